@@ -1,0 +1,32 @@
+#include "engine/EngineTypes.h"
+
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/data/TypeRegistry.h"
+#include "engine/input/TouchPad.h"
+
+namespace hf::engine {
+
+void RegisterEngineTypes(TypeRegistry& r) {
+  r.AddAsset<AudioClip>("AudioClip").Field("length", &AudioClip::length);
+  r.AddComponent<AudioSource>("AudioSource")
+      .Field("clip", &AudioSource::clip)
+      .Field("volume", &AudioSource::volume)
+      .Field("loop", &AudioSource::loop)
+      .Field("playOnAwake", &AudioSource::playOnAwake);
+  r.AddComponent<TouchPad>("TouchPad")
+      .Field("padName", &TouchPad::padName)
+      .Field("horizontalAxis", &TouchPad::horizontalAxis)
+      .Field("verticalAxis", &TouchPad::verticalAxis);
+}
+
+std::shared_ptr<const TypeRegistry> EngineRegistry() {
+  static const std::shared_ptr<const TypeRegistry> registry = [] {
+    auto r = std::make_shared<TypeRegistry>();
+    RegisterEngineTypes(*r);
+    return std::shared_ptr<const TypeRegistry>(r);
+  }();
+  return registry;
+}
+
+}  // namespace hf::engine

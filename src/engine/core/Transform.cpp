@@ -1,0 +1,217 @@
+#include "engine/core/Transform.h"
+
+#include <algorithm>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/core/GameObject.h"
+#include "engine/math/MathUtil.h"
+
+namespace hf::engine {
+
+Transform::~Transform() {
+  // The owner detaches children before destruction; this only unlinks from the parent.
+  if (parent_) {
+    auto& sib = parent_->children_;
+    sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
+  }
+  for (Transform* c : children_) c->parent_ = nullptr;
+}
+
+void Transform::MarkDirty() {
+  // A dirty node always has dirty descendants, so the walk stops at the first dirty one.
+  if (dirty_) return;
+  dirty_ = true;
+  for (Transform* c : children_) c->MarkDirty();
+}
+
+void Transform::UpdateCache() const {
+  if (!dirty_) return;
+  Matrix4 local = glm::translate(Matrix4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
+                  glm::scale(Matrix4(1.0f), localScale_);
+  if (parent_) {
+    localToWorld_ = parent_->localToWorldMatrix() * local;
+    worldRotation_ = parent_->worldRotation_ * localRotation_;
+  } else {
+    localToWorld_ = local;
+    worldRotation_ = localRotation_;
+  }
+  dirty_ = false;
+}
+
+void Transform::SetLocalPosition(const Vector3& p) {
+  localPosition_ = p;
+  MarkDirty();
+}
+void Transform::SetLocalRotation(const Quaternion& q) {
+  localRotation_ = glm::normalize(q);
+  MarkDirty();
+}
+void Transform::SetLocalScale(const Vector3& s) {
+  localScale_ = s;
+  MarkDirty();
+}
+Vector3 Transform::localEulerAngles() const { return math::EulerAngles(localRotation_); }
+void Transform::SetLocalEulerAngles(const Vector3& d) { SetLocalRotation(math::Euler(d)); }
+
+Vector3 Transform::position() const {
+  if (!parent_) return localPosition_;
+  return Vector3(localToWorldMatrix()[3]);
+}
+
+Quaternion Transform::rotation() const {
+  if (!parent_) return localRotation_;
+  UpdateCache();
+  return worldRotation_;
+}
+
+Vector3 Transform::lossyScale() const {
+  Vector3 s = localScale_;
+  for (Transform* p = parent_; p; p = p->parent_) s *= p->localScale_;
+  return s;
+}
+
+void Transform::SetPosition(const Vector3& p) {
+  SetLocalPosition(parent_ ? parent_->InverseTransformPoint(p) : p);
+}
+
+void Transform::SetRotation(const Quaternion& q) {
+  SetLocalRotation(parent_ ? glm::inverse(parent_->rotation()) * q : q);
+}
+
+void Transform::SetPositionAndRotation(const Vector3& p, const Quaternion& q) {
+  SetPosition(p);
+  SetRotation(q);
+}
+
+Vector3 Transform::eulerAngles() const { return math::EulerAngles(rotation()); }
+void Transform::SetEulerAngles(const Vector3& d) { SetRotation(math::Euler(d)); }
+
+Vector3 Transform::forward() const { return rotation() * vec3::Forward; }
+Vector3 Transform::right() const { return rotation() * vec3::Right; }
+Vector3 Transform::up() const { return rotation() * vec3::Up; }
+
+Vector3 Transform::TransformDirection(const Vector3& d) const { return rotation() * d; }
+Vector3 Transform::InverseTransformDirection(const Vector3& d) const {
+  return glm::inverse(rotation()) * d;
+}
+Vector3 Transform::TransformPoint(const Vector3& p) const {
+  return Vector3(localToWorldMatrix() * Vector4(p, 1.0f));
+}
+Vector3 Transform::InverseTransformPoint(const Vector3& p) const {
+  return Vector3(worldToLocalMatrix() * Vector4(p, 1.0f));
+}
+Vector3 Transform::TransformVector(const Vector3& v) const {
+  return Vector3(localToWorldMatrix() * Vector4(v, 0.0f));
+}
+
+const Matrix4& Transform::localToWorldMatrix() const {
+  UpdateCache();
+  return localToWorld_;
+}
+Matrix4 Transform::worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
+
+void Transform::Translate(const Vector3& delta, Space space) {
+  SetPosition(position() + (space == Space::Self ? TransformDirection(delta) : delta));
+}
+
+void Transform::Rotate(const Vector3& eulerDegrees, Space space) {
+  Quaternion q = math::Euler(eulerDegrees);
+  if (space == Space::Self) {
+    SetLocalRotation(localRotation_ * q);
+  } else {
+    SetRotation(q * rotation());
+  }
+}
+
+void Transform::RotateAround(const Vector3& point, const Vector3& axis, float degrees) {
+  Quaternion q = math::AngleAxis(degrees, axis);
+  Vector3 pos = position();
+  SetPosition(point + q * (pos - point));
+  SetRotation(q * rotation());
+}
+
+void Transform::LookAt(const Vector3& target, const Vector3& worldUp) {
+  Vector3 d = target - position();
+  if (math::Length(d) < math::kEpsilon) return;
+  SetRotation(math::LookRotation(d, worldUp));
+}
+
+Transform& Transform::root() {
+  Transform* t = this;
+  while (t->parent_) t = t->parent_;
+  return *t;
+}
+
+bool Transform::SetParent(Transform* newParent, bool worldPositionStays) {
+  if (newParent == parent_) return true;
+  if (newParent && newParent->IsChildOf(*this)) return false;
+  Vector3 wp;
+  Quaternion wr;
+  Vector3 ws;
+  if (worldPositionStays) {
+    wp = position();
+    wr = rotation();
+    ws = lossyScale();
+  }
+  if (parent_) {
+    auto& sib = parent_->children_;
+    sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
+  }
+  parent_ = newParent;
+  if (parent_) parent_->children_.push_back(this);
+  dirty_ = false;  // force the walk below to reach every descendant
+  MarkDirty();
+  if (worldPositionStays) {
+    SetPosition(wp);
+    SetRotation(wr);
+    Vector3 ps = parent_ ? parent_->lossyScale() : Vector3(1);
+    SetLocalScale(Vector3(ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y,
+                          ps.z != 0 ? ws.z / ps.z : ws.z));
+  }
+  gameObject_.OnParentChanged();
+  return true;
+}
+
+int Transform::GetSiblingIndex() const {
+  if (!parent_) return 0;
+  auto& sib = parent_->children_;
+  return static_cast<int>(std::find(sib.begin(), sib.end(), this) - sib.begin());
+}
+
+void Transform::SetSiblingIndex(int index) {
+  if (!parent_) return;
+  auto& sib = parent_->children_;
+  sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
+  index = std::clamp(index, 0, static_cast<int>(sib.size()));
+  sib.insert(sib.begin() + index, this);
+}
+
+void Transform::SetAsLastSibling() {
+  if (parent_) SetSiblingIndex(static_cast<int>(parent_->children_.size()));
+}
+
+bool Transform::IsChildOf(const Transform& ancestor) const {
+  for (const Transform* t = this; t; t = t->parent_) {
+    if (t == &ancestor) return true;
+  }
+  return false;
+}
+
+Transform* Transform::Find(std::string_view path) const {
+  std::string_view head = path;
+  std::string_view rest;
+  if (auto slash = path.find('/'); slash != std::string_view::npos) {
+    head = path.substr(0, slash);
+    rest = path.substr(slash + 1);
+  }
+  for (Transform* c : children_) {
+    if (c->gameObject_.name() == head) {
+      if (rest.empty()) return c;
+      if (Transform* found = c->Find(rest)) return found;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace hf::engine

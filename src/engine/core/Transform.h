@@ -1,0 +1,96 @@
+// Position, rotation and scale of a GameObject, relative to its parent. World values are
+// derived from the parent chain and cached until something above changes.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "engine/math/Types.h"
+
+namespace hf::engine {
+
+class GameObject;
+
+enum class Space { World, Self };
+
+class Transform {
+ public:
+  explicit Transform(GameObject& owner) : gameObject_(owner) {}
+  Transform(const Transform&) = delete;
+  Transform& operator=(const Transform&) = delete;
+  ~Transform();
+
+  GameObject& gameObject() const { return gameObject_; }
+
+  // Local placement.
+  const Vector3& localPosition() const { return localPosition_; }
+  const Quaternion& localRotation() const { return localRotation_; }
+  const Vector3& localScale() const { return localScale_; }
+  void SetLocalPosition(const Vector3& p);
+  void SetLocalRotation(const Quaternion& q);
+  void SetLocalScale(const Vector3& s);
+  Vector3 localEulerAngles() const;
+  void SetLocalEulerAngles(const Vector3& degrees);
+
+  // World placement.
+  Vector3 position() const;
+  Quaternion rotation() const;
+  Vector3 lossyScale() const;
+  void SetPosition(const Vector3& p);
+  void SetRotation(const Quaternion& q);
+  void SetPositionAndRotation(const Vector3& p, const Quaternion& q);
+  Vector3 eulerAngles() const;
+  void SetEulerAngles(const Vector3& degrees);
+
+  Vector3 forward() const;
+  Vector3 right() const;
+  Vector3 up() const;
+
+  Vector3 TransformDirection(const Vector3& d) const;
+  Vector3 InverseTransformDirection(const Vector3& d) const;
+  Vector3 TransformPoint(const Vector3& p) const;
+  Vector3 InverseTransformPoint(const Vector3& p) const;
+  Vector3 TransformVector(const Vector3& v) const;
+  const Matrix4& localToWorldMatrix() const;
+  Matrix4 worldToLocalMatrix() const;
+
+  void Translate(const Vector3& delta, Space space = Space::Self);
+  void Rotate(const Vector3& eulerDegrees, Space space = Space::Self);
+  // Turns about a world axis through a world point.
+  void RotateAround(const Vector3& point, const Vector3& axis, float degrees);
+  void LookAt(const Vector3& worldTarget, const Vector3& worldUp = vec3::Up);
+
+  // Hierarchy.
+  Transform* parent() const { return parent_; }
+  Transform& root();
+  // Re-parents; with worldPositionStays the world placement is kept, else the local one.
+  // Refuses (returns false) a parent that is this transform or one of its descendants.
+  bool SetParent(Transform* newParent, bool worldPositionStays = true);
+  std::size_t childCount() const { return children_.size(); }
+  Transform* GetChild(std::size_t i) const { return i < children_.size() ? children_[i] : nullptr; }
+  const std::vector<Transform*>& children() const { return children_; }
+  int GetSiblingIndex() const;
+  void SetSiblingIndex(int index);
+  void SetAsFirstSibling() { SetSiblingIndex(0); }
+  void SetAsLastSibling();
+  bool IsChildOf(const Transform& ancestor) const;  // true for itself too
+  // Finds a descendant by name, or by a path of names separated by '/'.
+  Transform* Find(std::string_view path) const;
+
+ private:
+  void MarkDirty();
+  void UpdateCache() const;
+
+  GameObject& gameObject_;
+  Transform* parent_ = nullptr;
+  std::vector<Transform*> children_;
+  Vector3 localPosition_{0, 0, 0};
+  Quaternion localRotation_{1, 0, 0, 0};
+  Vector3 localScale_{1, 1, 1};
+
+  mutable bool dirty_ = true;
+  mutable Matrix4 localToWorld_{1.0f};
+  mutable Quaternion worldRotation_{1, 0, 0, 0};
+};
+
+}  // namespace hf::engine

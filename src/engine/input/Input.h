@@ -1,0 +1,79 @@
+// The virtual input of an App: axes and buttons read by name, touch pads that feed axes
+// while they are enabled, and a few named keys. Whoever drives the App (a script, a bot,
+// the desktop client) writes it; the game only reads it. Edges ("pressed this frame")
+// are computed once at the start of each frame.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "engine/math/Types.h"
+
+namespace hf::engine {
+
+enum class KeyCode {
+  None, A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
+  Alpha0, Alpha1, Alpha2, Alpha3, Alpha4, Alpha5, Alpha6, Alpha7, Alpha8, Alpha9,
+  Space, Return, Escape, Tab, Backspace, LeftShift, LeftControl, LeftAlt,
+  UpArrow, DownArrow, LeftArrow, RightArrow, Mouse0, Mouse1
+};
+// "X", "Space", "Mouse0", ...; KeyCode::None for an unknown name.
+KeyCode KeyCodeFromName(std::string_view name);
+
+class Input {
+ public:
+  // Driver side.
+  void SetAxis(std::string_view name, float value);
+  void SetButton(std::string_view name, bool held);
+  // Down and up again before the next frame: pressed on the next frame, released on the one after.
+  void TapButton(std::string_view name);
+  void SetKey(KeyCode key, bool held);
+  void TapKey(KeyCode key);
+  // A drag on the named touch pad, summed until the next frame; ignored while disabled.
+  void DragTouchPad(std::string_view pad, const Vector2& delta);
+  void ReleaseAll();
+
+  // Game side.
+  float GetAxis(std::string_view name) const;
+  float GetAxisRaw(std::string_view name) const { return GetAxis(name); }
+  bool GetButton(std::string_view name) const;
+  bool GetButtonDown(std::string_view name) const;
+  bool GetButtonUp(std::string_view name) const;
+  bool GetKey(KeyCode key) const;
+  bool GetKeyDown(KeyCode key) const;
+  bool GetKeyUp(KeyCode key) const;
+
+  // Touch pads, by name; a pad feeds its two axes with its drag of the frame.
+  void DefineTouchPad(std::string_view pad, std::string horizontalAxis, std::string verticalAxis);
+  void SetTouchPadEnabled(std::string_view pad, bool enabled);
+  bool IsTouchPadEnabled(std::string_view pad) const;
+
+  // Called by the App.
+  void BeginFrame();
+  void EndFrame();
+
+ private:
+  struct Button {
+    bool wanted = false;
+    bool held = false;
+    bool down = false;
+    bool up = false;
+    bool tapPending = false;
+    bool releaseNext = false;
+  };
+  struct Pad {
+    std::string horizontal, vertical;
+    bool enabled = true;
+    Vector2 pending{0, 0};
+  };
+  static void Step(Button& b);
+
+  std::unordered_map<std::string, float> axes_;
+  std::unordered_map<std::string, float> padAxes_;  // this frame's touch-pad share
+  std::unordered_map<std::string, Button> buttons_;
+  std::unordered_map<int, Button> keys_;
+  std::unordered_map<std::string, Pad> pads_;
+};
+
+}  // namespace hf::engine
