@@ -45,6 +45,7 @@ void Resources::IndexFile(const fs::path& path) {
     *doc = Json::parse(buffer.str());
   } catch (const Json::parse_error& e) {
     indexErrors_.push_back(file + ": not valid JSON: " + e.what());
+    unreadable_[path.stem().string()] = indexErrors_.back();
     return;
   }
   if (!doc->is_object() || !doc->contains("kind") || !(*doc)["kind"].is_string()) {
@@ -106,6 +107,13 @@ void Resources::Report(std::vector<std::string>* errors, std::vector<std::string
   }
 }
 
+std::string Resources::Missing(const char* what, const std::string& name) const {
+  std::string msg = std::string("Resources: no ") + what + " named '" + name + "'";
+  std::string stem = name.substr(name.find_last_of('/') + 1);
+  if (auto it = unreadable_.find(stem); it != unreadable_.end()) msg += " (" + it->second + ")";
+  return msg;
+}
+
 void Resources::WrongType(std::string_view name) {
   app_.log().Error("Resources: '" + std::string(name) + "' is not of the requested type");
 }
@@ -115,7 +123,7 @@ const Template* Resources::LoadTemplate(std::string_view nameView, std::vector<s
   if (auto it = templates_.find(name); it != templates_.end()) return it->second.get();
   const Entry* e = FindEntry(Kind::Template, name);
   if (!e) {
-    Report(errors, {"Resources: no template named '" + name + "'"});
+    Report(errors, {Missing("template", name)});
     return nullptr;
   }
   std::string key = "template:" + e->file;
@@ -158,7 +166,7 @@ DataAsset* Resources::LoadAsset(std::string_view nameView, std::vector<std::stri
   if (auto it = assets_.find(name); it != assets_.end()) return it->second.get();
   const Entry* e = FindEntry(Kind::Asset, name);
   if (!e) {
-    Report(errors, {"Resources: no asset named '" + name + "'"});
+    Report(errors, {Missing("asset", name)});
     return nullptr;
   }
   std::string key = "asset:" + e->file + e->pointer;
@@ -223,7 +231,7 @@ std::shared_ptr<const SceneDef> Resources::LoadScene(std::string_view nameView,
   if (auto it = scenes_.find(name); it != scenes_.end()) return it->second;
   const Entry* e = FindEntry(Kind::Scene, name);
   if (!e) {
-    Report(errors, {"Resources: no scene named '" + name + "'"});
+    Report(errors, {Missing("scene", name)});
     return nullptr;
   }
   std::vector<std::string> found;

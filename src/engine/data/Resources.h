@@ -61,12 +61,14 @@ class Resources {
   const Entry* FindEntry(Kind kind, std::string_view name);
   void Report(std::vector<std::string>* errors, std::vector<std::string> found);
   void WrongType(std::string_view name);
+  std::string Missing(const char* what, const std::string& name) const;
 
   App& app_;
   std::filesystem::path root_;
   bool indexed_ = false;
   std::unordered_map<std::string, Entry> templatesByName_, assetsByName_, scenesByName_;
   std::vector<std::string> indexErrors_;
+  std::unordered_map<std::string, std::string> unreadable_;  // file stem -> why
   std::unordered_map<std::string, std::unique_ptr<Template>> templates_;
   std::unordered_map<std::string, std::unique_ptr<DataAsset>> assets_;
   std::unordered_map<std::string, std::shared_ptr<const SceneDef>> scenes_;
