@@ -101,16 +101,10 @@ void App::Tick(float dt) {
   RunPendingStarts();
   RunFixedSteps();
   RunPendingStarts();
-  for (std::size_t i = 0; i < behaviours_.size(); ++i) {
-    Component* c = behaviours_[i];
-    if (c->wantsUpdate_ && c->started_ && c->enabledCalled_ && !c->detached_) c->Update();
-  }
+  RunPhase<&Component::wantsUpdate_, &Component::Update>(updaters_);
   routines_->ResumeDue();
   RunHooks(afterUpdate_);
-  for (std::size_t i = 0; i < behaviours_.size(); ++i) {
-    Component* c = behaviours_[i];
-    if (c->wantsLateUpdate_ && c->started_ && c->enabledCalled_ && !c->detached_) c->LateUpdate();
-  }
+  RunPhase<&Component::wantsLateUpdate_, &Component::LateUpdate>(lateUpdaters_);
   ProcessDestroyQueue();
   inFrame_ = false;
   if (!pendingScene_.empty()) {
@@ -124,15 +118,39 @@ void App::Tick(float dt) {
 void App::RunFixedSteps() {
   while (clock_.NextFixedStepDue()) {
     clock_.EnterFixedStep();
-    for (std::size_t i = 0; i < behaviours_.size(); ++i) {
-      Component* c = behaviours_[i];
-      if (c->wantsFixedUpdate_ && c->started_ && c->enabledCalled_ && !c->detached_) c->FixedUpdate();
-    }
+    RunPhase<&Component::wantsFixedUpdate_, &Component::FixedUpdate>(fixedUpdaters_);
     float step = clock_.fixedDeltaTime();
     for (std::size_t i = 0; i < scene_->systems().size(); ++i) scene_->systems()[i]->FixedStep(step);
     clock_.LeaveFixedStep();
     RunPendingStarts();
   }
+}
+
+template <bool Component::*Wants, void (Component::*Hook)()>
+void App::RunPhase(std::vector<Component*>& list) {
+  // A component whose hook is the engine's empty one turns its flag off on the first
+  // call and is dropped from the list, so the frame only walks real work.
+  bool prune = false;
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    Component* c = list[i];
+    if (c->detached_ || !(c->*Wants)) {
+      prune = true;
+      continue;
+    }
+    if (c->started_ && c->enabledCalled_) {
+      (c->*Hook)();
+      if (!(c->*Wants)) prune = true;
+    }
+  }
+  if (prune) std::erase_if(list, [](Component* c) { return c->detached_ || !(c->*Wants); });
+}
+
+void App::Register(Component& c) {
+  if (!c.typeInfo_) c.typeInfo_ = registry_->Find(std::type_index(typeid(c)));
+  behaviours_.push_back(&c);
+  updaters_.push_back(&c);
+  lateUpdaters_.push_back(&c);
+  fixedUpdaters_.push_back(&c);
 }
 
 void App::RunPendingStarts() {
@@ -238,8 +256,7 @@ void App::Deactivate(GameObject& object) {
 
 void App::OnComponentAttached(Component& c) {
   AppScope scope(*this);
-  if (!c.typeInfo_) c.typeInfo_ = registry_->Find(std::type_index(typeid(c)));
-  behaviours_.push_back(&c);
+  Register(c);
   if (c.gameObject_->activeInHierarchy_) Wake(c);
 }
 
@@ -257,10 +274,7 @@ void App::Commit(const std::vector<GameObject*>& roots) {
   AppScope scope(*this);
   auto registerTree = [&](auto& self, GameObject& o) -> void {
     o.registered_ = true;
-    for (auto& c : o.components_) {
-      if (!c->typeInfo_) c->typeInfo_ = registry_->Find(std::type_index(typeid(*c)));
-      behaviours_.push_back(c.get());
-    }
+    for (auto& c : o.components_) Register(*c);
     for (Transform* t : o.transform_.children()) self(self, t->gameObject());
   };
   for (GameObject* r : roots) registerTree(registerTree, *r);
@@ -418,7 +432,11 @@ void App::ProcessDestroyQueue() {
 void App::Compact() {
   if (!needsCompaction_) return;
   needsCompaction_ = false;
-  std::erase_if(behaviours_, [](Component* c) { return c->detached_; });
+  auto detached = [](Component* c) { return c->detached_; };
+  std::erase_if(behaviours_, detached);
+  std::erase_if(updaters_, detached);
+  std::erase_if(lateUpdaters_, detached);
+  std::erase_if(fixedUpdaters_, detached);
   for (auto& o : objects_) {
     if (!o->dead_) {
       std::erase_if(o->components_, [](const std::unique_ptr<Component>& c) { return c->detached_; });

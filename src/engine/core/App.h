@@ -153,6 +153,9 @@ class App {
   };
 
   void RunPendingStarts();
+  template <bool Component::*Wants, void (Component::*Hook)()>
+  void RunPhase(std::vector<Component*>& list);
+  void Register(Component& c);
   void Wake(Component& c);
   void Sleep(Component& c);
   void MarkActive(GameObject& o, std::vector<GameObject*>& out);
@@ -182,7 +185,9 @@ class App {
   std::unique_ptr<Scene> scene_;
 
   std::vector<std::unique_ptr<GameObject>> objects_;
-  std::vector<Component*> behaviours_;  // creation order; null once destroyed
+  std::vector<Component*> behaviours_;  // every component, in creation order
+  // The components of each phase, creation order; those without the hook drop out.
+  std::vector<Component*> updaters_, lateUpdaters_, fixedUpdaters_;
   std::vector<Ref<Component>> pendingStart_;
   std::vector<GameObject*> destroyQueue_;
   std::vector<Component*> componentDestroyQueue_;
