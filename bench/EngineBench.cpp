@@ -14,7 +14,7 @@ namespace {
 
 AppConfig Quiet() {
   AppConfig c;
-  c.echoLog = false;
+  c.echoLog = false;  // benchmarks measure the engine, not the console
   return c;
 }
 

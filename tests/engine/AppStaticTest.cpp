@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "engine/core/App.h"
+#include "support/QuietApp.h"
 #include "engine/core/AppStatic.h"
 #include "engine/core/Component.h"
 
@@ -20,15 +21,8 @@ class Controller : public Component {
   }
 };
 
-AppConfig Quiet(const char* label) {
-  AppConfig c;
-  c.label = label;
-  c.echoLog = false;
-  return c;
-}
-
 TEST(AppStatics, EachAppHasItsOwnValue) {
-  App a(Quiet("a")), b(Quiet("b"));
+  App a(testing_support::QuietConfig("a")), b(testing_support::QuietConfig("b"));
   auto* ca = a.CreateGameObject("ca")->AddComponent<Controller>();
   auto* cb = b.CreateGameObject("cb")->AddComponent<Controller>();
   cb->gameObject().app().CreateGameObject("cb2")->AddComponent<Controller>();
@@ -47,7 +41,7 @@ TEST(AppStatics, EachAppHasItsOwnValue) {
 }
 
 TEST(AppStatics, AppsSteppedOnSeparateThreadsStayApart) {
-  App a(Quiet("a")), b(Quiet("b"));
+  App a(testing_support::QuietConfig("a")), b(testing_support::QuietConfig("b"));
   auto run = [](App& app, int objects) {
     for (int i = 0; i < objects; ++i) {
       app.CreateGameObject("c")->AddComponent<Controller>();

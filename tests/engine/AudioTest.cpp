@@ -5,14 +5,13 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/core/App.h"
 #include "engine/data/Resources.h"
+#include "support/QuietApp.h"
 
 namespace hf::engine {
 namespace {
 
 TEST(Audio, SourcesPlayForTheirClipsLengthAndTheSinkRecordsEveryStart) {
-  AppConfig c;
-  c.echoLog = false;
-  App app(c);
+  App app(testing_support::QuietConfig());
   auto* clip = static_cast<AudioClip*>(app.resources().AddAsset("Step", std::make_unique<AudioClip>()));
   clip->length = 0.5f;
   auto* loopClip = static_cast<AudioClip*>(app.resources().AddAsset("Water", std::make_unique<AudioClip>()));

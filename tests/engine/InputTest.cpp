@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/App.h"
+#include "support/QuietApp.h"
 #include "engine/core/Component.h"
 #include "engine/input/Input.h"
 #include "engine/input/TouchPad.h"
@@ -23,14 +24,8 @@ class Sampler : public Component {
   }
 };
 
-AppConfig Quiet() {
-  AppConfig c;
-  c.echoLog = false;
-  return c;
-}
-
 TEST(Input, ButtonEdgesLastOneFrame) {
-  App app(Quiet());
+  App app(testing_support::QuietConfig());
   auto* s = app.CreateGameObject("s")->AddComponent<Sampler>();
   Input& in = app.input();
   app.Tick(0.01f);
@@ -57,7 +52,7 @@ TEST(Input, ButtonEdgesLastOneFrame) {
 }
 
 TEST(Input, AxesKeysAndTouchPads) {
-  App app(Quiet());
+  App app(testing_support::QuietConfig());
   auto* s = app.CreateGameObject("s")->AddComponent<Sampler>();
   Input& in = app.input();
   in.DefineTouchPad("main", "Touch X", "Touch Y");
@@ -84,7 +79,7 @@ TEST(Input, AxesKeysAndTouchPads) {
 }
 
 TEST(Input, DisablingATouchPadComponentSilencesIt) {
-  App app(Quiet());
+  App app(testing_support::QuietConfig());
   GameObject* o = app.CreateGameObject("pads");
   o->SetActive(false);
   auto* pad = o->AddComponent<TouchPad>();

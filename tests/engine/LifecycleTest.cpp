@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/core/App.h"
+#include "support/QuietApp.h"
 #include "engine/core/Component.h"
 
 namespace hf::engine {
@@ -35,15 +36,9 @@ class Recorder : public Component {
   bool updates_;
 };
 
-AppConfig Quiet() {
-  AppConfig c;
-  c.echoLog = false;
-  return c;
-}
-
 TEST(Lifecycle, HooksRunInTheFrameOrder) {
   std::vector<std::string> j;
-  App app(Quiet());
+  App app(testing_support::QuietConfig());
   GameObject* a = app.CreateGameObject("a");
   a->AddComponent<Recorder>(&j);
   EXPECT_EQ(j, (std::vector<std::string>{"a.Awake", "a.OnEnable"}));  // at creation
@@ -66,7 +61,7 @@ TEST(Lifecycle, PhysicsStepsFollowGameTimeWhateverTheFrameTime) {
   for (Case c : {Case{1.0f / 60, 60, 50}, Case{0.05f, 20, 50}, Case{0.02f, 10, 10},
                  Case{0.005f, 8, 2}, Case{0.1f, 3, 15}}) {
     std::vector<std::string> j;  // outlives the App, whose teardown still reports
-    App app(Quiet());
+    App app(testing_support::QuietConfig());
     app.CreateGameObject("o")->AddComponent<Recorder>(&j);
     for (int i = 0; i < c.frames; ++i) app.Tick(c.frame);
     EXPECT_EQ(std::count(j.begin(), j.end(), "o.FixedUpdate"), c.steps) << "frame " << c.frame;
@@ -76,7 +71,7 @@ TEST(Lifecycle, PhysicsStepsFollowGameTimeWhateverTheFrameTime) {
 
 TEST(Lifecycle, InactiveObjectsWakeWhenActivatedAndChildrenFollowParents) {
   std::vector<std::string> j;
-  App app(Quiet());
+  App app(testing_support::QuietConfig());
   GameObject* parent = app.CreateGameObject("p");
   GameObject* child = app.CreateGameObject("c", &parent->transform());
   parent->SetActive(false);
@@ -98,7 +93,7 @@ TEST(Lifecycle, InactiveObjectsWakeWhenActivatedAndChildrenFollowParents) {
 
 TEST(Lifecycle, DisabledComponentsAwakeButStartOnlyWhenEnabled) {
   std::vector<std::string> j;
-  App app(Quiet());
+  App app(testing_support::QuietConfig());
   GameObject* o = app.CreateGameObject("o");
   auto* r = std::make_unique<Recorder>(&j).release();
   r->SetEnabled(false);
@@ -113,7 +108,7 @@ TEST(Lifecycle, DisabledComponentsAwakeButStartOnlyWhenEnabled) {
 
 TEST(Lifecycle, ObjectsMadeDuringUpdateStartNextFrame) {
   std::vector<std::string> j;
-  App app(Quiet());
+  App app(testing_support::QuietConfig());
   struct Spawner : Component {
     std::vector<std::string>* j;
     bool done = false;
@@ -134,7 +129,7 @@ TEST(Lifecycle, ObjectsMadeDuringUpdateStartNextFrame) {
 
 TEST(Lifecycle, HandlesReadAsNoneAfterDestruction) {
   std::vector<std::string> j;
-  App app(Quiet());
+  App app(testing_support::QuietConfig());
   GameObject* o = app.CreateGameObject("o");
   GameObject* child = app.CreateGameObject("child", &o->transform());
   Ref<Recorder> comp = child->AddComponent<Recorder>(&j);
@@ -151,7 +146,7 @@ TEST(Lifecycle, HandlesReadAsNoneAfterDestruction) {
 }
 
 TEST(Lifecycle, DelayedDestroyWaitsForGameTime) {
-  App app(Quiet());
+  App app(testing_support::QuietConfig());
   Ref<GameObject> o = app.CreateGameObject("o");
   app.Destroy(o.Get(), 0.5f);
   for (int i = 0; i < 24; ++i) app.Tick(0.02f);
@@ -162,7 +157,7 @@ TEST(Lifecycle, DelayedDestroyWaitsForGameTime) {
 
 TEST(Lifecycle, ComponentsCanBeDestroyedAlone) {
   std::vector<std::string> j;
-  App app(Quiet());
+  App app(testing_support::QuietConfig());
   GameObject* o = app.CreateGameObject("o");
   auto* r = o->AddComponent<Recorder>(&j, false);
   app.Tick(0.01f);
@@ -176,7 +171,7 @@ TEST(Lifecycle, ComponentsCanBeDestroyedAlone) {
 
 TEST(Lifecycle, FindsLookAtActiveObjectsInCreationOrder) {
   std::vector<std::string> j;
-  App app(Quiet());
+  App app(testing_support::QuietConfig());
   GameObject* a = app.CreateGameObject("a");
   GameObject* b = app.CreateGameObject("b");
   GameObject* c = app.CreateGameObject("c", &b->transform());
@@ -191,7 +186,7 @@ TEST(Lifecycle, FindsLookAtActiveObjectsInCreationOrder) {
 }
 
 TEST(Transform, ParentingKeepsOrResetsWorldPlacement) {
-  App app(Quiet());
+  App app(testing_support::QuietConfig());
   GameObject* p = app.CreateGameObject("p");
   GameObject* c = app.CreateGameObject("c");
   p->transform().SetPosition({10, 0, 0});

@@ -8,6 +8,7 @@
 #include "engine/core/App.h"
 #include "engine/core/Component.h"
 #include "engine/data/TypeRegistry.h"
+#include "support/QuietApp.h"
 
 namespace hf::engine {
 namespace {
@@ -50,12 +51,7 @@ std::shared_ptr<const TypeRegistry> Registry() {
   return r;
 }
 
-AppConfig Config() {
-  AppConfig c;
-  c.echoLog = false;
-  c.registry = Registry();
-  return c;
-}
+AppConfig Config() { return testing_support::QuietConfig("test", Registry()); }
 
 TEST(Registry, RemoteCallsConvertTheirArgumentsAndRefuseMismatches) {
   App app(Config());

@@ -4,17 +4,12 @@
 #include <vector>
 
 #include "engine/core/App.h"
+#include "support/QuietApp.h"
 #include "engine/core/Component.h"
 #include "engine/routines/RoutineScheduler.h"
 
 namespace hf::engine {
 namespace {
-
-AppConfig Quiet() {
-  AppConfig c;
-  c.echoLog = false;
-  return c;
-}
 
 class Waiter : public Component {
  public:
@@ -66,7 +61,7 @@ TEST(Routines, WaitResumesOnTheFirstFrameAtOrAfterItsTime) {
   };
   for (Case c : {Case{1.0f / 60, 0.5f, 31}, Case{0.1f, 0.25f, 4}, Case{0.02f, 0.0f, 2},
                  Case{0.3f, 0.5f, 3}}) {
-    App app(Quiet());
+    App app(testing_support::QuietConfig());
     auto* w = app.CreateGameObject("w")->AddComponent<Waiter>();
     app.Tick(c.frame);  // frame 1: start inside the frame, as a component would
     w->StartCoroutine(w->WaitThenNote(c.wait));
@@ -78,7 +73,7 @@ TEST(Routines, WaitResumesOnTheFirstFrameAtOrAfterItsTime) {
 }
 
 TEST(Routines, NextFrameAndNestedRoutines) {
-  App app(Quiet());
+  App app(testing_support::QuietConfig());
   auto* w = app.CreateGameObject("w")->AddComponent<Waiter>();
   w->StartCoroutine(w->Frames(3));  // runs its first step at once, in "frame 0"
   for (int i = 0; i < 4; ++i) app.Tick(0.01f);
@@ -92,7 +87,7 @@ TEST(Routines, NextFrameAndNestedRoutines) {
 }
 
 TEST(Routines, StopByNameHandleAndAll) {
-  App app(Quiet());
+  App app(testing_support::QuietConfig());
   auto* w = app.CreateGameObject("w")->AddComponent<Waiter>();
   w->StartCoroutine("A", w->Forever("a"));
   RoutineHandle b = w->StartCoroutine("B", w->Forever("b"));
@@ -116,7 +111,7 @@ TEST(Routines, StopByNameHandleAndAll) {
 }
 
 TEST(Routines, EndWithTheirObjectButNotWithTheEnabledFlag) {
-  App app(Quiet());
+  App app(testing_support::QuietConfig());
   GameObject* o = app.CreateGameObject("o");
   auto* w = o->AddComponent<Waiter>();
   w->StartCoroutine(w->Forever("x"));
@@ -133,7 +128,7 @@ TEST(Routines, EndWithTheirObjectButNotWithTheEnabledFlag) {
 }
 
 TEST(Routines, StartOnAnInactiveObjectIsRefused) {
-  App app(Quiet());
+  App app(testing_support::QuietConfig());
   GameObject* o = app.CreateGameObject("o");
   auto* w = o->AddComponent<Waiter>();
   o->SetActive(false);
@@ -143,7 +138,7 @@ TEST(Routines, StartOnAnInactiveObjectIsRefused) {
 }
 
 TEST(Routines, RepeatedCallsKeepTheirSchedule) {
-  App app(Quiet());
+  App app(testing_support::QuietConfig());
   auto* w = app.CreateGameObject("w")->AddComponent<Waiter>();
   std::vector<float> calls;
   w->InvokeRepeating("tick", [&] { calls.push_back(app.clock().time()); }, 1.0f, 1.0f);
@@ -162,7 +157,7 @@ TEST(Routines, RepeatedCallsKeepTheirSchedule) {
 }
 
 TEST(Routines, ManyRoutinesResumeInStartOrder) {
-  App app(Quiet());
+  App app(testing_support::QuietConfig());
   auto* w = app.CreateGameObject("w")->AddComponent<Waiter>();
   for (int i = 0; i < 5; ++i) w->StartCoroutine(w->Frames(2));
   w->notes.clear();

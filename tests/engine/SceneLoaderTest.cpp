@@ -12,6 +12,7 @@
 #include "engine/data/Resources.h"
 #include "engine/data/TransformRef.h"
 #include "engine/data/TypeRegistry.h"
+#include "support/QuietApp.h"
 
 namespace hf::engine {
 namespace {
@@ -71,11 +72,7 @@ std::shared_ptr<const TypeRegistry> TestRegistry() {
 }
 
 AppConfig Config(const std::string& assets) {
-  AppConfig c;
-  c.echoLog = false;
-  c.assetsDir = assets;
-  c.registry = TestRegistry();
-  return c;
+  return testing_support::QuietConfig("test", TestRegistry(), assets);
 }
 
 TEST(SceneLoader, TheSampleSceneComesFromData) {
