@@ -4,6 +4,8 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/data/TypeRegistry.h"
 #include "engine/input/TouchPad.h"
+#include "engine/particles/ParticleTypes.h"
+#include "engine/ui/UiTypes.h"
 
 namespace hf::engine {
 
@@ -18,6 +20,8 @@ void RegisterEngineTypes(TypeRegistry& r) {
       .Field("padName", &TouchPad::padName)
       .Field("horizontalAxis", &TouchPad::horizontalAxis)
       .Field("verticalAxis", &TouchPad::verticalAxis);
+  RegisterUiTypes(r);
+  RegisterParticleTypes(r);
 }
 
 std::shared_ptr<const TypeRegistry> EngineRegistry() {

@@ -43,7 +43,14 @@ bool TypeInfo::IsA(const TypeInfo& other) const {
 }
 
 TypeInfo& TypeRegistry::Add(std::string name, TypeInfo::Kind kind, std::type_index type) {
-  if (auto it = byName_.find(name); it != byName_.end()) return *it->second;
+  if (auto it = byName_.find(name); it != byName_.end()) {
+    // Registering a type again replaces its description instead of doubling it.
+    TypeInfo& info = *it->second;
+    info.fields.clear();
+    info.methods.clear();
+    info.routines.clear();
+    return info;
+  }
   TypeInfo& info = types_.emplace_back();
   info.name = std::move(name);
   info.kind = kind;

@@ -1,0 +1,516 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/EngineTypes.h"
+#include "engine/core/App.h"
+#include "engine/core/Component.h"
+#include "engine/data/Resources.h"
+#include "engine/data/TypeRegistry.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasScaler.h"
+#include "engine/ui/Dropdown.h"
+#include "engine/ui/FadeGroup.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/InputField.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/RichText.h"
+#include "engine/ui/Screen.h"
+#include "engine/ui/Slider.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/Toggle.h"
+#include "engine/ui/UiDump.h"
+#include "engine/ui/UiTypes.h"
+
+namespace hf::engine {
+namespace {
+
+std::string Num(float v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%g", static_cast<double>(v));
+  return buf;
+}
+
+// The target of the data files' persistent calls: it writes down every call it gets.
+class Receiver : public Component {
+ public:
+  std::vector<std::string> calls;
+  void Ping() { calls.push_back("Ping"); }
+  void TakeFloat(float v) { calls.push_back("TakeFloat " + Num(v)); }
+  void TakeBool(bool v) { calls.push_back(std::string("TakeBool ") + (v ? "true" : "false")); }
+  void TakeString(std::string v) { calls.push_back("TakeString " + v); }
+};
+
+std::shared_ptr<const TypeRegistry> UiRegistry() {
+  auto r = std::make_shared<TypeRegistry>();
+  RegisterEngineTypes(*r);
+  r->AddComponent<Receiver>("Receiver")
+      .Message("Ping", &Receiver::Ping)
+      .Message("TakeFloat", &Receiver::TakeFloat)
+      .Message("TakeBool", &Receiver::TakeBool)
+      .Message("TakeString", &Receiver::TakeString);
+  return r;
+}
+
+AppConfig UiConfig() {
+  AppConfig c;
+  c.echoLog = false;
+  c.assetsDir = HF_TEST_ASSETS_DIR "/ui";
+  c.registry = UiRegistry();
+  return c;
+}
+
+template <class T>
+T* Widget(App& app, const char* path) {
+  GameObject* o = app.Find(path);
+  return o ? o->GetComponent<T>() : nullptr;
+}
+
+TEST(UiSlider, ValueStaysInRangeWhateverTheOrderOfSetting) {
+  enum Kind { Min, Max, Value, Whole };
+  struct Step {
+    Kind kind;
+    float v;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+    float value;
+    std::vector<float> events;
+  };
+  const std::vector<Case> cases = {
+      {"max then value, as the health bar sets it", {{Max, 100}, {Value, 87.5f}}, 87.5f, {87.5f}},
+      {"value first is clamped by the old range", {{Value, 87.5f}, {Max, 100}}, 1, {1}},
+      {"lowering the max pulls the value down", {{Max, 100}, {Value, 50}, {Max, 40}}, 40, {50, 40}},
+      {"raising the min pushes the value up", {{Max, 100}, {Value, 5}, {Min, 10}}, 10, {5, 10}},
+      {"setting what it holds is no change",
+       {{Max, 10}, {Value, 3}, {Value, 3}, {Max, 10}},
+       3,
+       {3}},
+      {"whole numbers round the value held, halves to even",
+       {{Max, 100}, {Value, 10.5f}, {Whole, 1}},
+       10,
+       {10.5f, 10}},
+      {"whole numbers round what is set", {{Whole, 1}, {Max, 100}, {Value, 10.7f}}, 11, {11}},
+      {"a clamped value that lands where it was is no change",
+       {{Max, 100}, {Value, 100}, {Value, 250}},
+       100,
+       {100}},
+  };
+  App app(UiConfig());
+  for (const Case& c : cases) {
+    auto* slider = app.CreateGameObject("slider")->AddComponent<Slider>();
+    std::vector<float> events;
+    slider->onValueChanged.AddListener([&](float v) { events.push_back(v); });
+    for (const Step& s : c.steps) {
+      switch (s.kind) {
+        case Min:
+          slider->SetMinValue(s.v);
+          break;
+        case Max:
+          slider->SetMaxValue(s.v);
+          break;
+        case Value:
+          slider->SetValue(s.v);
+          break;
+        case Whole:
+          slider->SetWholeNumbers(s.v != 0);
+          break;
+      }
+    }
+    EXPECT_EQ(slider->value(), c.value) << c.name;
+    EXPECT_EQ(events, c.events) << c.name;
+  }
+}
+
+TEST(UiEvents, FireOnlyOnRealChanges) {
+  App app(UiConfig());
+  GameObject* o = app.CreateGameObject("widgets");
+  auto* toggle = o->AddComponent<Toggle>();
+  auto* dropdown = o->AddComponent<Dropdown>();
+  auto* input = o->AddComponent<InputField>();
+  std::vector<std::string> j;
+  toggle->onValueChanged.AddListener(
+      [&](bool on) { j.push_back(on ? "toggle on" : "toggle off"); });
+  dropdown->onValueChanged.AddListener(
+      [&](int v) { j.push_back("dropdown " + std::to_string(v)); });
+  input->onValueChanged.AddListener([&](std::string s) { j.push_back("input " + s); });
+
+  toggle->SetIsOn(true);
+  toggle->SetIsOn(true);
+  toggle->SetIsOnWithoutNotify(false);
+  toggle->SetIsOn(false);
+
+  dropdown->SetValue(1);  // no options yet: ignored
+  dropdown->AddOptions(std::vector<std::string>{"A", "B", "C"});
+  dropdown->SetValue(2);
+  dropdown->SetValue(5);  // clamped to 2: the same
+  dropdown->SetValue(-3);
+  dropdown->ClearOptions();
+
+  input->SetCharacterLimit(5);
+  input->SetText("abcdefgh");
+  input->SetText("abcdeXYZ");  // cut to what it already holds
+  input->SetCharacterLimit(3);
+  input->SetTextWithoutNotify("");
+
+  EXPECT_EQ(j, (std::vector<std::string>{"toggle on", "dropdown 2", "dropdown 0", "input abcde",
+                                         "input abc"}));
+  EXPECT_FALSE(toggle->isOn());
+  EXPECT_EQ(dropdown->value(), 0);
+  EXPECT_EQ(input->text(), "");
+}
+
+TEST(UiEvents, PersistentCallsFromADataFileReachTheNamedMethods) {
+  App app(UiConfig());
+  ASSERT_NE(app.Instantiate("Menu"), nullptr);
+  auto* receiver = Widget<Receiver>(app, "Menu/Receiver");
+  ASSERT_NE(receiver, nullptr);
+  EXPECT_TRUE(receiver->calls.empty()) << "reading the values from the file fires nothing";
+
+  auto* play = Widget<Button>(app, "Menu/Play");
+  auto* slider = Widget<Slider>(app, "Menu/MaxPlayers");
+  auto* mode = Widget<Dropdown>(app, "Menu/Mode");
+  auto* bloom = Widget<Toggle>(app, "Menu/Bloom");
+  auto* nick = Widget<InputField>(app, "Menu/Nick");
+  EXPECT_EQ(slider->value(), 10);
+  EXPECT_EQ(mode->selectedText(), "Survival");
+  EXPECT_EQ(mode->selectedOption()->image->name(), "Ak47Icon");
+  EXPECT_TRUE(bloom->isOn());
+  EXPECT_EQ(nick->text(), "Player1");
+
+  std::vector<std::string> order;
+  play->onClick.AddListener(
+      [&] { order.push_back("listener after " + std::to_string(receiver->calls.size())); });
+  EXPECT_TRUE(play->Click());
+  EXPECT_EQ(receiver->calls,
+            (std::vector<std::string>{"Ping", "TakeString MainMenu", "TakeFloat 5"}));
+  EXPECT_EQ(order, (std::vector<std::string>{"listener after 3"})) << "persistent calls run first";
+
+  receiver->calls.clear();
+  slider->SetValue(12.4f);  // whole numbers: 12
+  mode->SetValue(0);        // an int reaches a float method
+  bloom->Click();
+  nick->Submit("VeryLongName");  // cut to the limit of 8
+  nick->Submit("VeryLong");      // no change, but the edit still ends
+  EXPECT_EQ(receiver->calls,
+            (std::vector<std::string>{"TakeFloat 12", "Ping", "TakeFloat 0", "TakeBool false",
+                                      "TakeString VeryLong", "Ping", "Ping"}));
+  EXPECT_EQ(app.log().Count(LogLevel::Error), 0u);
+
+  // A call whose target is gone is skipped without complaint.
+  play->onClick.RemoveAllListeners();  // the one above reads the receiver
+  EXPECT_EQ(play->onClick.persistentCalls().size(), 3u);
+  app.DestroyImmediate(&receiver->gameObject());
+  EXPECT_TRUE(play->Click());
+  EXPECT_EQ(app.log().Count(LogLevel::Error), 0u);
+}
+
+TEST(UiEvents, BrokenCallsAreRejectedWhenTheFileIsRead) {
+  struct Case {
+    const char* templateName;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"UnknownMethod",
+       "/root/children/1/components/0/fields/onClick/0/method: object 'Receiver' has no "
+       "component with a method 'Pong' that data may call"},
+      {"WrongArity",
+       "method 'TakeFloat' of 'Receiver' takes 1 argument(s); this call gives it none"},
+      {"MissingTarget", "onClick/0/target: reference to a missing object 'nobody'"},
+      {"ListArgument",
+       "onClick/0/argument: an argument is a boolean, a number or a string, found a list"},
+      {"NotAList", "onClick: expected a list of calls, found an object"},
+  };
+  for (const Case& c : cases) {
+    App app(UiConfig());
+    EXPECT_EQ(app.Instantiate(c.templateName), nullptr) << c.templateName;
+    EXPECT_EQ(app.log().Count(LogLevel::Error, c.error), 1u) << c.templateName;
+    EXPECT_TRUE(app.AllObjects().empty()) << c.templateName;
+  }
+}
+
+TEST(UiEvents, ListenersMayRemoveThemselvesWhileTheEventRuns) {
+  UiEvent<int> event;
+  std::vector<int> seen;
+  int once = 0;
+  once = event.AddListener([&](int v) {
+    seen.push_back(v);
+    event.RemoveListener(once);
+  });
+  event.AddListener([&](int v) { seen.push_back(v * 10); });
+  event.Invoke(1);
+  event.Invoke(2);
+  EXPECT_EQ(seen, (std::vector<int>{1, 10, 20}));
+}
+
+TEST(UiControls, UserActionsAreRefusedWhenTheControlCannotBeUsed) {
+  struct Case {
+    const char* name;
+    std::function<void(GameObject& panel, GameObject& widget)> setup;
+    bool usable;
+  };
+  auto setInteractable = [](GameObject& w, bool on) {
+    for (Selectable* s : w.GetComponents<Selectable>()) s->interactable = on;
+  };
+  const Case cases[] = {
+      {"usable", [](GameObject&, GameObject&) {}, true},
+      {"not interactable", [&](GameObject&, GameObject& w) { setInteractable(w, false); }, false},
+      {"object inactive", [](GameObject&, GameObject& w) { w.SetActive(false); }, false},
+      {"panel above inactive", [](GameObject& p, GameObject&) { p.SetActive(false); }, false},
+      {"component disabled",
+       [](GameObject&, GameObject& w) {
+         for (Selectable* s : w.GetComponents<Selectable>()) s->SetEnabled(false);
+       },
+       false},
+      {"fade group above not interactable",
+       [](GameObject& p, GameObject&) { p.AddComponent<FadeGroup>()->interactable = false; },
+       false},
+      {"a group below an interactable-off group that ignores it",
+       [](GameObject& p, GameObject& w) {
+         p.AddComponent<FadeGroup>()->interactable = false;
+         auto* own = w.AddComponent<FadeGroup>();
+         own->ignoreParentGroups = true;
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    App app(UiConfig());
+    GameObject* panel = app.CreateGameObject("panel");
+    GameObject* w = app.CreateGameObject("widget", &panel->transform());
+    auto* button = w->AddComponent<Button>();
+    auto* toggle = w->AddComponent<Toggle>();
+    auto* dropdown = w->AddComponent<Dropdown>();
+    dropdown->AddOptions(std::vector<std::string>{"A", "B"});
+    auto* input = w->AddComponent<InputField>();
+    auto* slider = w->AddComponent<Slider>();
+    int clicks = 0;
+    button->onClick.AddListener([&] { ++clicks; });
+    c.setup(*panel, *w);
+
+    EXPECT_EQ(button->Click(), c.usable) << c.name;
+    EXPECT_EQ(clicks, c.usable ? 1 : 0) << c.name;
+    EXPECT_EQ(toggle->Click(), c.usable) << c.name;
+    EXPECT_EQ(toggle->isOn(), c.usable) << c.name;
+    EXPECT_EQ(dropdown->Choose(1), c.usable) << c.name;
+    EXPECT_EQ(dropdown->value(), c.usable ? 1 : 0) << c.name;
+    EXPECT_EQ(input->Submit("typed"), c.usable) << c.name;
+    EXPECT_EQ(input->text(), c.usable ? "typed" : "") << c.name;
+    EXPECT_EQ(slider->Drag(0.5f), c.usable) << c.name;
+    // Code may set values whatever the state.
+    slider->SetValue(0.25f);
+    EXPECT_EQ(slider->value(), 0.25f) << c.name;
+  }
+}
+
+TEST(UiDump, ListsExactlyWhatIsVisible) {
+  App app(UiConfig());
+  GameObject* hud = app.Instantiate("Hud");
+  ASSERT_NE(hud, nullptr);
+  app.CreateGameObject("World")->AddComponent<Text>()->text = "not on a canvas";
+  EXPECT_EQ(DumpVisibleUi(app),
+            "Hud/Timer: text \"01:30\"\n"
+            "Hud/Hp: slider 87.5/100\n"
+            "Hud/Hp/Fill: image sprite=Bar fill=0.875 color=#FF0000FF\n"
+            "Hud/Feed: text \"1. Ak47\" outline=#00FF00FF\n"
+            "Hud/Menu/Mode: dropdown \"Survival\" [not interactable]\n"
+            "Hud/Menu/Nick: input \"Noob3\" [not interactable]\n"
+            "Hud/Menu/Bloom: toggle on [not interactable]\n"
+            "Hud/Menu/Rounds: slider 3/9 min=1 [not interactable]\n"
+            "Hud/Menu/Leave: button [not interactable]\n");
+
+  // Show what was hidden, one way each.
+  hud->transform().Find("WinPanel")->gameObject().SetActive(true);
+  hud->transform().Find("HitMarker")->gameObject().GetComponent<FadeGroup>()->alpha = 0.5f;
+  hud->transform().Find("Switched")->gameObject().GetComponent<Text>()->SetEnabled(true);
+  hud->transform().Find("Blank")->gameObject().GetComponent<Text>()->text =
+      "<b></b>";  // still nothing to read
+  hud->transform().Find("Menu")->gameObject().GetComponent<FadeGroup>()->interactable = true;
+  EXPECT_EQ(DumpVisibleUi(*hud),
+            "Hud/Timer: text \"01:30\"\n"
+            "Hud/Hp: slider 87.5/100\n"
+            "Hud/Hp/Fill: image sprite=Bar fill=0.875 color=#FF0000FF\n"
+            "Hud/Feed: text \"1. Ak47\" outline=#00FF00FF\n"
+            "Hud/Switched: text \"switched off\"\n"
+            "Hud/WinPanel/Title: text \"Humans win\"\n"
+            "Hud/HitMarker/Cross: image color=#FFFFFF80\n"
+            "Hud/HitMarker/Cross: button\n"
+            "Hud/Menu/Mode: dropdown \"Survival\"\n"
+            "Hud/Menu/Nick: input \"Noob3\"\n"
+            "Hud/Menu/Bloom: toggle on\n"
+            "Hud/Menu/Rounds: slider 3/9 min=1\n"
+            "Hud/Menu/Leave: button\n");
+
+  // One subtree, judged with what lies above it.
+  GameObject& menu = hud->transform().Find("Menu")->gameObject();
+  GameObject& leave = menu.transform().Find("Leave")->gameObject();
+  EXPECT_EQ(DumpVisibleUi(leave), "Hud/Menu/Leave: button\n");
+  EXPECT_TRUE(IsWidgetVisible(*leave.GetComponent<Button>()));
+  menu.GetComponent<FadeGroup>()->alpha = 0;
+  EXPECT_EQ(DumpVisibleUi(leave), "");
+  EXPECT_FALSE(IsWidgetVisible(*leave.GetComponent<Button>()));
+  menu.GetComponent<FadeGroup>()->alpha = 1;
+
+  hud->GetComponent<Canvas>()->SetEnabled(false);
+  EXPECT_EQ(DumpVisibleUi(app), "");
+  EXPECT_EQ(DumpVisibleUi(menu), "");
+  EXPECT_FALSE(IsWidgetVisible(*leave.GetComponent<Button>()));
+}
+
+TEST(UiDump, StripRichTextRemovesOnlyMarkup) {
+  struct Case {
+    const char* in;
+    const char* out;
+  };
+  const Case cases[] = {
+      {"<color=red>1.</color> Ak47", "1. Ak47"},
+      {"<color=red>Player1:</color> <color=green> (Radio) </color> Go go go",
+       "Player1:  (Radio)  Go go go"},
+      {"<color=#FF000080>x</color>", "x"},
+      {"<b>bold</b> <i>it</i> <size=20>big</size> <B>caps</B>", "bold it big caps"},
+      {"a < b and c > d", "a < b and c > d"},
+      {"<unknown>tag</unknown>", "<unknown>tag</unknown>"},
+      {"<color>no value</color>", "<color>no value"},
+      {"<b", "<b"},
+      {"<<b>x", "<x"},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(StripRichText(c.in), c.out) << c.in;
+}
+
+TEST(UiLayout, AnchoredPositionSizeAndCanvasScale) {
+  App app(UiConfig());
+  SetScreenSize(app, {1600, 1200});
+  GameObject* canvasObject = app.CreateGameObject("Canvas");
+  auto* canvas = canvasObject->AddComponent<Canvas>();
+  auto* canvasRect = canvasObject->AddComponent<RectTransform>();
+  EXPECT_EQ(canvasRect->size(), Vector2(1600, 1200));
+
+  auto* scaler = canvasObject->AddComponent<CanvasScaler>();
+  scaler->uiScaleMode = CanvasScaler::ScaleMode::ScaleWithScreenSize;
+  struct ScaleCase {
+    Vector2 screen;
+    float match;
+    float scale;
+  };
+  for (ScaleCase c :
+       {ScaleCase{{1600, 1200}, 0, 2}, ScaleCase{{1920, 1080}, 0, 2.4f},
+        ScaleCase{{1920, 1080}, 1, 1.8f}, ScaleCase{{1920, 1080}, 0.5f, std::sqrt(2.4f * 1.8f)}}) {
+    SetScreenSize(app, c.screen);
+    scaler->matchWidthOrHeight = c.match;
+    EXPECT_NEAR(canvas->scaleFactor(), c.scale, 1e-4f)
+        << c.screen.x << "x" << c.screen.y << " match " << c.match;
+  }
+  SetScreenSize(app, {1600, 1200});
+  EXPECT_NEAR(canvasRect->size().x, 800, 1e-3f);  // the reference resolution fills the screen
+  scaler->SetEnabled(false);
+  canvas->SetScaleFactor(0.5f);  // without a scaler the canvas's own factor holds
+  EXPECT_EQ(canvas->scaleFactor(), 0.5f);
+  EXPECT_EQ(canvasRect->size(), Vector2(3200, 2400));
+  canvas->SetScaleFactor(2);
+
+  // A panel stretched over the canvas's right half, less 20 units each side.
+  GameObject* panelObject = app.CreateGameObject("Panel", &canvasObject->transform());
+  auto* panel = panelObject->AddComponent<RectTransform>();
+  panel->SetAnchorMin({0.5f, 0});
+  panel->SetAnchorMax({1, 1});
+  panel->SetSizeDelta({-40, -40});
+  EXPECT_EQ(panel->size(), Vector2(360, 560));
+  EXPECT_EQ(panel->anchoredPosition(), Vector2(0, 0));
+  EXPECT_EQ(panelObject->transform().localPosition(), Vector3(200, 0, 0));
+
+  // A button in the panel's top-left corner.
+  GameObject* buttonObject = app.CreateGameObject("Button", &panelObject->transform());
+  auto* button = buttonObject->AddComponent<RectTransform>();
+  button->SetAnchorMin({0, 1});
+  button->SetAnchorMax({0, 1});
+  button->SetPivot({0, 1});
+  button->SetSizeDelta({100, 30});
+  button->SetAnchoredPosition({10, -10});
+  EXPECT_EQ(buttonObject->transform().localPosition(), Vector3(-170, 270, 0));
+
+  // Resizing the panel keeps the button in its corner.
+  panel->SetSizeDelta({-40, -140});
+  EXPECT_EQ(button->anchoredPosition(), Vector2(10, -10));
+  EXPECT_EQ(buttonObject->transform().localPosition(), Vector3(-170, 220, 0));
+  // Moving the button in world space is moving its anchored position.
+  buttonObject->transform().SetPosition(buttonObject->transform().position() + Vector3(5, 0, 0));
+  EXPECT_NEAR(button->anchoredPosition().x, 15, 1e-4f);
+  EXPECT_NEAR(button->anchoredPosition().y, -10, 1e-4f);
+}
+
+TEST(UiGraphic, ColourFadesFollowTheChosenClock) {
+  struct Case {
+    const char* name;
+    bool ignoreTimeScale;
+    float timeScale;
+    float alphaAfterHalfASecond;
+  };
+  const Case cases[] = {
+      {"game time", false, 1, 0.5f},
+      {"game time, slowed", false, 0.5f, 0.75f},
+      {"unscaled time, game paused", true, 0, 0.5f},
+  };
+  for (const Case& c : cases) {
+    App app(UiConfig());
+    app.clock().SetTimeScale(c.timeScale);
+    auto* image = app.CreateGameObject("image")->AddComponent<Image>();
+    image->color = {1, 0, 0, 1};
+    image->CrossFadeAlpha(0, 1, c.ignoreTimeScale);
+    for (int i = 0; i < 5; ++i) app.Tick(0.1f);
+    EXPECT_NEAR(image->drawnColor().a, c.alphaAfterHalfASecond, 1e-5f) << c.name;
+    EXPECT_EQ(image->color.a, 1) << c.name << ": the widget's own colour is kept";
+  }
+  App app(UiConfig());
+  auto* text = app.CreateGameObject("label")->AddComponent<Text>();
+  text->CrossFadeColor({1, 0, 0, 0}, 1, false, false);  // alpha left alone
+  for (int i = 0; i < 20; ++i) app.Tick(0.1f);
+  EXPECT_EQ(text->rendererColor(), (Color{1, 0, 0, 1}));
+  text->CrossFadeColor({1, 1, 1, 1}, 0, false, true);  // no duration: at once
+  EXPECT_EQ(text->rendererColor(), (Color{1, 1, 1, 1}));
+}
+
+TEST(UiInputField, LimitCountsCharactersAndTheLabelsFollowTheText) {
+  App app(UiConfig());
+  GameObject* field = app.CreateGameObject("Nick");
+  auto* label = app.CreateGameObject("Text", &field->transform())->AddComponent<Text>();
+  auto* hint = app.CreateGameObject("Hint", &field->transform())->AddComponent<Text>();
+  hint->text = "Your name";
+  auto* input = field->AddComponent<InputField>();
+  input->textComponent = label;
+  input->placeholder = hint;
+  input->SetCharacterLimit(3);
+  input->SetText("Привет");  // two bytes a letter
+  EXPECT_EQ(input->text(), "При");
+  EXPECT_EQ(label->text, "При");
+  EXPECT_FALSE(hint->enabled());
+  input->SetText("");
+  EXPECT_TRUE(hint->enabled());
+  EXPECT_EQ(CutToCharacters("a€b", 2), "a€");
+  EXPECT_EQ(CutToCharacters("abc", 0), "abc");
+}
+
+TEST(UiDropdown, CaptionShowsTheSelectedOption) {
+  App app(UiConfig());
+  GameObject* o = app.CreateGameObject("Maps");
+  auto* caption = app.CreateGameObject("Label", &o->transform())->AddComponent<Text>();
+  auto* dropdown = o->AddComponent<Dropdown>();
+  dropdown->captionText = caption;
+  dropdown->AddOptions(std::vector<std::string>{"Dust", "Office"});
+  EXPECT_EQ(caption->text, "Dust");
+  dropdown->SetValue(1);
+  dropdown->AddOptions(std::vector<std::string>{"Italy"});  // the selection stays
+  EXPECT_EQ(caption->text, "Office");
+  dropdown->ClearOptions();
+  EXPECT_EQ(caption->text, "");
+  EXPECT_EQ(dropdown->selectedOption(), nullptr);
+}
+
+}  // namespace
+}  // namespace hf::engine
