@@ -1,5 +1,6 @@
 #include "engine/EngineTypes.h"
 
+#include "engine/animation/AnimationTypes.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/data/TypeRegistry.h"
@@ -20,6 +21,7 @@ void RegisterEngineTypes(TypeRegistry& r) {
       .Field("padName", &TouchPad::padName)
       .Field("horizontalAxis", &TouchPad::horizontalAxis)
       .Field("verticalAxis", &TouchPad::verticalAxis);
+  RegisterAnimationTypes(r);
   RegisterUiTypes(r);
   RegisterParticleTypes(r);
 }
