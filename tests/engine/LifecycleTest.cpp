@@ -6,6 +6,7 @@
 #include "engine/core/App.h"
 #include "support/QuietApp.h"
 #include "engine/core/Component.h"
+#include "engine/math/MathUtil.h"
 
 namespace hf::engine {
 namespace {
@@ -203,6 +204,23 @@ TEST(Transform, ParentingKeepsOrResetsWorldPlacement) {
   EXPECT_EQ(c->transform().GetSiblingIndex(), 0);
   c->transform().RotateAround(vec3::Zero, vec3::Up, 90);
   EXPECT_NEAR(c->transform().position().x, 1.0f, 1e-4f);
+}
+
+TEST(Transform, ScaledParentsScaleChildPlacementAndPointsRoundTrip) {
+  App app(testing_support::QuietConfig());
+  GameObject* p = app.CreateGameObject("p");
+  GameObject* c = app.CreateGameObject("c", &p->transform());
+  p->transform().SetLocalScale({2, 2, 2});
+  p->transform().SetEulerAngles({0, 90, 0});
+  c->transform().SetLocalPosition({0, 0, 1});
+  EXPECT_NEAR(c->transform().position().x, 2.0f, 1e-5f);  // forward of the parent is +x
+  EXPECT_NEAR(c->transform().lossyScale().y, 2.0f, 1e-5f);
+  Vector3 local{0.5f, -1, 3};
+  Vector3 world = c->transform().TransformPoint(local);
+  Vector3 back = c->transform().InverseTransformPoint(world);
+  EXPECT_NEAR(math::Distance(back, local), 0.0f, 1e-4f);
+  Vector3 fromMatrix = Vector3(c->transform().localToWorldMatrix() * Vector4(local, 1));
+  EXPECT_NEAR(math::Distance(fromMatrix, world), 0.0f, 1e-4f);
 }
 
 }  // namespace

@@ -27,14 +27,16 @@ void Transform::MarkDirty() {
 
 void Transform::UpdateCache() const {
   if (!dirty_) return;
-  Matrix4 local = glm::translate(Matrix4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
-                  glm::scale(Matrix4(1.0f), localScale_);
   if (parent_) {
-    localToWorld_ = parent_->localToWorldMatrix() * local;
+    parent_->UpdateCache();
+    worldPosition_ = parent_->worldPosition_ +
+                     parent_->worldRotation_ * (parent_->worldScale_ * localPosition_);
     worldRotation_ = parent_->worldRotation_ * localRotation_;
+    worldScale_ = parent_->worldScale_ * localScale_;
   } else {
-    localToWorld_ = local;
+    worldPosition_ = localPosition_;
     worldRotation_ = localRotation_;
+    worldScale_ = localScale_;
   }
   dirty_ = false;
 }
@@ -56,7 +58,8 @@ void Transform::SetLocalEulerAngles(const Vector3& d) { SetLocalRotation(math::E
 
 Vector3 Transform::position() const {
   if (!parent_) return localPosition_;
-  return Vector3(localToWorldMatrix()[3]);
+  UpdateCache();
+  return worldPosition_;
 }
 
 Quaternion Transform::rotation() const {
@@ -66,9 +69,9 @@ Quaternion Transform::rotation() const {
 }
 
 Vector3 Transform::lossyScale() const {
-  Vector3 s = localScale_;
-  for (Transform* p = parent_; p; p = p->parent_) s *= p->localScale_;
-  return s;
+  if (!parent_) return localScale_;
+  UpdateCache();
+  return worldScale_;
 }
 
 void Transform::SetPosition(const Vector3& p) {
@@ -96,18 +99,29 @@ Vector3 Transform::InverseTransformDirection(const Vector3& d) const {
   return glm::inverse(rotation()) * d;
 }
 Vector3 Transform::TransformPoint(const Vector3& p) const {
-  return Vector3(localToWorldMatrix() * Vector4(p, 1.0f));
-}
-Vector3 Transform::InverseTransformPoint(const Vector3& p) const {
-  return Vector3(worldToLocalMatrix() * Vector4(p, 1.0f));
-}
-Vector3 Transform::TransformVector(const Vector3& v) const {
-  return Vector3(localToWorldMatrix() * Vector4(v, 0.0f));
+  UpdateCache();
+  return worldPosition_ + worldRotation_ * (worldScale_ * p);
 }
 
-const Matrix4& Transform::localToWorldMatrix() const {
+namespace {
+float SafeDivide(float v, float by) { return by != 0 ? v / by : 0.0f; }
+}  // namespace
+
+Vector3 Transform::InverseTransformPoint(const Vector3& p) const {
   UpdateCache();
-  return localToWorld_;
+  Vector3 unrotated = glm::inverse(worldRotation_) * (p - worldPosition_);
+  return {SafeDivide(unrotated.x, worldScale_.x), SafeDivide(unrotated.y, worldScale_.y),
+          SafeDivide(unrotated.z, worldScale_.z)};
+}
+Vector3 Transform::TransformVector(const Vector3& v) const {
+  UpdateCache();
+  return worldRotation_ * (worldScale_ * v);
+}
+
+Matrix4 Transform::localToWorldMatrix() const {
+  UpdateCache();
+  return glm::translate(Matrix4(1.0f), worldPosition_) * glm::mat4_cast(worldRotation_) *
+         glm::scale(Matrix4(1.0f), worldScale_);
 }
 Matrix4 Transform::worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
 

@@ -51,7 +51,7 @@ class Transform {
   Vector3 TransformPoint(const Vector3& p) const;
   Vector3 InverseTransformPoint(const Vector3& p) const;
   Vector3 TransformVector(const Vector3& v) const;
-  const Matrix4& localToWorldMatrix() const;
+  Matrix4 localToWorldMatrix() const;
   Matrix4 worldToLocalMatrix() const;
 
   void Translate(const Vector3& delta, Space space = Space::Self);
@@ -88,9 +88,13 @@ class Transform {
   Quaternion localRotation_{1, 0, 0, 0};
   Vector3 localScale_{1, 1, 1};
 
+  // World placement as position, rotation and scale: composing those is far cheaper than
+  // 4x4 matrices, at the price of ignoring the shear a rotated child of a non-uniformly
+  // scaled parent would have.
   mutable bool dirty_ = true;
-  mutable Matrix4 localToWorld_{1.0f};
+  mutable Vector3 worldPosition_{0, 0, 0};
   mutable Quaternion worldRotation_{1, 0, 0, 0};
+  mutable Vector3 worldScale_{1, 1, 1};
 };
 
 }  // namespace hf::engine
