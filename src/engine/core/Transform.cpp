@@ -4,6 +4,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "engine/core/App.h"
 #include "engine/core/GameObject.h"
 #include "engine/math/MathUtil.h"
 
@@ -19,10 +20,15 @@ Transform::~Transform() {
 }
 
 void Transform::MarkDirty() {
+  gameObject_.app().NoteTransformChange();
+  MarkSubtreeDirty();
+}
+
+void Transform::MarkSubtreeDirty() {
   // A dirty node always has dirty descendants, so the walk stops at the first dirty one.
   if (dirty_) return;
   dirty_ = true;
-  for (Transform* c : children_) c->MarkDirty();
+  for (Transform* c : children_) c->MarkSubtreeDirty();
 }
 
 void Transform::UpdateCache() const {

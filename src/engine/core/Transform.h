@@ -79,6 +79,7 @@ class Transform {
 
  private:
   void MarkDirty();
+  void MarkSubtreeDirty();
   void UpdateCache() const;
 
   GameObject& gameObject_;
