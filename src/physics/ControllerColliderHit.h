@@ -4,29 +4,18 @@
 
 #include "engine/core/Object.h"
 #include "engine/math/Types.h"
-
-namespace hf::engine {
-class GameObject;
-class Transform;
-}  // namespace hf::engine
+#include "physics/ColliderHit.h"
 
 namespace hf::physics {
 
 class CharacterController;
-class Collider;
-class Rigidbody;
 
-struct ControllerColliderHit {
+struct ControllerColliderHit : ColliderHit {
   engine::Ref<CharacterController> controller;
-  engine::Ref<Collider> collider;
   engine::Vector3 point{0};          // the contact on the touched surface
   engine::Vector3 normal{0};         // the surface normal there, facing the controller
   engine::Vector3 moveDirection{0};  // the unit direction the controller was moving in
   float moveLength = 0;              // how far the move had carried it until the touch
-
-  engine::GameObject* gameObject() const;
-  engine::Transform* transform() const;
-  Rigidbody* rigidbody() const;
 };
 
 }  // namespace hf::physics

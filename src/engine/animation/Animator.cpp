@@ -24,20 +24,6 @@ float SafeSpeed(float s) {
   return std::isfinite(s) ? std::clamp(s, 0.0f, 1000.0f) : 0.0f;
 }
 
-const char* TypeName(AnimatorParameterType t) {
-  switch (t) {
-    case AnimatorParameterType::Float:
-      return "a Float";
-    case AnimatorParameterType::Int:
-      return "an Int";
-    case AnimatorParameterType::Bool:
-      return "a Bool";
-    case AnimatorParameterType::Trigger:
-      return "a Trigger";
-  }
-  return "?";
-}
-
 // The events of `s` whose times lie in the play interval from `prev` (included when
 // `fromStart`) to `now`, in time order, every loop of a looping state.
 template <class Emit>
@@ -391,7 +377,7 @@ int Animator::Lookup(int id, std::string_view name, AnimatorParameterType type, 
   bool fits = p.type == type || (read && type == AnimatorParameterType::Bool &&
                                  p.type == AnimatorParameterType::Trigger);
   if (!fits) {
-    Warn("parameter '" + p.name + "' is " + TypeName(p.type) + ", not " + TypeName(type));
+    Warn("parameter '" + p.name + "' is " + ParameterTypeName(p.type) + ", not " + ParameterTypeName(type));
     return -1;
   }
   return i;

@@ -8,6 +8,20 @@
 
 namespace hf::engine {
 
+const char* ParameterTypeName(AnimatorParameterType t) {
+  switch (t) {
+    case AnimatorParameterType::Float:
+      return "a Float";
+    case AnimatorParameterType::Int:
+      return "an Int";
+    case AnimatorParameterType::Bool:
+      return "a Bool";
+    case AnimatorParameterType::Trigger:
+      return "a Trigger";
+  }
+  return "?";
+}
+
 namespace {
 constexpr float kMinStateLength = 0.001f;  // keeps the loops of one long frame countable
 constexpr float kMaxSeconds = 100000;      // and these keep every time well inside 64-bit ns

@@ -32,6 +32,8 @@ namespace hf::engine {
 struct AnimatorGraph;
 
 enum class AnimatorParameterType { Float, Int, Bool, Trigger };
+// "a Float", "an Int", ... for messages.
+const char* ParameterTypeName(AnimatorParameterType type);
 
 enum class AnimatorConditionMode { If, IfNot, Greater, Less, Equals, NotEqual };
 

@@ -9,20 +9,6 @@ namespace hf::engine {
 
 namespace {
 
-const char* TypeName(AnimatorParameterType t) {
-  switch (t) {
-    case AnimatorParameterType::Float:
-      return "a Float";
-    case AnimatorParameterType::Int:
-      return "an Int";
-    case AnimatorParameterType::Bool:
-      return "a Bool";
-    case AnimatorParameterType::Trigger:
-      return "a Trigger";
-  }
-  return "?";
-}
-
 // Whether `mode` can read a parameter of type `type`; else why not.
 const char* ModeMismatch(AnimatorConditionMode mode, AnimatorParameterType type, float threshold) {
   bool boolish = type == AnimatorParameterType::Bool || type == AnimatorParameterType::Trigger;
@@ -110,7 +96,7 @@ std::shared_ptr<const AnimatorGraph> AnimatorGraph::Compile(const AnimatorContro
     }
     if (!ApplyDefault(src.defaultValue.value, p)) {
       problem(path + "/default",
-              std::string("the default does not fit ") + TypeName(p.type) + " parameter");
+              std::string("the default does not fit ") + ParameterTypeName(p.type) + " parameter");
     }
     g->parameters.push_back(std::move(p));
   }
@@ -168,7 +154,7 @@ std::shared_ptr<const AnimatorGraph> AnimatorGraph::Compile(const AnimatorContro
         }
         if (const char* why = ModeMismatch(cond.mode, g->parameters[p].type, cond.threshold)) {
           problem(cpath + "/mode", std::string(why) + "; '" + cond.parameter + "' is " +
-                                       TypeName(g->parameters[p].type));
+                                       ParameterTypeName(g->parameters[p].type));
           usable = false;
           continue;
         }

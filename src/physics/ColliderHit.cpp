@@ -1,20 +1,20 @@
-#include "physics/ControllerColliderHit.h"
+#include "physics/ColliderHit.h"
 
 #include "physics/Collider.h"
 
 namespace hf::physics {
 
-engine::GameObject* ControllerColliderHit::gameObject() const {
+engine::GameObject* ColliderHit::gameObject() const {
   Collider* c = collider.Get();
   return c ? &c->gameObject() : nullptr;
 }
 
-engine::Transform* ControllerColliderHit::transform() const {
+engine::Transform* ColliderHit::transform() const {
   Collider* c = collider.Get();
   return c ? &c->transform() : nullptr;
 }
 
-Rigidbody* ControllerColliderHit::rigidbody() const {
+Rigidbody* ColliderHit::rigidbody() const {
   Collider* c = collider.Get();
   return c ? c->attachedRigidbody() : nullptr;
 }
