@@ -72,6 +72,29 @@ TEST(Routines, WaitResumesOnTheFirstFrameAtOrAfterItsTime) {
   }
 }
 
+TEST(Routines, RealtimeWaitsIgnoreTheTimeScale) {
+  App app(testing_support::QuietConfig());
+  struct Timed : Component {
+    float gameDone = -1, realDone = -1;
+    Routine Game() {
+      co_await Wait(1.0f);
+      gameDone = app().clock().unscaledTime();
+    }
+    Routine Real() {
+      co_await WaitRealtime(1.0f);
+      realDone = app().clock().unscaledTime();
+    }
+  };
+  auto* t = app.CreateGameObject("t")->AddComponent<Timed>();
+  app.clock().SetTimeScale(0.5f);
+  t->StartCoroutine(t->Game());
+  t->StartCoroutine(t->Real());
+  for (int i = 0; i < 250; ++i) app.Tick(0.01f);
+  EXPECT_NEAR(t->realDone, 1.0f, 1e-4f);
+  EXPECT_NEAR(t->gameDone, 2.0f, 1e-4f);  // a game second takes two real ones at half speed
+  EXPECT_NEAR(app.clock().time(), 1.25f, 1e-4f);
+}
+
 TEST(Routines, NextFrameAndNestedRoutines) {
   App app(testing_support::QuietConfig());
   auto* w = app.CreateGameObject("w")->AddComponent<Waiter>();
