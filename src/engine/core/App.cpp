@@ -312,21 +312,22 @@ GameObject* App::CreateGameObject(std::string name, Transform* parent) {
   return o;
 }
 
-GameObject* App::Instantiate(const Template& t, Transform* parent) {
-  std::vector<std::string> errors;
-  GameObject* o = ObjectBuilder(*this).BuildTemplate(t, parent, std::nullopt, std::nullopt, errors);
-  for (auto& e : errors) log_.Error(e);
-  if (!o) log_.Error("Instantiate: template '" + t.name + "' could not be built");
-  return o;
-}
-
-GameObject* App::Instantiate(const Template& t, const Vector3& position, const Quaternion& rotation,
-                             Transform* parent) {
+GameObject* App::Build(const Template& t, Transform* parent, const std::optional<Vector3>& position,
+                       const std::optional<Quaternion>& rotation) {
   std::vector<std::string> errors;
   GameObject* o = ObjectBuilder(*this).BuildTemplate(t, parent, position, rotation, errors);
   for (auto& e : errors) log_.Error(e);
   if (!o) log_.Error("Instantiate: template '" + t.name + "' could not be built");
   return o;
+}
+
+GameObject* App::Instantiate(const Template& t, Transform* parent) {
+  return Build(t, parent, std::nullopt, std::nullopt);
+}
+
+GameObject* App::Instantiate(const Template& t, const Vector3& position, const Quaternion& rotation,
+                             Transform* parent) {
+  return Build(t, parent, position, rotation);
 }
 
 GameObject* App::Instantiate(std::string_view templateName, Transform* parent) {

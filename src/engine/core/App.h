@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -157,6 +158,8 @@ class App {
   };
 
   void RunPendingStarts();
+  GameObject* Build(const Template& t, Transform* parent, const std::optional<Vector3>& position,
+                    const std::optional<Quaternion>& rotation);
   template <bool Component::*Wants, void (Component::*Hook)()>
   void RunPhase(std::vector<Component*>& list);
   void Register(Component& c);

@@ -35,7 +35,7 @@ void Input::SetKey(KeyCode key, bool held) { keys_[static_cast<int>(key)].wanted
 void Input::TapKey(KeyCode key) { keys_[static_cast<int>(key)].tapPending = true; }
 
 void Input::DragTouchPad(std::string_view pad, const Vector2& delta) {
-  auto it = pads_.find(std::string(pad));
+  auto it = pads_.find(pad);
   if (it != pads_.end() && it->second.enabled) it->second.pending += delta;
 }
 
@@ -46,23 +46,22 @@ void Input::ReleaseAll() {
 }
 
 float Input::GetAxis(std::string_view name) const {
-  std::string key(name);
   float v = 0;
-  if (auto it = axes_.find(key); it != axes_.end()) v += it->second;
-  if (auto it = padAxes_.find(key); it != padAxes_.end()) v += it->second;
+  if (auto it = axes_.find(name); it != axes_.end()) v += it->second;
+  if (auto it = padAxes_.find(name); it != padAxes_.end()) v += it->second;
   return v;
 }
 
 bool Input::GetButton(std::string_view name) const {
-  auto it = buttons_.find(std::string(name));
+  auto it = buttons_.find(name);
   return it != buttons_.end() && it->second.held;
 }
 bool Input::GetButtonDown(std::string_view name) const {
-  auto it = buttons_.find(std::string(name));
+  auto it = buttons_.find(name);
   return it != buttons_.end() && it->second.down;
 }
 bool Input::GetButtonUp(std::string_view name) const {
-  auto it = buttons_.find(std::string(name));
+  auto it = buttons_.find(name);
   return it != buttons_.end() && it->second.up;
 }
 bool Input::GetKey(KeyCode key) const {
@@ -91,7 +90,7 @@ void Input::SetTouchPadEnabled(std::string_view pad, bool enabled) {
 }
 
 bool Input::IsTouchPadEnabled(std::string_view pad) const {
-  auto it = pads_.find(std::string(pad));
+  auto it = pads_.find(pad);
   return it != pads_.end() && it->second.enabled;
 }
 

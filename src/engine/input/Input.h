@@ -4,6 +4,7 @@
 // are computed once at the start of each frame.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -69,11 +70,19 @@ class Input {
   };
   static void Step(Button& b);
 
-  std::unordered_map<std::string, float> axes_;
-  std::unordered_map<std::string, float> padAxes_;  // this frame's touch-pad share
-  std::unordered_map<std::string, Button> buttons_;
+  // Reads happen every frame by name; look-ups by string_view must not allocate.
+  struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  template <class V>
+  using ByName = std::unordered_map<std::string, V, NameHash, std::equal_to<>>;
+
+  ByName<float> axes_;
+  ByName<float> padAxes_;  // this frame's touch-pad share
+  ByName<Button> buttons_;
   std::unordered_map<int, Button> keys_;
-  std::unordered_map<std::string, Pad> pads_;
+  ByName<Pad> pads_;
 };
 
 }  // namespace hf::engine

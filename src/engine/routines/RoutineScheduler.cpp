@@ -95,28 +95,26 @@ void RoutineScheduler::Stop(RoutineHandle handle) {
   }
 }
 
-void RoutineScheduler::Stop(const Component& owner, std::string_view name, bool invoke) {
+template <class Match>
+void RoutineScheduler::StopWhere(const Component& owner, Match match) {
   if (owner.routineCount_ == 0) return;
+  // Stopping may start or end other routines; walk by index over the growing list.
   for (std::size_t i = 0; i < entries_.size(); ++i) {
     RoutineEntry& e = *entries_[i];
-    if (!e.finished && e.owner == &owner && e.invoke == invoke && e.name == name) RequestStop(e);
+    if (!e.finished && e.owner == &owner && match(e)) RequestStop(e);
   }
+}
+
+void RoutineScheduler::Stop(const Component& owner, std::string_view name, bool invoke) {
+  StopWhere(owner, [&](const RoutineEntry& e) { return e.invoke == invoke && e.name == name; });
 }
 
 void RoutineScheduler::StopAll(const Component& owner, bool invoke) {
-  if (owner.routineCount_ == 0) return;
-  for (std::size_t i = 0; i < entries_.size(); ++i) {
-    RoutineEntry& e = *entries_[i];
-    if (!e.finished && e.owner == &owner && e.invoke == invoke) RequestStop(e);
-  }
+  StopWhere(owner, [&](const RoutineEntry& e) { return e.invoke == invoke; });
 }
 
 void RoutineScheduler::StopEverything(const Component& owner) {
-  if (owner.routineCount_ == 0) return;
-  for (std::size_t i = 0; i < entries_.size(); ++i) {
-    RoutineEntry& e = *entries_[i];
-    if (!e.finished && e.owner == &owner) RequestStop(e);
-  }
+  StopWhere(owner, [](const RoutineEntry&) { return true; });
 }
 
 void RoutineScheduler::StopAllEntries() {

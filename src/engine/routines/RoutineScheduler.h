@@ -73,6 +73,8 @@ class RoutineScheduler {
   void Resume(RoutineEntry& e);
   void Finish(RoutineEntry& e);
   void RequestStop(RoutineEntry& e);
+  template <class Match>
+  void StopWhere(const Component& owner, Match match);
   bool Due(const RoutineEntry& e) const;
 
   const Clock& clock_;
