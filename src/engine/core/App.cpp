@@ -313,9 +313,10 @@ GameObject* App::CreateGameObject(std::string name, Transform* parent) {
 }
 
 GameObject* App::Build(const Template& t, Transform* parent, const std::optional<Vector3>& position,
-                       const std::optional<Quaternion>& rotation) {
+                       const std::optional<Quaternion>& rotation,
+                       const std::function<void(GameObject&)>& prepare) {
   std::vector<std::string> errors;
-  GameObject* o = ObjectBuilder(*this).BuildTemplate(t, parent, position, rotation, errors);
+  GameObject* o = ObjectBuilder(*this).BuildTemplate(t, parent, position, rotation, errors, prepare);
   for (auto& e : errors) log_.Error(e);
   if (!o) log_.Error("Instantiate: template '" + t.name + "' could not be built");
   return o;
@@ -328,6 +329,12 @@ GameObject* App::Instantiate(const Template& t, Transform* parent) {
 GameObject* App::Instantiate(const Template& t, const Vector3& position, const Quaternion& rotation,
                              Transform* parent) {
   return Build(t, parent, position, rotation);
+}
+
+GameObject* App::InstantiatePrepared(const Template& t, const Vector3& position,
+                                     const Quaternion& rotation,
+                                     const std::function<void(GameObject&)>& prepare) {
+  return Build(t, nullptr, position, rotation, prepare);
 }
 
 GameObject* App::Instantiate(std::string_view templateName, Transform* parent) {

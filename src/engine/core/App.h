@@ -87,6 +87,11 @@ class App {
   GameObject* Instantiate(const Template& t, const Vector3& position, const Quaternion& rotation,
                           Transform* parent = nullptr);
   GameObject* Instantiate(std::string_view templateName, Transform* parent = nullptr);
+  // Like Instantiate, with `prepare` called on the built root before anything in it is
+  // awake (the room network gives views their ids there).
+  GameObject* InstantiatePrepared(const Template& t, const Vector3& position,
+                                  const Quaternion& rotation,
+                                  const std::function<void(GameObject&)>& prepare);
   // At the end of this frame, or `delay` seconds of game time from now.
   void Destroy(GameObject* object, float delay = 0);
   void Destroy(Component* component, float delay = 0);
@@ -159,7 +164,8 @@ class App {
 
   void RunPendingStarts();
   GameObject* Build(const Template& t, Transform* parent, const std::optional<Vector3>& position,
-                    const std::optional<Quaternion>& rotation);
+                    const std::optional<Quaternion>& rotation,
+                    const std::function<void(GameObject&)>& prepare = {});
   template <bool Component::*Wants, void (Component::*Hook)()>
   void RunPhase(std::vector<Component*>& list);
   void Register(Component& c);

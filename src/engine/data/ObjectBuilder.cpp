@@ -127,7 +127,8 @@ bool ObjectBuilder::StageScene(const SceneDef& scene, std::vector<GameObject*>& 
 GameObject* ObjectBuilder::BuildTemplate(const Template& t, Transform* parent,
                                          const std::optional<Vector3>& position,
                                          const std::optional<Quaternion>& rotation,
-                                         std::vector<std::string>& errors) {
+                                         std::vector<std::string>& errors,
+                                         const std::function<void(GameObject&)>& prepare) {
   Build build(app_);
   Scope scope;
   GameObject* root = build.Stage(t.root, parent, scope, t.file);
@@ -137,6 +138,7 @@ GameObject* ObjectBuilder::BuildTemplate(const Template& t, Transform* parent,
   }
   if (position) root->transform().SetPosition(*position);
   if (rotation) root->transform().SetRotation(*rotation);
+  if (prepare) prepare(*root);
   app_.Commit({root});
   return root;
 }

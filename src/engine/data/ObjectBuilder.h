@@ -3,6 +3,8 @@
 // nothing went wrong are they committed to the App, which then wakes them.
 #pragma once
 
+#include <functional>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,8 +26,10 @@ class ObjectBuilder {
   bool StageScene(const SceneDef& scene, std::vector<GameObject*>& roots,
                   std::vector<std::string>& errors);
   // One template instance. Null (nothing built) on any error.
+  // `prepare` sees the built objects before any of them is awake.
   GameObject* BuildTemplate(const Template& t, Transform* parent, const std::optional<Vector3>& position,
-                            const std::optional<Quaternion>& rotation, std::vector<std::string>& errors);
+                            const std::optional<Quaternion>& rotation, std::vector<std::string>& errors,
+                            const std::function<void(GameObject&)>& prepare = {});
 
  private:
   App& app_;

@@ -1,0 +1,47 @@
+// The room this client is in, and the rooms of the lobby's list.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "net/client/Player.h"
+#include "net/protocol/Messages.h"
+
+namespace hf::net {
+
+using RoomInfo = RoomListEntry;
+
+struct RoomOptions {
+  std::uint8_t maxPlayers = 0;  // 0: the server's limit
+  bool isOpen = true, isVisible = true;
+  std::uint32_t playerTtlMs = 0;
+  engine::ValueDict customRoomProperties;
+  std::vector<std::string> customRoomPropertiesForLobby;
+};
+
+class Room {
+ public:
+  std::string name;
+  std::uint8_t maxPlayers = 0;
+  bool isOpen = true, isVisible = true;
+  engine::ValueDict customProperties;
+  std::vector<std::string> lobbyKeys;
+  std::int32_t masterClientId = 0;
+  std::string scene;  // what the master client last loaded for the room
+  // By actor number, inactive players included.
+  std::map<std::int32_t, std::shared_ptr<Player>> players;
+
+  std::size_t playerCount() const { return players.size(); }
+  Player* GetPlayer(std::int32_t actor) const {
+    auto it = players.find(actor);
+    return it == players.end() ? nullptr : it->second.get();
+  }
+  const engine::Value* Get(const std::string& key) const {
+    auto it = customProperties.find(key);
+    return it == customProperties.end() ? nullptr : &it->second;
+  }
+};
+
+}  // namespace hf::net

@@ -1,0 +1,909 @@
+#include "net/client/RoomClient.h"
+
+#include <algorithm>
+#include <map>
+
+#include "engine/core/App.h"
+#include "engine/core/GameObject.h"
+#include "engine/data/Resources.h"
+#include "engine/data/TypeRegistry.h"
+#include "net/codec/CustomTypes.h"
+
+namespace hf::net {
+namespace {
+
+constexpr std::size_t kStreamPacketBudget = kMaxUnsequencedPacket - 64;  // room for the relay header
+constexpr int kMalformedBeforeDrop = 5;
+constexpr std::int64_t kTimeSyncFastUs = 100'000, kTimeSyncSlowUs = 2'000'000;
+constexpr int kFastTimeSamples = 5;
+
+std::int64_t PeriodUs(double ratePerSecond) {
+  return ratePerSecond > 0 ? static_cast<std::int64_t>(1e6 / ratePerSecond) : 0;
+}
+
+bool HasRemoteMethod(engine::GameObject& object, const std::string& method) {
+  for (auto& c : object.components()) {
+    if (c->typeInfo() && c->typeInfo()->FindMethod(method, engine::kRemoteCall)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+const char* ClientStateName(ClientState s) {
+  switch (s) {
+    case ClientState::Disconnected: return "Disconnected";
+    case ClientState::Connecting: return "Connecting";
+    case ClientState::Handshaking: return "Handshaking";
+    case ClientState::ConnectedToServer: return "ConnectedToServer";
+    case ClientState::JoiningLobby: return "JoiningLobby";
+    case ClientState::InLobby: return "InLobby";
+    case ClientState::Joining: return "Joining";
+    case ClientState::InRoom: return "InRoom";
+    case ClientState::Leaving: return "Leaving";
+  }
+  return "?";
+}
+
+RoomClient::RoomClient(engine::App& app, ClientSettings settings)
+    : app_(app), settings_(std::move(settings)), local_(std::make_shared<Player>()) {
+  local_->isLocal = true;
+  decode_.custom = &custom_types::Accepts;
+}
+
+RoomClient::~RoomClient() {
+  if (transport_) {
+    FlushReliable();
+    transport_->Disconnect(kServerPeer);
+    transport_->Flush();
+  }
+}
+
+RoomClient* RoomClient::Of(engine::App& app) { return app.services().Get<RoomClient>(); }
+
+RoomClient* RoomClient::Current() {
+  engine::App* app = engine::App::Current();
+  return app ? Of(*app) : nullptr;
+}
+
+std::int64_t RoomClient::NowUs() const {
+  return settings_.time ? settings_.time->NowUs() : wallClock_.NowUs();
+}
+
+bool RoomClient::IsConnected() const {
+  return state_ != ClientState::Disconnected && state_ != ClientState::Connecting &&
+         state_ != ClientState::Handshaking;
+}
+
+TransportStats RoomClient::transportStats() const {
+  return transport_ ? transport_->stats() : TransportStats{};
+}
+
+// --- connection -----------------------------------------------------------------
+
+bool RoomClient::ConnectUsingSettings(const std::string& gameVersion) {
+  if (state_ != ClientState::Disconnected) {
+    app_.log().Warning("room network: already connected or connecting");
+    return false;
+  }
+  gameVersion_ = gameVersion;
+  inbox_.clear();
+  std::string error;
+  transport_ = settings_.connect ? settings_.connect(error) : nullptr;
+  if (!transport_) {
+    app_.log().Error("room network: cannot connect: " + (error.empty() ? "no server settings" : error));
+    pendingDisconnects_.push_back(error.empty() ? "no server settings" : error);
+    return false;
+  }
+  state_ = ClientState::Connecting;
+  return true;
+}
+
+void RoomClient::Disconnect() {
+  if (!transport_) return;
+  FlushReliable();
+  transport_->Disconnect(kServerPeer);
+  transport_->Flush();
+  transport_.reset();
+  inbox_.clear();
+  ClearRoom();
+  roomList_.clear();
+  state_ = ClientState::Disconnected;
+  pendingDisconnects_.push_back("disconnected by this client");
+}
+
+void RoomClient::ConnectionLost(const std::string& reason) {
+  transport_.reset();
+  inbox_.clear();
+  ClearRoom();
+  roomList_.clear();
+  state_ = ClientState::Disconnected;
+  app_.log().Warning("room network: disconnected: " + reason);
+  Notify([&](NetworkCallbacks& c) { c.OnDisconnected(reason); });
+}
+
+bool RoomClient::JoinLobby() {
+  if (state_ != ClientState::ConnectedToServer) return false;
+  state_ = ClientState::JoiningLobby;
+  Queue(Op::JoinLobby, EmptyMsg{});
+  return true;
+}
+
+// --- lobby and rooms --------------------------------------------------------------
+
+bool RoomClient::CreateRoom(const std::string& name, const RoomOptions& options) {
+  if (state_ != ClientState::InLobby && state_ != ClientState::ConnectedToServer) {
+    app_.log().Error(std::string("room network: CreateRoom while ") + ClientStateName(state_));
+    return false;
+  }
+  CreateRoomMsg m;
+  m.name = name;
+  m.maxPlayers = options.maxPlayers;
+  m.open = options.isOpen;
+  m.visible = options.isVisible;
+  m.playerTtlMs = options.playerTtlMs;
+  m.props = options.customRoomProperties;
+  m.lobbyKeys = options.customRoomPropertiesForLobby;
+  m.playerProps = local_->customProperties;
+  wasInLobby_ = state_ == ClientState::InLobby;
+  state_ = ClientState::Joining;
+  creating_ = true;
+  Queue(Op::CreateRoom, m);
+  return true;
+}
+
+bool RoomClient::JoinRoom(const std::string& name) {
+  if (state_ != ClientState::InLobby && state_ != ClientState::ConnectedToServer) {
+    app_.log().Error(std::string("room network: JoinRoom while ") + ClientStateName(state_));
+    return false;
+  }
+  wasInLobby_ = state_ == ClientState::InLobby;
+  state_ = ClientState::Joining;
+  creating_ = false;
+  Queue(Op::JoinRoom, JoinRoomMsg{name, local_->customProperties});
+  return true;
+}
+
+bool RoomClient::LeaveRoom(bool becomeInactive) {
+  if (state_ != ClientState::InRoom) return false;
+  state_ = ClientState::Leaving;
+  Queue(Op::LeaveRoom, LeaveRoomMsg{becomeInactive});
+  return true;
+}
+
+void RoomClient::ClearRoom() {
+  DestroyAllInstances();
+  room_.reset();
+  local_->actorNumber = 0;
+  local_->isInactive = false;
+}
+
+void RoomClient::SetNickName(const std::string& nickname) {
+  local_->nickName = nickname;
+  if (IsConnected()) Queue(Op::SetNickname, NicknameMsg{0, nickname});
+}
+
+std::vector<Player*> RoomClient::PlayerList() const {
+  std::vector<Player*> out;
+  if (room_) {
+    for (auto& [actor, p] : room_->players) out.push_back(p.get());
+  }
+  return out;
+}
+
+std::vector<Player*> RoomClient::PlayerListOthers() const {
+  std::vector<Player*> out;
+  if (room_) {
+    for (auto& [actor, p] : room_->players) {
+      if (!p->isLocal) out.push_back(p.get());
+    }
+  }
+  return out;
+}
+
+Player* RoomClient::MasterClient() const {
+  return room_ ? room_->GetPlayer(room_->masterClientId) : nullptr;
+}
+
+bool RoomClient::IsMasterClient() const {
+  return InRoom() && room_->masterClientId == local_->actorNumber;
+}
+
+bool RoomClient::SetMasterClient(const Player& player) {
+  if (!IsMasterClient()) {
+    app_.log().Error("room network: only the master client can hand its role over");
+    return false;
+  }
+  Queue(Op::SetMaster, ActorMsg{player.actorNumber});
+  return true;
+}
+
+// --- properties -------------------------------------------------------------------
+
+void RoomClient::ApplyRoomProps(const engine::ValueDict& props) {
+  for (auto& [k, v] : props) {
+    if (v.isNull()) {
+      room_->customProperties.erase(k);
+    } else {
+      room_->customProperties[k] = v;
+    }
+  }
+}
+
+void RoomClient::ApplyPlayerProps(Player& player, const engine::ValueDict& props) {
+  for (auto& [k, v] : props) {
+    if (v.isNull()) {
+      player.customProperties.erase(k);
+    } else {
+      player.customProperties[k] = v;
+    }
+  }
+}
+
+bool RoomClient::SetRoomProperties(const engine::ValueDict& props) {
+  if (!InRoom()) {
+    app_.log().Error("room network: room properties written outside a room");
+    return false;
+  }
+  Queue(Op::SetRoomProps, PropsMsg{local_->actorNumber, props});
+  ApplyRoomProps(props);
+  if (trace_.propertyWritten) {
+    for (auto& [k, v] : props) trace_.propertyWritten(nullptr, k, v);
+  }
+  Notify([&](NetworkCallbacks& c) { c.OnRoomPropertiesUpdate(props); });
+  return true;
+}
+
+bool RoomClient::SetPlayerProperties(Player& player, const engine::ValueDict& props) {
+  if (!InRoom() && !player.isLocal) {
+    app_.log().Error("room network: another player's properties written outside a room");
+    return false;
+  }
+  if (InRoom()) Queue(Op::SetPlayerProps, PropsMsg{player.actorNumber, props});
+  ApplyPlayerProps(player, props);
+  if (trace_.propertyWritten) {
+    for (auto& [k, v] : props) trace_.propertyWritten(&player, k, v);
+  }
+  Notify([&](NetworkCallbacks& c) { c.OnPlayerPropertiesUpdate(player, props); });
+  return true;
+}
+
+// --- time -------------------------------------------------------------------------
+
+double RoomClient::Time() const { return static_cast<double>(NowUs() + offsetUs_) / 1e6; }
+
+void RoomClient::OnTimeResponse(const TimeResponseMsg& m, std::int64_t now) {
+  std::int64_t rtt = now - m.clientTimeUs;
+  if (rtt < 0) return;
+  // The sample with the shortest round trip is the least disturbed by queueing; keep
+  // it until a faster one comes, and let the estimate age out slowly.
+  if (timeSamples_ == 0 || rtt <= rttUs_ + rttUs_ / 4 + 1000) {
+    offsetUs_ = m.serverTimeUs + rtt / 2 - now;
+    rttUs_ = rtt;
+  } else {
+    rttUs_ += (rtt - rttUs_) / 8;
+  }
+  ++timeSamples_;
+}
+
+// --- scenes and objects -----------------------------------------------------------
+
+void RoomClient::LoadLevel(const std::string& scene) {
+  if (IsMasterClient()) {
+    room_->scene = scene;
+    Queue(Op::LoadScene, SceneMsg{scene});
+  }
+  app_.LoadScene(scene);
+}
+
+std::int32_t RoomClient::NextViewId() {
+  std::int32_t base = local_->actorNumber * kViewsPerActor;
+  for (int i = 0; i < kViewsPerActor - 1; ++i) {
+    lastViewSlot_ = lastViewSlot_ % (kViewsPerActor - 1) + 1;
+    if (!views_.count(base + lastViewSlot_)) return base + lastViewSlot_;
+  }
+  return 0;
+}
+
+engine::GameObject* RoomClient::Instantiate(const std::string& templateName,
+                                            const engine::Vector3& position,
+                                            const engine::Quaternion& rotation) {
+  if (!InRoom()) {
+    app_.log().Error("room network: Instantiate of '" + templateName + "' outside a room");
+    return nullptr;
+  }
+  const engine::Template* t = app_.resources().LoadTemplate(templateName);
+  if (!t) {
+    app_.log().Error("room network: no template '" + templateName + "'");
+    return nullptr;
+  }
+  InstantiateMsg m;
+  m.owner = local_->actorNumber;
+  m.templateName = templateName;
+  m.position = position;
+  m.rotation = rotation;
+  std::string problem;
+  engine::GameObject* object =
+      app_.InstantiatePrepared(*t, position, rotation, [&](engine::GameObject& root) {
+        auto views = root.GetComponentsInChildren<NetworkView>(true);
+        if (views.empty()) problem = "template '" + templateName + "' has no network view";
+        for (NetworkView* v : views) {
+          std::int32_t id = NextViewId();
+          if (id == 0) {
+            problem = "no free view ids left";
+            return;
+          }
+          v->viewId = id;
+          v->ownerActor_ = local_->actorNumber;
+          v->instantiated_ = true;
+          views_[id] = v;  // reserve now so the next view gets another id
+          m.viewIds.push_back(id);
+        }
+      });
+  if (!object) {
+    for (auto id : m.viewIds) views_.erase(id);
+    return nullptr;
+  }
+  if (!problem.empty()) {
+    app_.log().Error("room network: " + problem);
+    for (auto id : m.viewIds) views_.erase(id);
+    app_.Destroy(object);
+    return nullptr;
+  }
+  instances_[m.viewIds.front()] = Instance{object, m.viewIds, m.owner};
+  Queue(Op::Instantiate, m);
+  return object;
+}
+
+void RoomClient::OnInstantiated(const InstantiateMsg& m) {
+  if (m.viewIds.empty() || instances_.count(m.viewIds.front())) return;
+  const engine::Template* t = app_.resources().LoadTemplate(m.templateName);
+  if (!t) {
+    app_.log().Error("room network: no template '" + m.templateName + "' for a network object");
+    return;
+  }
+  bool matches = true;
+  engine::GameObject* object =
+      app_.InstantiatePrepared(*t, m.position, m.rotation, [&](engine::GameObject& root) {
+        auto views = root.GetComponentsInChildren<NetworkView>(true);
+        if (views.size() != m.viewIds.size()) {
+          matches = false;
+          return;
+        }
+        for (std::size_t i = 0; i < views.size(); ++i) {
+          views[i]->viewId = m.viewIds[i];
+          views[i]->ownerActor_ = m.owner;
+          views[i]->instantiated_ = true;
+        }
+      });
+  if (!object) return;
+  if (!matches) {
+    app_.log().Error("room network: template '" + m.templateName +
+                     "' does not have the views its creator announced");
+    app_.Destroy(object);
+    return;
+  }
+  instances_[m.viewIds.front()] = Instance{object, m.viewIds, m.owner};
+}
+
+void RoomClient::DestroyInstance(std::int32_t firstView) {
+  auto it = instances_.find(firstView);
+  if (it == instances_.end()) return;
+  for (auto id : it->second.viewIds) {
+    auto v = views_.find(id);
+    if (v != views_.end()) {
+      v->second->registered_ = false;
+      views_.erase(v);
+    }
+  }
+  if (engine::GameObject* o = it->second.object.Get()) app_.Destroy(o);
+  instances_.erase(it);
+}
+
+void RoomClient::DestroyAllInstances() {
+  std::vector<std::int32_t> ids;
+  for (auto& [id, inst] : instances_) ids.push_back(id);
+  for (auto id : ids) DestroyInstance(id);
+}
+
+bool RoomClient::Destroy(engine::GameObject* object) {
+  if (!object) return false;
+  auto it = std::find_if(instances_.begin(), instances_.end(),
+                         [&](auto& kv) { return kv.second.object.Get() == object; });
+  if (it == instances_.end()) {
+    app_.log().Error("room network: '" + object->name() + "' is not a network object");
+    return false;
+  }
+  if (it->second.owner != local_->actorNumber) {
+    app_.log().Error("room network: '" + object->name() + "' belongs to another player");
+    return false;
+  }
+  std::int32_t first = it->first;
+  DestroyInstance(first);
+  if (InRoom()) Queue(Op::Destroy, ViewMsg{first});
+  return true;
+}
+
+bool RoomClient::DestroyAll() {
+  if (!IsMasterClient()) {
+    app_.log().Error("room network: only the master client can destroy all network objects");
+    return false;
+  }
+  DestroyAllInstances();
+  Queue(Op::DestroyAll, EmptyMsg{});
+  return true;
+}
+
+// --- views, remote calls, streams ---------------------------------------------------
+
+void RoomClient::RegisterView(NetworkView& view) {
+  if (view.viewId == 0) return;
+  views_[view.viewId] = &view;  // a scene loaded anew takes over its ids
+  view.registered_ = true;
+}
+
+void RoomClient::UnregisterView(NetworkView& view) {
+  auto it = views_.find(view.viewId);
+  if (it != views_.end() && it->second == &view) views_.erase(it);
+  view.registered_ = false;
+}
+
+NetworkView* RoomClient::FindView(std::int32_t viewId) const {
+  auto it = views_.find(viewId);
+  return it == views_.end() ? nullptr : it->second;
+}
+
+void RoomClient::Rpc(NetworkView& view, const std::string& method, RpcTarget target,
+                     engine::ValueArray args, const Player* targetPlayer) {
+  if (!InRoom()) {
+    app_.log().Error("room network: remote call '" + method + "' outside a room");
+    return;
+  }
+  if (view.viewId == 0) {
+    app_.log().Error("room network: remote call '" + method + "' on a view without an id");
+    return;
+  }
+  if (target == RpcTarget::Player && !targetPlayer) {
+    app_.log().Error("room network: remote call '" + method + "' to no player");
+    return;
+  }
+  if (trace_.rpcSent) trace_.rpcSent(view, method, target, targetPlayer, args);
+  bool runHere = target == RpcTarget::All ||
+                 (target == RpcTarget::MasterClient && IsMasterClient()) ||
+                 (target == RpcTarget::Player && targetPlayer->actorNumber == local_->actorNumber);
+  bool sendOut = target == RpcTarget::All || target == RpcTarget::Others || !runHere;
+  if (sendOut) {
+    Queue(Op::Rpc, RpcMsg{view.viewId, method, target,
+                          targetPlayer ? targetPlayer->actorNumber : 0, args});
+  }
+  if (runHere) {
+    MessageInfo info{local_.get(), local_->actorNumber, Time(), &view};
+    Invoke(view, method, args, info);
+  }
+}
+
+void RoomClient::Invoke(NetworkView& view, const std::string& method,
+                        const engine::ValueArray& args, const MessageInfo& info) {
+  if (trace_.rpcReceived) trace_.rpcReceived(view, method, info, args);
+  engine::Ref<NetworkView> alive(&view);
+  const MessageInfo* outer = current_;
+  current_ = &info;
+  int called = engine::SendMessage(view.gameObject(), method, args, engine::kRemoteCall);
+  current_ = outer;
+  if (called == 0 && alive && !HasRemoteMethod(view.gameObject(), method)) {
+    app_.log().Error("room network: remote call '" + method + "' found no method on '" +
+                     view.gameObject().name() + "'");
+  }
+}
+
+void RoomClient::OnRpcEvent(RpcEventMsg& m) {
+  NetworkView* view = FindView(m.view);
+  if (!view) {
+    app_.log().Warning("room network: remote call '" + m.method + "' for view " +
+                       std::to_string(m.view) + ", which does not exist here");
+    return;
+  }
+  MessageInfo info{room_ ? room_->GetPlayer(m.sender) : nullptr, m.sender,
+                   static_cast<double>(m.serverTimeUs) / 1e6, view};
+  Invoke(*view, m.method, m.args, info);
+}
+
+void RoomClient::WriteStreams() {
+  SerializeMsg msg;
+  std::size_t size = 0;
+  std::vector<std::uint8_t> scratch;
+  auto flush = [&] {
+    if (msg.views.empty()) return;
+    PacketBuilder packet;
+    packet.Add(Op::Serialize, msg);
+    if (transport_->Send(kServerPeer, Channel::Unsequenced, packet.bytes())) {
+      ++stats_.streamPacketsSent;
+    }
+    msg.views.clear();
+    size = 0;
+  };
+  double now = Time();
+  for (auto& [id, view] : std::map<std::int32_t, NetworkView*>(views_.begin(), views_.end())) {
+    if (!view->IsMine() || !view->gameObject().activeInHierarchy()) continue;
+    auto observers = view->observers();
+    if (observers.empty()) continue;
+    ViewStream stream{id, {}};
+    SerializeStream s(stream.values);
+    MessageInfo info{local_.get(), local_->actorNumber, now, view};
+    for (StreamObserver* o : observers) o->OnSerializeNetworkView(s, info);
+    scratch.clear();
+    WireWriter w(scratch);
+    WriteArray(w, stream.values);
+    if (scratch.size() + 8 > kStreamPacketBudget) {
+      app_.log().Error("room network: the stream of view " + std::to_string(id) +
+                       " does not fit in one packet");
+      continue;
+    }
+    if (size + scratch.size() + 8 > kStreamPacketBudget) flush();
+    size += scratch.size() + 8;
+    msg.views.push_back(std::move(stream));
+  }
+  flush();
+}
+
+void RoomClient::OnSerializeEvent(SerializeEventMsg& m) {
+  ++stats_.streamPacketsReceived;
+  if (!room_) return;
+  for (auto& stream : m.views) {
+    NetworkView* view = FindView(stream.view);
+    if (!view) continue;
+    std::int32_t owner = view->isSceneView() ? room_->masterClientId : view->ownerActor_;
+    if (owner != m.sender) continue;  // a stream from before an ownership change
+    SerializeStream s(stream.values, nullptr);
+    MessageInfo info{room_->GetPlayer(m.sender), m.sender,
+                     static_cast<double>(m.serverTimeUs) / 1e6, view};
+    const MessageInfo* outer = current_;
+    current_ = &info;
+    for (StreamObserver* o : view->observers()) o->OnSerializeNetworkView(s, info);
+    current_ = outer;
+  }
+}
+
+// --- callbacks ---------------------------------------------------------------------
+
+void RoomClient::AddCallbacks(NetworkCallbacks* target) {
+  if (std::find(callbacks_.begin(), callbacks_.end(), target) == callbacks_.end()) {
+    callbacks_.push_back(target);
+  }
+}
+
+void RoomClient::RemoveCallbacks(NetworkCallbacks* target) {
+  auto it = std::find(callbacks_.begin(), callbacks_.end(), target);
+  if (it == callbacks_.end()) return;
+  *it = nullptr;
+  callbacksDirty_ = true;
+}
+
+void RoomClient::Notify(const std::function<void(NetworkCallbacks&)>& call) {
+  ++notifyDepth_;
+  std::size_t n = callbacks_.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    if (callbacks_[i]) call(*callbacks_[i]);
+  }
+  if (--notifyDepth_ == 0 && callbacksDirty_) {
+    std::erase(callbacks_, nullptr);
+    callbacksDirty_ = false;
+  }
+}
+
+// --- sending and receiving -----------------------------------------------------------
+
+template <class Body>
+void RoomClient::Queue(Op op, const Body& body) {
+  outbox_.Add(op, body);
+  ++stats_.messagesSent;
+}
+
+void RoomClient::FlushReliable() {
+  if (!transport_ || outbox_.empty()) return;
+  if (state_ == ClientState::Connecting) return;  // held until the connection is up
+  transport_->Send(kServerPeer, Channel::Reliable, outbox_.bytes());
+  outbox_.Clear();
+}
+
+void RoomClient::SendTick() {
+  engine::AppScope scope(app_);
+  if (!transport_) return;
+  std::int64_t now = NowUs();
+  if (InRoom() && now >= nextSerializeUs_) {
+    WriteStreams();
+    std::int64_t period = PeriodUs(settings_.serializationRate);
+    nextSerializeUs_ = std::max(nextSerializeUs_ + period, now + period / 2);
+  }
+  if (IsConnected() && now >= nextTimeSyncUs_) {
+    // Sent on its own at once: a request held for the next flush would read as a
+    // longer, lopsided round trip.
+    PacketBuilder request;
+    request.Add(Op::TimeRequest, TimeRequestMsg{now});
+    transport_->Send(kServerPeer, Channel::Reliable, request.bytes());
+    nextTimeSyncUs_ = now + (timeSamples_ < kFastTimeSamples ? kTimeSyncFastUs : kTimeSyncSlowUs);
+  }
+  if (now >= nextSendUs_) {
+    FlushReliable();
+    std::int64_t period = PeriodUs(settings_.sendRate);
+    nextSendUs_ = std::max(nextSendUs_ + period, now + period / 2);
+  }
+  if (transport_) transport_->Flush();
+}
+
+void RoomClient::Receive() {
+  engine::AppScope scope(app_);
+  for (std::size_t i = 0; i < pendingDisconnects_.size(); ++i) {
+    std::string reason = pendingDisconnects_[i];
+    Notify([&](NetworkCallbacks& c) { c.OnDisconnected(reason); });
+  }
+  pendingDisconnects_.clear();
+  if (transport_) {
+    events_.clear();
+    transport_->Poll(events_);
+    for (auto& e : events_) {
+      if (e.type == TransportEvent::Type::Connected) {
+        state_ = ClientState::Handshaking;
+        PacketBuilder hello;
+        hello.Add(Op::Hello, HelloMsg{kProtocolVersion, gameVersion_, local_->nickName});
+        transport_->Send(kServerPeer, Channel::Reliable, hello.bytes());
+        transport_->Flush();
+      } else if (e.type == TransportEvent::Type::Disconnected) {
+        inbox_.push_back({0, {}, 0});  // delivered in order, after what came before it
+      } else {
+        std::int64_t arrival = e.arrivalUs >= 0 ? e.arrivalUs : NowUs();
+        std::string fault = ForEachMessage(e.data, 1u << 16, [&](std::uint8_t op, WireReader& body) {
+          auto rest = body.Take(body.remaining(), "body");
+          inbox_.push_back({op, Bytes(rest.begin(), rest.end()), arrival});
+        });
+        if (!fault.empty()) {
+          ++stats_.messagesMalformed;
+          app_.log().Warning("room network: bad packet from the server: " + fault);
+        }
+      }
+    }
+  }
+  while (!inbox_.empty() && !app_.sceneLoadPending()) {
+    Incoming in = std::move(inbox_.front());
+    inbox_.pop_front();
+    Dispatch(in);
+  }
+}
+
+template <class M>
+bool RoomClient::Decode(const Incoming& in, M& msg) {
+  WireReader r(in.body);
+  if (ReadBody(r, msg, decode_)) return true;
+  ++stats_.messagesMalformed;
+  app_.log().Warning(std::string("room network: bad ") + OpName(static_cast<Op>(in.op)) +
+                     " from the server: " + r.reason() +
+                     (r.detail().empty() ? "" : " (" + r.detail() + ")"));
+  if (stats_.messagesMalformed >= kMalformedBeforeDrop && transport_) {
+    Disconnect();
+  }
+  return false;
+}
+
+void RoomClient::Dispatch(const Incoming& in) {
+  if (in.op == 0) return ConnectionLost("connection to the server lost");
+  ++stats_.messagesReceived;
+  if (!IsServerOp(in.op)) {
+    ++stats_.messagesMalformed;
+    app_.log().Warning("room network: unknown operation " + std::to_string(in.op) + " from the server");
+    return;
+  }
+  bool inRoom = room_ != nullptr;
+  switch (static_cast<Op>(in.op)) {
+    case Op::Welcome: {
+      WelcomeMsg m;
+      if (!Decode(in, m) || state_ != ClientState::Handshaking) return;
+      offsetUs_ = m.serverTimeUs - NowUs();
+      state_ = ClientState::ConnectedToServer;
+      nextTimeSyncUs_ = 0;
+      Notify([](NetworkCallbacks& c) { c.OnConnectedToServer(); });
+      if (settings_.autoJoinLobby) JoinLobby();
+      return;
+    }
+    case Op::Error: {
+      ErrorMsg m;
+      if (!Decode(in, m)) return;
+      app_.log().Warning(std::string("room network: ") + OpName(static_cast<Op>(m.op)) +
+                         " refused: " + m.message);
+      Notify([&](NetworkCallbacks& c) { c.OnOperationRefused(static_cast<Op>(m.op), m.code, m.message); });
+      return;
+    }
+    case Op::TimeResponse: {
+      TimeResponseMsg m;
+      if (Decode(in, m)) OnTimeResponse(m, in.arrivalUs);
+      return;
+    }
+    case Op::LobbyJoined: {
+      EmptyMsg m;
+      if (!Decode(in, m)) return;
+      if (state_ == ClientState::JoiningLobby) state_ = ClientState::InLobby;
+      Notify([](NetworkCallbacks& c) { c.OnJoinedLobby(); });
+      return;
+    }
+    case Op::RoomList: {
+      RoomListMsg m;
+      if (!Decode(in, m)) return;
+      roomList_ = std::move(m.rooms);
+      Notify([&](NetworkCallbacks& c) { c.OnRoomListUpdate(roomList_); });
+      return;
+    }
+    case Op::RoomJoined: {
+      RoomJoinedMsg m;
+      if (Decode(in, m)) OnRoomJoined(m);
+      return;
+    }
+    case Op::JoinFailed: {
+      JoinFailedMsg m;
+      if (!Decode(in, m)) return;
+      state_ = wasInLobby_ ? ClientState::InLobby : ClientState::ConnectedToServer;
+      app_.log().Warning(std::string("room network: ") + (m.wasCreate ? "create" : "join") +
+                         " failed: " + m.message);
+      if (m.wasCreate) {
+        Notify([&](NetworkCallbacks& c) { c.OnCreateRoomFailed(m.code, m.message); });
+      } else {
+        Notify([&](NetworkCallbacks& c) { c.OnJoinRoomFailed(m.code, m.message); });
+      }
+      return;
+    }
+    case Op::LeftRoom: {
+      EmptyMsg m;
+      if (!Decode(in, m)) return;
+      ClearRoom();
+      state_ = ClientState::ConnectedToServer;
+      Notify([](NetworkCallbacks& c) { c.OnLeftRoom(); });
+      if (settings_.autoJoinLobby && state_ == ClientState::ConnectedToServer) JoinLobby();
+      return;
+    }
+    default: break;
+  }
+  if (!inRoom) return;  // room traffic still in flight after leaving
+  switch (static_cast<Op>(in.op)) {
+    case Op::PlayerJoined: {
+      PlayerJoinedMsg m;
+      if (!Decode(in, m)) return;
+      auto p = std::make_shared<Player>();
+      p->actorNumber = m.player.actor;
+      p->nickName = m.player.nickname;
+      p->customProperties = std::move(m.player.props);
+      room_->players[p->actorNumber] = p;
+      Notify([&](NetworkCallbacks& c) { c.OnPlayerEnteredRoom(*p); });
+      return;
+    }
+    case Op::PlayerLeft: {
+      PlayerLeftMsg m;
+      if (Decode(in, m)) OnPlayerLeft(m);
+      return;
+    }
+    case Op::RoomPropsChanged: {
+      PropsMsg m;
+      if (!Decode(in, m)) return;
+      ApplyRoomProps(m.props);
+      Notify([&](NetworkCallbacks& c) { c.OnRoomPropertiesUpdate(m.props); });
+      return;
+    }
+    case Op::PlayerPropsChanged: {
+      PropsMsg m;
+      if (!Decode(in, m)) return;
+      auto it = room_->players.find(m.actor);
+      if (it == room_->players.end()) return;
+      auto keep = it->second;
+      ApplyPlayerProps(*keep, m.props);
+      Notify([&](NetworkCallbacks& c) { c.OnPlayerPropertiesUpdate(*keep, m.props); });
+      return;
+    }
+    case Op::NicknameChanged: {
+      NicknameMsg m;
+      if (!Decode(in, m)) return;
+      if (Player* p = room_->GetPlayer(m.actor)) p->nickName = m.nickname;
+      return;
+    }
+    case Op::MasterChanged: {
+      ActorMsg m;
+      if (!Decode(in, m)) return;
+      auto it = room_->players.find(m.actor);
+      if (it == room_->players.end()) return;
+      room_->masterClientId = m.actor;
+      auto keep = it->second;
+      Notify([&](NetworkCallbacks& c) { c.OnMasterClientSwitched(*keep); });
+      return;
+    }
+    case Op::RpcEvent: {
+      RpcEventMsg m;
+      if (Decode(in, m)) OnRpcEvent(m);
+      return;
+    }
+    case Op::SerializeEvent: {
+      SerializeEventMsg m;
+      if (Decode(in, m)) OnSerializeEvent(m);
+      return;
+    }
+    case Op::Instantiated: {
+      InstantiateMsg m;
+      if (Decode(in, m)) OnInstantiated(m);
+      return;
+    }
+    case Op::Destroyed: {
+      ViewMsg m;
+      if (Decode(in, m)) DestroyInstance(m.view);
+      return;
+    }
+    case Op::DestroyedAll: {
+      EmptyMsg m;
+      if (Decode(in, m)) DestroyAllInstances();
+      return;
+    }
+    case Op::SceneChanged: {
+      SceneMsg m;
+      if (!Decode(in, m)) return;
+      room_->scene = m.scene;
+      if (automaticallySyncScene) app_.LoadScene(m.scene);
+      return;
+    }
+    default: return;
+  }
+}
+
+void RoomClient::OnRoomJoined(RoomJoinedMsg& m) {
+  if (state_ != ClientState::Joining) return;
+  room_ = std::make_unique<Room>();
+  room_->name = m.name;
+  room_->maxPlayers = m.maxPlayers;
+  room_->isOpen = m.open;
+  room_->isVisible = m.visible;
+  room_->customProperties = std::move(m.props);
+  room_->lobbyKeys = std::move(m.lobbyKeys);
+  room_->masterClientId = m.masterActor;
+  room_->scene = m.scene;
+  for (auto& info : m.players) {
+    std::shared_ptr<Player> p = info.actor == m.localActor ? local_ : std::make_shared<Player>();
+    p->actorNumber = info.actor;
+    if (!p->isLocal) p->nickName = info.nickname;
+    p->customProperties = std::move(info.props);
+    p->isInactive = info.inactive;
+    room_->players[info.actor] = p;
+  }
+  state_ = ClientState::InRoom;
+  lastViewSlot_ = 0;
+  nextSerializeUs_ = 0;
+  // The room's cached objects are created after anything the callbacks start (a scene
+  // load) has happened.
+  for (auto it = m.instantiations.rbegin(); it != m.instantiations.rend(); ++it) {
+    Incoming in{static_cast<std::uint8_t>(Op::Instantiated), {}, 0};
+    WireWriter w(in.body);
+    it->Write(w);
+    inbox_.push_front(std::move(in));
+  }
+  if (creating_) Notify([](NetworkCallbacks& c) { c.OnCreatedRoom(); });
+  Notify([](NetworkCallbacks& c) { c.OnJoinedRoom(); });
+  if (automaticallySyncScene && !room_->scene.empty() && room_->scene != app_.scene().name()) {
+    app_.LoadScene(room_->scene);
+  }
+}
+
+void RoomClient::OnPlayerLeft(const PlayerLeftMsg& m) {
+  auto it = room_->players.find(m.actor);
+  if (it == room_->players.end()) return;
+  auto keep = it->second;
+  keep->isInactive = m.inactive;
+  if (!m.inactive) room_->players.erase(it);
+  Notify([&](NetworkCallbacks& c) { c.OnPlayerLeftRoom(*keep); });
+}
+
+RoomClient& InstallRoomClient(engine::App& app, ClientSettings settings) {
+  auto client = std::make_shared<RoomClient>(app, std::move(settings));
+  std::weak_ptr<RoomClient> weak = client;
+  app.AddBeforeFrameHook([weak] {
+    if (auto c = weak.lock()) c->Receive();
+  });
+  app.AddEndFrameHook([weak] {
+    if (auto c = weak.lock()) c->SendTick();
+  });
+  app.services().Set(client);
+  return *client;
+}
+
+}  // namespace hf::net

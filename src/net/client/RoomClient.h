@@ -1,0 +1,230 @@
+// The room-network client of one App: connection with a game version, the lobby and
+// its room list, creating, joining and leaving rooms, room and player properties,
+// the master client, network time, remote calls, serialize streams, network
+// instantiation and scene loading for the room.
+//
+// What the game relies on:
+//   - A property write changes this client's copy and raises its notification at once,
+//     then reaches every other client of the room.
+//   - A remote call to All runs here before the call returns.
+//   - Messages from one client reach every other client in the order they were sent,
+//     between frames. While a scene load is pending, nothing more is delivered, so that
+//     what follows a load lands in the new scene.
+//
+// It runs inside its App's frame: delivery in a before-frame hook, streams and sending
+// in an end-of-frame hook, at the send rate and serialization rate of its settings.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/Object.h"
+#include "net/client/NetworkCallbacks.h"
+#include "net/client/Room.h"
+#include "net/protocol/Protocol.h"
+#include "net/transport/TimeSource.h"
+#include "net/transport/Transport.h"
+#include "net/view/NetworkView.h"
+
+namespace hf::engine {
+class App;
+class GameObject;
+}  // namespace hf::engine
+
+namespace hf::net {
+
+struct ClientSettings {
+  // Opens a connection to the server ("the stored server settings"); null with `error`
+  // set when it cannot even start.
+  std::function<std::unique_ptr<Transport>(std::string& error)> connect;
+  const TimeSource* time = nullptr;  // null: the wall clock
+  double sendRate = 20;              // reliable flushes per second
+  double serializationRate = 10;     // stream writes per second
+  bool autoJoinLobby = true;
+};
+
+enum class ClientState {
+  Disconnected, Connecting, Handshaking, ConnectedToServer, JoiningLobby, InLobby,
+  Joining, InRoom, Leaving,
+};
+const char* ClientStateName(ClientState s);
+
+// Observers for logs and tools: what this client sends and receives.
+struct NetworkTrace {
+  std::function<void(const NetworkView&, const std::string& method, RpcTarget target,
+                     const Player* targetPlayer, const engine::ValueArray& args)>
+      rpcSent;
+  std::function<void(const NetworkView&, const std::string& method, const MessageInfo& info,
+                     const engine::ValueArray& args)>
+      rpcReceived;
+  // player null: a room property.
+  std::function<void(const Player* player, const std::string& key, const engine::Value& value)>
+      propertyWritten;
+};
+
+struct ClientStats {
+  std::uint64_t messagesSent = 0, messagesReceived = 0, messagesMalformed = 0;
+  std::uint64_t streamPacketsSent = 0, streamPacketsReceived = 0;
+};
+
+class RoomClient {
+ public:
+  RoomClient(engine::App& app, ClientSettings settings);
+  ~RoomClient();
+  RoomClient(const RoomClient&) = delete;
+  RoomClient& operator=(const RoomClient&) = delete;
+
+  // The client of `app` / of the App being stepped on this thread; null without one.
+  static RoomClient* Of(engine::App& app);
+  static RoomClient* Current();
+
+  // Connection.
+  bool ConnectUsingSettings(const std::string& gameVersion);
+  void Disconnect();
+  ClientState state() const { return state_; }
+  bool IsConnected() const;
+  bool InLobby() const { return state_ == ClientState::InLobby; }
+  bool InRoom() const { return state_ == ClientState::InRoom; }
+  const std::string& gameVersion() const { return gameVersion_; }
+  bool JoinLobby();
+
+  // Lobby.
+  const std::vector<RoomInfo>& RoomList() const { return roomList_; }
+  bool CreateRoom(const std::string& name, const RoomOptions& options);
+  bool JoinRoom(const std::string& name);
+  // Leaves the room; with `becomeInactive` the room keeps the slot for its player TTL.
+  bool LeaveRoom(bool becomeInactive = false);
+
+  // Players and the room.
+  Player& LocalPlayer() { return *local_; }
+  const Player& LocalPlayer() const { return *local_; }
+  void SetNickName(const std::string& nickname);
+  const std::string& NickName() const { return local_->nickName; }
+  Room* CurrentRoom() { return room_.get(); }
+  const Room* CurrentRoom() const { return room_.get(); }
+  // In actor order; the local player included / excluded.
+  std::vector<Player*> PlayerList() const;
+  std::vector<Player*> PlayerListOthers() const;
+  Player* MasterClient() const;
+  bool IsMasterClient() const;
+  bool SetMasterClient(const Player& player);
+
+  // Properties; a null value removes its key.
+  bool SetRoomProperties(const engine::ValueDict& props);
+  bool SetPlayerProperties(Player& player, const engine::ValueDict& props);
+
+  // Network time in seconds: the server's clock as estimated here.
+  double Time() const;
+  double RoundTripMs() const { return rttUs_ / 1000.0; }
+
+  // Scenes: with automaticallySyncScene, this client loads what the master loads.
+  bool automaticallySyncScene = false;
+  void LoadLevel(const std::string& scene);
+
+  // Network objects.
+  engine::GameObject* Instantiate(const std::string& templateName, const engine::Vector3& position,
+                                  const engine::Quaternion& rotation);
+  // Destroys a network-instantiated object of this client on every client.
+  bool Destroy(engine::GameObject* object);
+  // Master only: destroys every network-instantiated object of the room.
+  bool DestroyAll();
+
+  void Rpc(NetworkView& view, const std::string& method, RpcTarget target,
+           engine::ValueArray args, const Player* targetPlayer = nullptr);
+  // The remote call or stream being handled right now, or null.
+  const MessageInfo* CurrentMessage() const { return current_; }
+
+  void AddCallbacks(NetworkCallbacks* target);
+  void RemoveCallbacks(NetworkCallbacks* target);
+  NetworkTrace& trace() { return trace_; }
+  const ClientStats& stats() const { return stats_; }
+  TransportStats transportStats() const;
+  const ClientSettings& settings() const { return settings_; }
+  NetworkView* FindView(std::int32_t viewId) const;
+
+  // Used by NetworkView.
+  void RegisterView(NetworkView& view);
+  void UnregisterView(NetworkView& view);
+
+  // The App's hooks call these; tests may too.
+  void Receive();
+  void SendTick();
+
+ private:
+  struct Incoming {
+    std::uint8_t op;
+    Bytes body;
+    std::int64_t arrivalUs = 0;
+  };
+  struct Instance {
+    engine::Ref<engine::GameObject> object;
+    std::vector<std::int32_t> viewIds;
+    std::int32_t owner = 0;
+  };
+
+  std::int64_t NowUs() const;
+  template <class Body>
+  void Queue(Op op, const Body& body);
+  void FlushReliable();
+  void Dispatch(const Incoming& in);
+  template <class M>
+  bool Decode(const Incoming& in, M& msg);
+  void Notify(const std::function<void(NetworkCallbacks&)>& call);
+  void ConnectionLost(const std::string& reason);
+  void ClearRoom();
+
+  void OnRoomJoined(RoomJoinedMsg& m);
+  void OnPlayerLeft(const PlayerLeftMsg& m);
+  void OnRpcEvent(RpcEventMsg& m);
+  void OnSerializeEvent(SerializeEventMsg& m);
+  void OnInstantiated(const InstantiateMsg& m);
+  void OnTimeResponse(const TimeResponseMsg& m, std::int64_t arrivalUs);
+  void ApplyRoomProps(const engine::ValueDict& props);
+  void ApplyPlayerProps(Player& player, const engine::ValueDict& props);
+  void Invoke(NetworkView& view, const std::string& method, const engine::ValueArray& args,
+              const MessageInfo& info);
+  void DestroyInstance(std::int32_t firstView);
+  void DestroyAllInstances();
+  void WriteStreams();
+  std::int32_t NextViewId();
+
+  engine::App& app_;
+  ClientSettings settings_;
+  SteadyTimeSource wallClock_;
+  std::unique_ptr<Transport> transport_;
+  ClientState state_ = ClientState::Disconnected;
+  std::string gameVersion_;
+  bool creating_ = false;
+  bool wasInLobby_ = false;
+  std::shared_ptr<Player> local_;
+  std::unique_ptr<Room> room_;
+  std::vector<RoomInfo> roomList_;
+  std::unordered_map<std::int32_t, NetworkView*> views_;
+  std::unordered_map<std::int32_t, Instance> instances_;  // by first view id
+  std::int32_t lastViewSlot_ = 0;
+
+  std::vector<NetworkCallbacks*> callbacks_;
+  int notifyDepth_ = 0;
+  bool callbacksDirty_ = false;
+  const MessageInfo* current_ = nullptr;
+  NetworkTrace trace_;
+  ClientStats stats_;
+
+  std::vector<TransportEvent> events_;
+  std::deque<Incoming> inbox_;
+  std::vector<std::string> pendingDisconnects_;
+  PacketBuilder outbox_;
+  std::int64_t nextSendUs_ = 0, nextSerializeUs_ = 0, nextTimeSyncUs_ = 0;
+  int timeSamples_ = 0;
+  std::int64_t offsetUs_ = 0, rttUs_ = 0;
+  DecodeContext decode_;
+};
+
+// Gives `app` a room-network client; its hooks deliver and send each frame.
+RoomClient& InstallRoomClient(engine::App& app, ClientSettings settings);
+
+}  // namespace hf::net

@@ -1,0 +1,380 @@
+#include "net/protocol/Messages.h"
+
+namespace hf::net {
+namespace {
+
+void I32(WireWriter& w, std::int32_t v) { w.VarI64(v); }
+std::int32_t I32(WireReader& r) {
+  std::int64_t v = r.VarI64();
+  if (v < INT32_MIN || v > INT32_MAX) {
+    r.Fail("int32 out of range");
+    return 0;
+  }
+  return static_cast<std::int32_t>(v);
+}
+void Bool(WireWriter& w, bool v) { w.U8(v ? 1 : 0); }
+bool Bool(WireReader& r) {
+  std::uint8_t b = r.U8();
+  if (b > 1) r.Fail("bad boolean");
+  return b == 1;
+}
+std::string Name(WireReader& r, const DecodeContext& c, const char* what) {
+  return r.String(c.maxName, what);
+}
+void Vec3(WireWriter& w, const engine::Vector3& v) {
+  w.F32(v.x);
+  w.F32(v.y);
+  w.F32(v.z);
+}
+engine::Vector3 Vec3(WireReader& r) {
+  float x = r.F32(), y = r.F32(), z = r.F32();
+  return {x, y, z};
+}
+void Quat(WireWriter& w, const engine::Quaternion& q) {
+  w.F32(q.x);
+  w.F32(q.y);
+  w.F32(q.z);
+  w.F32(q.w);
+}
+engine::Quaternion Quat(WireReader& r) {
+  float x = r.F32(), y = r.F32(), z = r.F32(), qw = r.F32();
+  return {qw, x, y, z};
+}
+std::size_t Items(WireReader& r, const DecodeContext& c, const char* what) {
+  std::uint64_t n = r.Count(c.maxItems, what);
+  if (r.ok() && n > r.remaining()) r.Fail("count larger than the message", what);
+  return r.ok() ? static_cast<std::size_t>(n) : 0;
+}
+void Names(WireWriter& w, const std::vector<std::string>& names) {
+  w.VarU64(names.size());
+  for (auto& n : names) w.String(n);
+}
+std::vector<std::string> Names(WireReader& r, const DecodeContext& c, const char* what) {
+  std::vector<std::string> out(Items(r, c, what));
+  for (auto& n : out) n = Name(r, c, what);
+  return out;
+}
+void Streams(WireWriter& w, const std::vector<ViewStream>& views) {
+  w.VarU64(views.size());
+  for (auto& v : views) {
+    I32(w, v.view);
+    WriteArray(w, v.values);
+  }
+}
+std::vector<ViewStream> Streams(WireReader& r, const DecodeContext& c) {
+  std::vector<ViewStream> out(Items(r, c, "views"));
+  for (auto& v : out) {
+    v.view = I32(r);
+    ReadArray(r, v.values, c.limits, c.custom);
+  }
+  return out;
+}
+void Player(WireWriter& w, const PlayerInfo& p) {
+  I32(w, p.actor);
+  w.String(p.nickname);
+  WriteDict(w, p.props);
+  Bool(w, p.inactive);
+}
+void Player(WireReader& r, const DecodeContext& c, PlayerInfo& p) {
+  p.actor = I32(r);
+  p.nickname = Name(r, c, "nickname");
+  ReadDict(r, p.props, c.limits, c.custom);
+  p.inactive = Bool(r);
+}
+
+}  // namespace
+
+const char* ErrorCodeName(ErrorCode code) {
+  switch (code) {
+    case ErrorCode::None: return "none";
+    case ErrorCode::BadMessage: return "bad message";
+    case ErrorCode::NotAllowed: return "not allowed";
+    case ErrorCode::RoomFull: return "room full";
+    case ErrorCode::RoomNotFound: return "room not found";
+    case ErrorCode::RoomClosed: return "room closed";
+    case ErrorCode::NameTaken: return "room name taken";
+    case ErrorCode::InvalidName: return "invalid name";
+    case ErrorCode::AlreadyInRoom: return "already in a room";
+    case ErrorCode::NotInRoom: return "not in a room";
+    case ErrorCode::TooManyRooms: return "too many rooms";
+    case ErrorCode::VersionMismatch: return "protocol version mismatch";
+    case ErrorCode::ServerFull: return "server full";
+  }
+  return "unknown";
+}
+
+void HelloMsg::Write(WireWriter& w) const {
+  w.VarU64(protocol);
+  w.String(gameVersion);
+  w.String(nickname);
+}
+bool HelloMsg::Read(WireReader& r, const DecodeContext& c) {
+  protocol = static_cast<std::uint32_t>(r.Count(UINT32_MAX, "protocol"));
+  gameVersion = Name(r, c, "game version");
+  nickname = Name(r, c, "nickname");
+  return r.ok();
+}
+
+void WelcomeMsg::Write(WireWriter& w) const { w.VarI64(serverTimeUs); }
+bool WelcomeMsg::Read(WireReader& r, const DecodeContext&) {
+  serverTimeUs = r.VarI64();
+  return r.ok();
+}
+
+void ErrorMsg::Write(WireWriter& w) const {
+  w.U8(op);
+  w.U8(static_cast<std::uint8_t>(code));
+  w.String(message);
+}
+bool ErrorMsg::Read(WireReader& r, const DecodeContext& c) {
+  op = r.U8();
+  code = static_cast<ErrorCode>(r.U8());
+  message = r.String(c.limits.maxString, "error message");
+  return r.ok();
+}
+
+void CreateRoomMsg::Write(WireWriter& w) const {
+  w.String(name);
+  w.U8(maxPlayers);
+  Bool(w, open);
+  Bool(w, visible);
+  w.VarU64(playerTtlMs);
+  WriteDict(w, props);
+  Names(w, lobbyKeys);
+  WriteDict(w, playerProps);
+}
+bool CreateRoomMsg::Read(WireReader& r, const DecodeContext& c) {
+  name = Name(r, c, "room name");
+  maxPlayers = r.U8();
+  open = Bool(r);
+  visible = Bool(r);
+  playerTtlMs = static_cast<std::uint32_t>(r.Count(UINT32_MAX, "player ttl"));
+  ReadDict(r, props, c.limits, c.custom);
+  lobbyKeys = Names(r, c, "lobby keys");
+  ReadDict(r, playerProps, c.limits, c.custom);
+  return r.ok();
+}
+
+void JoinRoomMsg::Write(WireWriter& w) const {
+  w.String(name);
+  WriteDict(w, playerProps);
+}
+bool JoinRoomMsg::Read(WireReader& r, const DecodeContext& c) {
+  name = Name(r, c, "room name");
+  ReadDict(r, playerProps, c.limits, c.custom);
+  return r.ok();
+}
+
+void LeaveRoomMsg::Write(WireWriter& w) const { Bool(w, becomeInactive); }
+bool LeaveRoomMsg::Read(WireReader& r, const DecodeContext&) {
+  becomeInactive = Bool(r);
+  return r.ok();
+}
+
+void PropsMsg::Write(WireWriter& w) const {
+  I32(w, actor);
+  WriteDict(w, props);
+}
+bool PropsMsg::Read(WireReader& r, const DecodeContext& c) {
+  actor = I32(r);
+  ReadDict(r, props, c.limits, c.custom);
+  return r.ok();
+}
+
+void NicknameMsg::Write(WireWriter& w) const {
+  I32(w, actor);
+  w.String(nickname);
+}
+bool NicknameMsg::Read(WireReader& r, const DecodeContext& c) {
+  actor = I32(r);
+  nickname = Name(r, c, "nickname");
+  return r.ok();
+}
+
+void ActorMsg::Write(WireWriter& w) const { I32(w, actor); }
+bool ActorMsg::Read(WireReader& r, const DecodeContext&) {
+  actor = I32(r);
+  return r.ok();
+}
+
+void RpcMsg::Write(WireWriter& w) const {
+  I32(w, view);
+  w.String(method);
+  w.U8(static_cast<std::uint8_t>(target));
+  I32(w, targetActor);
+  WriteArray(w, args);
+}
+bool RpcMsg::Read(WireReader& r, const DecodeContext& c) {
+  view = I32(r);
+  method = Name(r, c, "method");
+  std::uint8_t t = r.U8();
+  if (t > static_cast<std::uint8_t>(RpcTarget::Player)) r.Fail("bad remote-call target");
+  target = static_cast<RpcTarget>(t);
+  targetActor = I32(r);
+  ReadArray(r, args, c.limits, c.custom);
+  return r.ok();
+}
+
+void RpcEventMsg::Write(WireWriter& w) const {
+  I32(w, sender);
+  w.VarI64(serverTimeUs);
+  I32(w, view);
+  w.String(method);
+  WriteArray(w, args);
+}
+bool RpcEventMsg::Read(WireReader& r, const DecodeContext& c) {
+  sender = I32(r);
+  serverTimeUs = r.VarI64();
+  view = I32(r);
+  method = Name(r, c, "method");
+  ReadArray(r, args, c.limits, c.custom);
+  return r.ok();
+}
+
+void SerializeMsg::Write(WireWriter& w) const { Streams(w, views); }
+bool SerializeMsg::Read(WireReader& r, const DecodeContext& c) {
+  views = Streams(r, c);
+  return r.ok();
+}
+
+void SerializeEventMsg::Write(WireWriter& w) const {
+  I32(w, sender);
+  w.VarI64(serverTimeUs);
+  Streams(w, views);
+}
+bool SerializeEventMsg::Read(WireReader& r, const DecodeContext& c) {
+  sender = I32(r);
+  serverTimeUs = r.VarI64();
+  views = Streams(r, c);
+  return r.ok();
+}
+
+void InstantiateMsg::Write(WireWriter& w) const {
+  I32(w, owner);
+  w.String(templateName);
+  Vec3(w, position);
+  Quat(w, rotation);
+  w.VarU64(viewIds.size());
+  for (auto id : viewIds) I32(w, id);
+}
+bool InstantiateMsg::Read(WireReader& r, const DecodeContext& c) {
+  owner = I32(r);
+  templateName = Name(r, c, "template");
+  position = Vec3(r);
+  rotation = Quat(r);
+  viewIds.resize(Items(r, c, "view ids"));
+  for (auto& id : viewIds) id = I32(r);
+  return r.ok();
+}
+
+void ViewMsg::Write(WireWriter& w) const { I32(w, view); }
+bool ViewMsg::Read(WireReader& r, const DecodeContext&) {
+  view = I32(r);
+  return r.ok();
+}
+
+void SceneMsg::Write(WireWriter& w) const { w.String(scene); }
+bool SceneMsg::Read(WireReader& r, const DecodeContext& c) {
+  scene = Name(r, c, "scene");
+  return r.ok();
+}
+
+void TimeRequestMsg::Write(WireWriter& w) const { w.VarI64(clientTimeUs); }
+bool TimeRequestMsg::Read(WireReader& r, const DecodeContext&) {
+  clientTimeUs = r.VarI64();
+  return r.ok();
+}
+
+void TimeResponseMsg::Write(WireWriter& w) const {
+  w.VarI64(clientTimeUs);
+  w.VarI64(serverTimeUs);
+}
+bool TimeResponseMsg::Read(WireReader& r, const DecodeContext&) {
+  clientTimeUs = r.VarI64();
+  serverTimeUs = r.VarI64();
+  return r.ok();
+}
+
+void RoomListMsg::Write(WireWriter& w) const {
+  w.VarU64(rooms.size());
+  for (auto& e : rooms) {
+    w.String(e.name);
+    WriteDict(w, e.props);
+    w.U8(e.players);
+    w.U8(e.maxPlayers);
+    Bool(w, e.open);
+  }
+}
+bool RoomListMsg::Read(WireReader& r, const DecodeContext& c) {
+  rooms.resize(Items(r, c, "rooms"));
+  for (auto& e : rooms) {
+    e.name = Name(r, c, "room name");
+    ReadDict(r, e.props, c.limits, c.custom);
+    e.players = r.U8();
+    e.maxPlayers = r.U8();
+    e.open = Bool(r);
+  }
+  return r.ok();
+}
+
+void RoomJoinedMsg::Write(WireWriter& w) const {
+  w.String(name);
+  w.U8(maxPlayers);
+  Bool(w, open);
+  Bool(w, visible);
+  I32(w, localActor);
+  I32(w, masterActor);
+  WriteDict(w, props);
+  Names(w, lobbyKeys);
+  w.VarU64(players.size());
+  for (auto& p : players) Player(w, p);
+  w.String(scene);
+  w.VarU64(instantiations.size());
+  for (auto& i : instantiations) i.Write(w);
+}
+bool RoomJoinedMsg::Read(WireReader& r, const DecodeContext& c) {
+  name = Name(r, c, "room name");
+  maxPlayers = r.U8();
+  open = Bool(r);
+  visible = Bool(r);
+  localActor = I32(r);
+  masterActor = I32(r);
+  ReadDict(r, props, c.limits, c.custom);
+  lobbyKeys = Names(r, c, "lobby keys");
+  players.resize(Items(r, c, "players"));
+  for (auto& p : players) Player(r, c, p);
+  scene = Name(r, c, "scene");
+  instantiations.resize(Items(r, c, "instantiations"));
+  for (auto& i : instantiations) i.Read(r, c);
+  return r.ok();
+}
+
+void JoinFailedMsg::Write(WireWriter& w) const {
+  Bool(w, wasCreate);
+  w.U8(static_cast<std::uint8_t>(code));
+  w.String(message);
+}
+bool JoinFailedMsg::Read(WireReader& r, const DecodeContext& c) {
+  wasCreate = Bool(r);
+  code = static_cast<ErrorCode>(r.U8());
+  message = r.String(c.limits.maxString, "message");
+  return r.ok();
+}
+
+void PlayerJoinedMsg::Write(WireWriter& w) const { Player(w, player); }
+bool PlayerJoinedMsg::Read(WireReader& r, const DecodeContext& c) {
+  Player(r, c, player);
+  return r.ok();
+}
+
+void PlayerLeftMsg::Write(WireWriter& w) const {
+  I32(w, actor);
+  Bool(w, inactive);
+}
+bool PlayerLeftMsg::Read(WireReader& r, const DecodeContext&) {
+  actor = I32(r);
+  inactive = Bool(r);
+  return r.ok();
+}
+
+}  // namespace hf::net

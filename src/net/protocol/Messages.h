@@ -1,0 +1,241 @@
+// The bodies of the room network's messages (see Protocol.h for the framing). Each has
+// Write and Read; Read fails the reader with a reason on anything malformed, including
+// bytes left over at the end of the body.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/math/Types.h"
+#include "net/codec/ValueWire.h"
+
+namespace hf::net {
+
+struct DecodeContext {
+  ValueLimits limits;
+  CustomCheck custom = nullptr;  // the client checks registered custom types
+  std::size_t maxName = 256;     // room names, nicknames, method and template names
+  std::size_t maxItems = 1024;   // players, rooms, views, instantiations in one message
+};
+
+enum class RpcTarget : std::uint8_t { All = 0, Others = 1, MasterClient = 2, Player = 3 };
+
+enum class ErrorCode : std::uint8_t {
+  None = 0, BadMessage, NotAllowed, RoomFull, RoomNotFound, RoomClosed, NameTaken,
+  InvalidName, AlreadyInRoom, NotInRoom, TooManyRooms, VersionMismatch, ServerFull,
+};
+const char* ErrorCodeName(ErrorCode code);
+
+struct EmptyMsg {
+  void Write(WireWriter&) const {}
+  bool Read(WireReader& r, const DecodeContext&) { return r.ok(); }
+};
+
+struct HelloMsg {
+  std::uint32_t protocol = 0;
+  std::string gameVersion, nickname;
+  void Write(WireWriter& w) const;
+  bool Read(WireReader& r, const DecodeContext& c);
+};
+
+struct WelcomeMsg {
+  std::int64_t serverTimeUs = 0;
+  void Write(WireWriter& w) const;
+  bool Read(WireReader& r, const DecodeContext& c);
+};
+
+struct ErrorMsg {
+  std::uint8_t op = 0;  // the operation that was refused
+  ErrorCode code = ErrorCode::None;
+  std::string message;
+  void Write(WireWriter& w) const;
+  bool Read(WireReader& r, const DecodeContext& c);
+};
+
+struct CreateRoomMsg {
+  std::string name;
+  std::uint8_t maxPlayers = 0;  // 0: the server's limit
+  bool open = true, visible = true;
+  std::uint32_t playerTtlMs = 0;  // how long a player who leaves as inactive keeps a slot
+  ValueDict props;
+  std::vector<std::string> lobbyKeys;
+  ValueDict playerProps;
+  void Write(WireWriter& w) const;
+  bool Read(WireReader& r, const DecodeContext& c);
+};
+
+struct JoinRoomMsg {
+  std::string name;
+  ValueDict playerProps;
+  void Write(WireWriter& w) const;
+  bool Read(WireReader& r, const DecodeContext& c);
+};
+
+struct LeaveRoomMsg {
+  bool becomeInactive = false;
+  void Write(WireWriter& w) const;
+  bool Read(WireReader& r, const DecodeContext& c);
+};
+
+// SetRoomProps / RoomPropsChanged (actor: the writer) and SetPlayerProps /
+// PlayerPropsChanged (actor: whose properties). A null value removes its key.
+struct PropsMsg {
+  std::int32_t actor = 0;
+  ValueDict props;
+  void Write(WireWriter& w) const;
+  bool Read(WireReader& r, const DecodeContext& c);
+};
+
+struct NicknameMsg {
+  std::int32_t actor = 0;
+  std::string nickname;
+  void Write(WireWriter& w) const;
+  bool Read(WireReader& r, const DecodeContext& c);
+};
+
+struct ActorMsg {
+  std::int32_t actor = 0;
+  void Write(WireWriter& w) const;
+  bool Read(WireReader& r, const DecodeContext& c);
+};
+
+struct RpcMsg {
+  std::int32_t view = 0;
+  std::string method;
+  RpcTarget target = RpcTarget::All;
+  std::int32_t targetActor = 0;  // for RpcTarget::Player
+  ValueArray args;
+  void Write(WireWriter& w) const;
+  bool Read(WireReader& r, const DecodeContext& c);
+};
+
+struct RpcEventMsg {
+  std::int32_t sender = 0;
+  std::int64_t serverTimeUs = 0;
+  std::int32_t view = 0;
+  std::string method;
+  ValueArray args;
+  void Write(WireWriter& w) const;
+  bool Read(WireReader& r, const DecodeContext& c);
+};
+
+struct ViewStream {
+  std::int32_t view = 0;
+  ValueArray values;
+};
+
+struct SerializeMsg {
+  std::vector<ViewStream> views;
+  void Write(WireWriter& w) const;
+  bool Read(WireReader& r, const DecodeContext& c);
+};
+
+struct SerializeEventMsg {
+  std::int32_t sender = 0;
+  std::int64_t serverTimeUs = 0;
+  std::vector<ViewStream> views;
+  void Write(WireWriter& w) const;
+  bool Read(WireReader& r, const DecodeContext& c);
+};
+
+struct InstantiateMsg {
+  std::int32_t owner = 0;  // set by the server; ignored from clients
+  std::string templateName;
+  engine::Vector3 position{0.0f};
+  engine::Quaternion rotation{1.0f, 0.0f, 0.0f, 0.0f};
+  std::vector<std::int32_t> viewIds;  // every view of the object, in hierarchy order
+  void Write(WireWriter& w) const;
+  bool Read(WireReader& r, const DecodeContext& c);
+};
+
+struct ViewMsg {
+  std::int32_t view = 0;
+  void Write(WireWriter& w) const;
+  bool Read(WireReader& r, const DecodeContext& c);
+};
+
+struct SceneMsg {
+  std::string scene;
+  void Write(WireWriter& w) const;
+  bool Read(WireReader& r, const DecodeContext& c);
+};
+
+struct TimeRequestMsg {
+  std::int64_t clientTimeUs = 0;
+  void Write(WireWriter& w) const;
+  bool Read(WireReader& r, const DecodeContext& c);
+};
+
+struct TimeResponseMsg {
+  std::int64_t clientTimeUs = 0, serverTimeUs = 0;
+  void Write(WireWriter& w) const;
+  bool Read(WireReader& r, const DecodeContext& c);
+};
+
+struct RoomListEntry {
+  std::string name;
+  ValueDict props;  // the lobby-visible ones
+  std::uint8_t players = 0, maxPlayers = 0;
+  bool open = true;
+  friend bool operator==(const RoomListEntry&, const RoomListEntry&) = default;
+};
+
+struct RoomListMsg {
+  std::vector<RoomListEntry> rooms;
+  void Write(WireWriter& w) const;
+  bool Read(WireReader& r, const DecodeContext& c);
+};
+
+struct PlayerInfo {
+  std::int32_t actor = 0;
+  std::string nickname;
+  ValueDict props;
+  bool inactive = false;
+};
+
+struct RoomJoinedMsg {
+  std::string name;
+  std::uint8_t maxPlayers = 0;
+  bool open = true, visible = true;
+  std::int32_t localActor = 0, masterActor = 0;
+  ValueDict props;
+  std::vector<std::string> lobbyKeys;
+  std::vector<PlayerInfo> players;  // everyone, the joiner included
+  std::string scene;
+  std::vector<InstantiateMsg> instantiations;  // in creation order
+  void Write(WireWriter& w) const;
+  bool Read(WireReader& r, const DecodeContext& c);
+};
+
+struct JoinFailedMsg {
+  bool wasCreate = false;
+  ErrorCode code = ErrorCode::None;
+  std::string message;
+  void Write(WireWriter& w) const;
+  bool Read(WireReader& r, const DecodeContext& c);
+};
+
+struct PlayerJoinedMsg {
+  PlayerInfo player;
+  void Write(WireWriter& w) const;
+  bool Read(WireReader& r, const DecodeContext& c);
+};
+
+struct PlayerLeftMsg {
+  std::int32_t actor = 0;
+  bool inactive = false;
+  void Write(WireWriter& w) const;
+  bool Read(WireReader& r, const DecodeContext& c);
+};
+
+// Reads a whole message body of type M; false (reader failed) when anything is wrong
+// or bytes are left over.
+template <class M>
+bool ReadBody(WireReader& r, M& msg, const DecodeContext& c) {
+  msg.Read(r, c);
+  if (r.ok() && !r.atEnd()) r.Fail("bytes left over after the message");
+  return r.ok();
+}
+
+}  // namespace hf::net

@@ -1,0 +1,72 @@
+// The room network's messages. A packet is a run of messages, each framed as
+// [operation: u8][body length: varint][body]; the body layouts are in Messages.h and
+// docs/room-network-wire-format.md. Clients and server agree on kProtocolVersion in the
+// handshake, before anything else is read.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "net/codec/WireReader.h"
+#include "net/codec/WireWriter.h"
+
+namespace hf::net {
+
+inline constexpr std::uint32_t kProtocolVersion = 1;
+
+// Views of network-instantiated objects get ids actor * kViewsPerActor + n (n from 1);
+// ids below kViewsPerActor belong to scene objects, which the master client owns.
+inline constexpr std::int32_t kViewsPerActor = 1000;
+
+enum class Op : std::uint8_t {
+  // client -> server
+  Hello = 1, JoinLobby, CreateRoom, JoinRoom, LeaveRoom, SetRoomProps, SetPlayerProps,
+  SetNickname, SetMaster, Rpc, Serialize, Instantiate, Destroy, DestroyAll, LoadScene,
+  TimeRequest,
+  // server -> client
+  Welcome = 64, Error, LobbyJoined, RoomList, RoomJoined, JoinFailed, LeftRoom,
+  PlayerJoined, PlayerLeft, RoomPropsChanged, PlayerPropsChanged, NicknameChanged,
+  MasterChanged, RpcEvent, SerializeEvent, Instantiated, Destroyed, DestroyedAll,
+  SceneChanged, TimeResponse,
+};
+
+const char* OpName(Op op);
+bool IsClientOp(std::uint8_t op);
+bool IsServerOp(std::uint8_t op);
+
+// Appends framed messages to one packet.
+class PacketBuilder {
+ public:
+  // Writes one message: `body` fills in its fields.
+  template <class Body>
+  void Add(Op op, const Body& body) {
+    bytes_.push_back(static_cast<std::uint8_t>(op));
+    scratch_.clear();
+    WireWriter w(scratch_);
+    body.Write(w);
+    WireWriter(bytes_).Blob(scratch_);
+  }
+  bool empty() const { return bytes_.empty(); }
+  std::size_t size() const { return bytes_.size(); }
+  const std::vector<std::uint8_t>& bytes() const { return bytes_; }
+  std::vector<std::uint8_t> Take() {
+    std::vector<std::uint8_t> out;
+    out.swap(bytes_);
+    return out;
+  }
+  void Clear() { bytes_.clear(); }
+
+ private:
+  std::vector<std::uint8_t> bytes_;
+  std::vector<std::uint8_t> scratch_;
+};
+
+// Splits a packet into its messages and hands each (op, body) to `handle`, stopping at
+// the first framing fault. Returns "" when the whole packet was well framed, else why.
+std::string ForEachMessage(std::span<const std::uint8_t> packet, std::size_t maxMessages,
+                           const std::function<void(std::uint8_t op, WireReader& body)>& handle);
+
+}  // namespace hf::net

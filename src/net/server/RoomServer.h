@@ -1,0 +1,161 @@
+// The room-network server: handshakes with a game version, one lobby per version with
+// its room list, rooms with properties, players with actor numbers, the master client,
+// relayed remote calls and serialize streams, cached network instantiation, scene
+// synchronisation and server time. It checks authority before relaying anything: a
+// refused operation is answered with an Error to its sender and reaches nobody else.
+//
+// Single-threaded: call Service() often (each pass handles what arrived and sends the
+// answers in one packet per peer).
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "net/protocol/Messages.h"
+#include "net/protocol/Protocol.h"
+#include "net/server/ServerLimits.h"
+#include "net/transport/TimeSource.h"
+#include "net/transport/Transport.h"
+
+namespace hf::net {
+
+enum class ServerLogLevel { Info, Warning, Error };
+
+struct ServerStats {
+  std::uint64_t messagesReceived = 0;
+  std::uint64_t messagesSent = 0;
+  std::uint64_t messagesRefused = 0;    // authority or limit refusals
+  std::uint64_t messagesMalformed = 0;  // undecodable input
+  std::uint64_t peersDropped = 0;
+};
+
+class RoomServer {
+ public:
+  using LogSink = std::function<void(ServerLogLevel, const std::string&)>;
+
+  RoomServer(Transport& transport, const TimeSource& time, ServerLimits limits = {});
+  ~RoomServer();
+  RoomServer(const RoomServer&) = delete;
+  RoomServer& operator=(const RoomServer&) = delete;
+
+  void Service();
+  // Lines go to spdlog unless a sink is set.
+  void SetLogSink(LogSink sink) { log_ = std::move(sink); }
+
+  std::int64_t NowUs() const;
+  const ServerStats& stats() const { return stats_; }
+  std::size_t peerCount() const { return peers_.size(); }
+  std::size_t roomCount() const;
+
+ private:
+  struct Slot {
+    std::int32_t actor = 0;
+    PeerId peer = 0;
+    std::string nickname;
+    ValueDict props;
+    bool inactive = false;
+    std::int64_t expiresUs = 0;
+  };
+  struct Room {
+    std::string name, version;
+    std::uint8_t maxPlayers = 0;
+    bool open = true, visible = true;
+    std::uint32_t playerTtlMs = 0;
+    ValueDict props;
+    std::vector<std::string> lobbyKeys;
+    std::map<std::int32_t, Slot> players;
+    std::int32_t nextActor = 1;
+    std::int32_t master = 0;
+    std::string scene;
+    std::vector<InstantiateMsg> instances;
+    std::unordered_set<std::int32_t> usedViews;
+    std::size_t activeCount() const;
+  };
+  struct Lobby {
+    std::unordered_set<PeerId> members;
+    std::map<std::string, std::unique_ptr<Room>> rooms;
+    bool dirty = false;
+  };
+  struct Peer {
+    PeerId id = 0;
+    bool welcomed = false;
+    std::string version, nickname;
+    bool inLobby = false;
+    Room* room = nullptr;
+    std::int32_t actor = 0;
+    int strikes = 0;
+    PacketBuilder out;  // reliable messages of this pass
+  };
+
+  void OnConnected(PeerId id);
+  void OnDisconnected(PeerId id);
+  void OnPacket(Peer& peer, Channel channel, std::span<const std::uint8_t> data);
+  void Handle(Peer& peer, std::uint8_t op, WireReader& body);
+  template <class M>
+  bool Decode(Peer& peer, std::uint8_t op, WireReader& body, M& msg);
+  void Strike(Peer& peer, const std::string& why);
+  void Refuse(Peer& peer, Op op, ErrorCode code, const std::string& why);
+
+  void OnHello(Peer& peer, const HelloMsg& m);
+  void OnJoinLobby(Peer& peer);
+  void OnCreateRoom(Peer& peer, CreateRoomMsg& m);
+  void OnJoinRoom(Peer& peer, JoinRoomMsg& m);
+  void OnLeaveRoom(Peer& peer, const LeaveRoomMsg& m);
+  void OnSetRoomProps(Peer& peer, PropsMsg& m);
+  void OnSetPlayerProps(Peer& peer, PropsMsg& m);
+  void OnSetNickname(Peer& peer, const NicknameMsg& m);
+  void OnSetMaster(Peer& peer, const ActorMsg& m);
+  void OnRpc(Peer& peer, RpcMsg& m);
+  void OnSerialize(Peer& peer, SerializeMsg& m);
+  void OnInstantiate(Peer& peer, InstantiateMsg& m);
+  void OnDestroy(Peer& peer, const ViewMsg& m);
+  void OnDestroyAll(Peer& peer);
+  void OnLoadScene(Peer& peer, const SceneMsg& m);
+
+  void EnterRoom(Peer& peer, Room& room, ValueDict playerProps);
+  // Takes the peer's player out of its room (kept as an inactive slot when asked and
+  // the room allows it), hands the master role on and closes an empty room.
+  void LeaveRoom(Peer& peer, bool becomeInactive);
+  void RemoveSlot(Room& room, std::int32_t actor, bool inactive);
+  void ExpireInactive();
+  void CloseRoomIfEmpty(Room& room);
+  bool AllowProps(Peer& peer, Op op, const ValueDict& current, const ValueDict& change,
+                  const char* scope);
+  static void ApplyProps(ValueDict& target, const ValueDict& change);
+  void PushRoomLists();
+  RoomListMsg ListOf(const Lobby& lobby) const;
+  RoomJoinedMsg JoinedMessage(const Room& room, std::int32_t actor) const;
+  Lobby& LobbyOf(const std::string& version) { return lobbies_[version]; }
+  void MarkListDirty(const Room& room);
+  Peer* PeerOf(const Room& room, std::int32_t actor);
+
+  template <class Body>
+  void Send(Peer& peer, Op op, const Body& body) {
+    peer.out.Add(op, body);
+    ++stats_.messagesSent;
+  }
+  template <class Body>
+  void SendToRoom(Room& room, Op op, const Body& body, std::int32_t except = 0);
+  void FlushPeers();
+  void Log(ServerLogLevel level, const std::string& line);
+
+  Transport& transport_;
+  const TimeSource& time_;
+  ServerLimits limits_;
+  std::int64_t startUs_;
+  std::unordered_map<PeerId, Peer> peers_;
+  std::unordered_map<std::string, Lobby> lobbies_;
+  std::vector<TransportEvent> events_;
+  std::vector<PeerId> toDrop_;
+  ServerStats stats_;
+  LogSink log_;
+  std::uint64_t generatedNames_ = 0;
+  std::size_t inactiveSlots_ = 0;
+};
+
+}  // namespace hf::net

@@ -1,0 +1,127 @@
+#include "net/sim/SimHarness.h"
+
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+
+#include "net/transport/EnetTransport.h"
+
+namespace hf::net {
+namespace {
+constexpr const char* kLoopbackAddress = "server";
+}
+
+SimHarness::SimHarness(SimOptions options) : options_(std::move(options)) {
+  bool enet = options_.transport == SimTransport::Enet;
+  time_ = enet ? static_cast<const TimeSource*>(&wallTime_) : &virtualTime_;
+  if (!enet) {
+    loopback_ = std::make_unique<LoopbackNetwork>(virtualTime_, options_.seed);
+    loopback_->SetConditions(options_.conditions);
+    serverTransport_ = loopback_->Listen(kLoopbackAddress);
+  } else if (options_.externalHost.empty()) {
+    std::string error;
+    serverTransport_ = ListenEnet("127.0.0.1", 0, options_.serverLimits.maxPeers, error, &enetPort_);
+    if (!serverTransport_) throw std::runtime_error("cannot start the room server: " + error);
+  }
+  if (serverTransport_) {
+    server_ = std::make_unique<RoomServer>(*serverTransport_, *time_, options_.serverLimits);
+    server_->SetLogSink([](ServerLogLevel, const std::string&) {});
+  }
+  for (int i = 0; i < options_.clients; ++i) AddClient();
+}
+
+SimHarness::~SimHarness() {
+  // Apps (and their clients) go first, then the server and the network they used.
+  apps_.clear();
+  clients_.clear();
+  server_.reset();
+  serverTransport_.reset();
+}
+
+double SimHarness::now() const { return simulated_; }
+
+ClientSettings SimHarness::SettingsFor() {
+  ClientSettings s;
+  s.sendRate = options_.sendRate;
+  s.serializationRate = options_.serializationRate;
+  if (loopback_) {
+    s.time = &virtualTime_;
+    LoopbackNetwork* net = loopback_.get();
+    s.connect = [net](std::string&) { return net->Connect(kLoopbackAddress); };
+  } else {
+    std::string host = options_.externalHost.empty() ? "127.0.0.1" : options_.externalHost;
+    std::uint16_t port = options_.externalHost.empty() ? enetPort_ : options_.externalPort;
+    s.connect = [host, port](std::string& error) { return ConnectEnet(host, port, error); };
+  }
+  return s;
+}
+
+int SimHarness::AddClient() {
+  int index = created_++;
+  engine::AppConfig config;
+  config.label = options_.label ? options_.label(index) : "Player" + std::to_string(index + 1);
+  config.assetsDir = options_.assetsDir;
+  if (!options_.profileRoot.empty()) config.profileDir = options_.profileRoot / config.label;
+  config.seed = options_.seed * 1000003u + static_cast<std::uint64_t>(index);
+  config.registry = options_.registry;
+  config.echoLog = options_.echoLog;
+  auto app = std::make_unique<engine::App>(config);
+  RoomClient& client = InstallRoomClient(*app, SettingsFor());
+  if (options_.setupApp) options_.setupApp(*app, index);
+  clients_.push_back(&client);
+  apps_.push_back(std::move(app));
+  return static_cast<int>(apps_.size()) - 1;
+}
+
+void SimHarness::RemoveClient(int i) {
+  apps_.erase(apps_.begin() + i);
+  clients_.erase(clients_.begin() + i);
+}
+
+void SimHarness::Step() {
+  double dt = 1.0 / options_.frameRate;
+  if (loopback_) {
+    virtualTime_.AdvanceSeconds(dt);
+  } else {
+    // Real sockets run on the wall clock: keep the frames in step with it.
+    auto target = std::chrono::microseconds(static_cast<std::int64_t>((simulated_ + dt) * 1e6));
+    while (std::chrono::microseconds(wallTime_.NowUs()) < target) {
+      if (server_) server_->Service();
+      std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+  }
+  simulated_ += dt;
+  if (server_) server_->Service();
+  for (auto& app : apps_) app->Tick(static_cast<float>(dt));
+  if (server_) server_->Service();
+}
+
+void SimHarness::RunFor(double seconds) {
+  double end = simulated_ + seconds - 1e-9;
+  while (simulated_ < end) Step();
+}
+
+bool SimHarness::RunUntil(const std::function<bool()>& done, double timeoutSeconds) {
+  double end = simulated_ + timeoutSeconds;
+  while (!done()) {
+    if (simulated_ >= end) return false;
+    Step();
+  }
+  return true;
+}
+
+bool SimHarness::ConnectAll(const std::string& gameVersion, double timeoutSeconds) {
+  for (auto* c : clients_) {
+    if (c->state() == ClientState::Disconnected) c->ConnectUsingSettings(gameVersion);
+  }
+  return RunUntil(
+      [&] {
+        for (auto* c : clients_) {
+          if (!c->InLobby()) return false;
+        }
+        return true;
+      },
+      timeoutSeconds);
+}
+
+}  // namespace hf::net

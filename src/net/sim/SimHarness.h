@@ -1,0 +1,91 @@
+// Runs one room-network server and N client Apps in one process, stepping them
+// together at a frame rate: on a virtual clock over the loopback transport (with
+// chosen latency, jitter and loss), or over ENet on 127.0.0.1 in real time. Tests and
+// the simulator reach every App and client through it.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/App.h"
+#include "net/client/RoomClient.h"
+#include "net/server/RoomServer.h"
+#include "net/transport/LoopbackTransport.h"
+
+namespace hf::net {
+
+enum class SimTransport { Loopback, Enet };
+
+struct SimOptions {
+  int clients = 2;
+  SimTransport transport = SimTransport::Loopback;
+  LinkConditions conditions;  // loopback only
+  double frameRate = 50;      // App frames per simulated second
+  std::uint64_t seed = 1;
+  std::shared_ptr<const engine::TypeRegistry> registry;
+  std::filesystem::path assetsDir;
+  std::filesystem::path profileRoot;  // each App gets <root>/<label>; empty: in memory
+  // ENet: an external server instead of the embedded one.
+  std::string externalHost;
+  std::uint16_t externalPort = 0;
+  double sendRate = 20, serializationRate = 10;
+  ServerLimits serverLimits;
+  bool echoLog = false;
+  // The App labels; default "Player1" … "PlayerN".
+  std::function<std::string(int index)> label;
+  // Called for each new App before its first frame (install physics, game services).
+  std::function<void(engine::App& app, int index)> setupApp;
+};
+
+class SimHarness {
+ public:
+  explicit SimHarness(SimOptions options);
+  ~SimHarness();
+  SimHarness(const SimHarness&) = delete;
+  SimHarness& operator=(const SimHarness&) = delete;
+
+  int size() const { return static_cast<int>(apps_.size()); }
+  engine::App& app(int i) { return *apps_.at(i); }
+  RoomClient& client(int i) { return *clients_.at(i); }
+  // Null when the run uses an external server.
+  RoomServer* server() { return server_.get(); }
+  LoopbackNetwork* loopback() { return loopback_.get(); }
+  // Seconds since the start of the run, on the run's clock.
+  double now() const;
+  const SimOptions& options() const { return options_; }
+
+  // Adds one more App (a late joiner); returns its index.
+  int AddClient();
+  // Stops stepping App i (as if its process had ended) and drops it.
+  void RemoveClient(int i);
+
+  // One frame of every App (and server passes around it).
+  void Step();
+  void RunFor(double seconds);
+  // Steps until `done` holds; false when `timeoutSeconds` pass first.
+  bool RunUntil(const std::function<bool()>& done, double timeoutSeconds);
+
+  // Connects every App with `gameVersion` and waits until each is in its lobby.
+  bool ConnectAll(const std::string& gameVersion, double timeoutSeconds = 5);
+
+ private:
+  ClientSettings SettingsFor();
+
+  SimOptions options_;
+  VirtualTimeSource virtualTime_;
+  SteadyTimeSource wallTime_;
+  const TimeSource* time_;
+  std::unique_ptr<LoopbackNetwork> loopback_;
+  std::unique_ptr<Transport> serverTransport_;
+  std::unique_ptr<RoomServer> server_;
+  std::uint16_t enetPort_ = 0;
+  std::vector<std::unique_ptr<engine::App>> apps_;
+  std::vector<RoomClient*> clients_;
+  double simulated_ = 0;
+  int created_ = 0;
+};
+
+}  // namespace hf::net

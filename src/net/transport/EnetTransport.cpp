@@ -1,0 +1,251 @@
+#include "net/transport/EnetTransport.h"
+
+#include <enet/enet.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <mutex>
+#include <optional>
+#include <unordered_map>
+
+namespace hf::net {
+namespace {
+
+constexpr std::size_t kChannelCount = 2;
+constexpr enet_uint8 kReliableChannel = 0;
+constexpr enet_uint8 kUnsequencedChannel = 1;
+// How long destruction keeps servicing the host so peers hear the disconnect.
+constexpr auto kCloseWait = std::chrono::milliseconds(200);
+
+bool InitializeEnet(std::string& error) {
+  static std::once_flag once;
+  static bool ok = false;
+  std::call_once(once, [] {
+    ok = enet_initialize() == 0;
+    if (ok) std::atexit(enet_deinitialize);
+  });
+  if (!ok) error = "ENet could not be initialized";
+  return ok;
+}
+
+bool Resolve(const std::string& host, std::uint16_t port, ENetAddress& address,
+             std::string& error) {
+  if (enet_address_set_host(&address, host.c_str()) != 0) {
+    error = "cannot resolve host '" + host + "'";
+    return false;
+  }
+  address.port = port;
+  return true;
+}
+
+void SetTimeouts(ENetPeer* peer) {
+  enet_peer_timeout(peer, ENET_PEER_TIMEOUT_LIMIT, kEnetPeerTimeoutMs, kEnetPeerTimeoutMs);
+}
+
+// peer->data holds the peer's id (a server) or a marker (a client), never a pointer;
+// null means the peer is not ours to report: not yet connected, or already forgotten.
+void* TagFor(PeerId id) {
+  return reinterpret_cast<void*>(static_cast<std::uintptr_t>(id));
+}
+constexpr PeerId kClientTag = 1;
+
+class EnetTransport final : public Transport {
+ public:
+  // `server` is the peer being connected to, or null for a listening host.
+  EnetTransport(ENetHost* host, ENetPeer* server)
+      : host_(host), server_(server), listening_(server == nullptr) {
+    host_->maximumPacketSize = kMaxReliablePacket;
+    if (server_) server_->data = TagFor(kClientTag);
+  }
+
+  ~EnetTransport() override {
+    // Disconnect after whatever is queued, and give the packets a moment to leave.
+    for (std::size_t i = 0; i < host_->peerCount; ++i) {
+      ENetPeer* peer = &host_->peers[i];
+      if (peer->data) {
+        peer->data = nullptr;
+        enet_peer_disconnect_later(peer, 0);
+      }
+    }
+    enet_host_flush(host_);
+    const auto deadline = std::chrono::steady_clock::now() + kCloseWait;
+    while (!AllPeersDisconnected() && std::chrono::steady_clock::now() < deadline) {
+      ENetEvent ev;
+      const int r = enet_host_service(host_, &ev, 10);
+      if (r < 0) break;
+      if (r == 0) continue;
+      if (ev.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(ev.packet);
+      // A connection that completes now is turned away at once.
+      if (ev.type == ENET_EVENT_TYPE_CONNECT) enet_peer_disconnect(ev.peer, 0);
+    }
+    enet_host_destroy(host_);
+  }
+
+  void Poll(std::vector<TransportEvent>& out) override {
+    ENetEvent ev;
+    while (enet_host_service(host_, &ev, 0) > 0) {
+      switch (ev.type) {
+        case ENET_EVENT_TYPE_CONNECT:
+          OnConnect(ev.peer, out);
+          break;
+        case ENET_EVENT_TYPE_RECEIVE:
+          OnReceive(ev, out);
+          enet_packet_destroy(ev.packet);
+          break;
+        case ENET_EVENT_TYPE_DISCONNECT:
+          if (auto id = IdOf(ev.peer)) {
+            Forget(ev.peer, *id);
+            out.push_back(TransportEvent{TransportEvent::Type::Disconnected, *id, {}, {}});
+          }
+          break;
+        case ENET_EVENT_TYPE_NONE:
+          break;
+      }
+    }
+  }
+
+  bool Send(PeerId peer, Channel channel, std::span<const std::uint8_t> data) override {
+    ENetPeer* p = Find(peer);
+    if (!p || p->state != ENET_PEER_STATE_CONNECTED) return false;
+    const bool reliable = channel == Channel::Reliable;
+    if (data.size() > (reliable ? kMaxReliablePacket : kMaxUnsequencedPacket)) return false;
+    ENetPacket* packet =
+        enet_packet_create(data.data(), data.size(), reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
+    if (!packet) return false;
+    if (enet_peer_send(p, reliable ? kReliableChannel : kUnsequencedChannel, packet) < 0) {
+      if (packet->referenceCount == 0) enet_packet_destroy(packet);
+      return false;
+    }
+    stats_.packetsSent++;
+    stats_.bytesSent += data.size();
+    return true;
+  }
+
+  void Flush() override { enet_host_flush(host_); }
+
+  void Disconnect(PeerId peer) override {
+    ENetPeer* p = Find(peer);
+    if (!p) return;
+    Forget(p, peer);
+    // "Later" so packets already queued, such as the reason for a kick, go out first.
+    enet_peer_disconnect_later(p, 0);
+  }
+
+  TransportStats stats() const override { return stats_; }
+
+ private:
+  bool isClient() const { return !listening_; }
+
+  void OnConnect(ENetPeer* peer, std::vector<TransportEvent>& out) {
+    if (isClient()) {
+      if (peer != server_) return;  // given up on before it connected
+      out.push_back(TransportEvent{TransportEvent::Type::Connected, kServerPeer, {}, {}});
+      return;
+    }
+    const PeerId id = nextPeer_++;
+    peer->data = TagFor(id);
+    peers_.emplace(id, peer);
+    SetTimeouts(peer);
+    out.push_back(TransportEvent{TransportEvent::Type::Connected, id, {}, {}});
+  }
+
+  void OnReceive(const ENetEvent& ev, std::vector<TransportEvent>& out) {
+    const auto id = IdOf(ev.peer);
+    if (!id || ev.channelID >= kChannelCount) return;
+    const std::uint8_t* bytes = ev.packet->data;
+    const std::size_t size = ev.packet->dataLength;
+    stats_.packetsReceived++;
+    stats_.bytesReceived += size;
+    out.push_back(
+        TransportEvent{TransportEvent::Type::Received, *id,
+                       ev.channelID == kReliableChannel ? Channel::Reliable : Channel::Unsequenced,
+                       Bytes(bytes, bytes + size)});
+  }
+
+  std::optional<PeerId> IdOf(const ENetPeer* peer) const {
+    if (!peer->data) return std::nullopt;
+    if (isClient()) return kServerPeer;
+    return static_cast<PeerId>(reinterpret_cast<std::uintptr_t>(peer->data));
+  }
+
+  ENetPeer* Find(PeerId id) const {
+    if (isClient()) return id == kServerPeer ? server_ : nullptr;
+    auto it = peers_.find(id);
+    return it == peers_.end() ? nullptr : it->second;
+  }
+
+  void Forget(ENetPeer* peer, PeerId id) {
+    peer->data = nullptr;
+    if (isClient()) {
+      server_ = nullptr;
+    } else {
+      peers_.erase(id);
+    }
+  }
+
+  bool AllPeersDisconnected() const {
+    for (std::size_t i = 0; i < host_->peerCount; ++i) {
+      if (host_->peers[i].state != ENET_PEER_STATE_DISCONNECTED) return false;
+    }
+    return true;
+  }
+
+  ENetHost* host_;
+  ENetPeer* server_;  // a client's server until the connection is gone
+  const bool listening_;
+  std::unordered_map<PeerId, ENetPeer*> peers_;  // a server's connected peers
+  PeerId nextPeer_ = 1;
+  TransportStats stats_;
+};
+
+}  // namespace
+
+std::unique_ptr<Transport> ListenEnet(const std::string& host, std::uint16_t port,
+                                      std::size_t maxPeers, std::string& error,
+                                      std::uint16_t* boundPort) {
+  if (!InitializeEnet(error)) return nullptr;
+  if (maxPeers == 0 || maxPeers > ENET_PROTOCOL_MAXIMUM_PEER_ID) {
+    error = "maxPeers must be between 1 and " + std::to_string(ENET_PROTOCOL_MAXIMUM_PEER_ID);
+    return nullptr;
+  }
+  ENetAddress address{};
+  if (!Resolve(host, port, address, error)) return nullptr;
+  ENetHost* h = enet_host_create(&address, maxPeers, kChannelCount, 0, 0);
+  if (!h) {
+    error = "cannot listen on " + host + ":" + std::to_string(port);
+    return nullptr;
+  }
+  if (boundPort) {
+    ENetAddress bound{};
+    *boundPort = enet_socket_get_address(h->socket, &bound) == 0 ? bound.port : port;
+  }
+  return std::make_unique<EnetTransport>(h, nullptr);
+}
+
+std::unique_ptr<Transport> ConnectEnet(const std::string& host, std::uint16_t port,
+                                       std::string& error) {
+  if (!InitializeEnet(error)) return nullptr;
+  ENetAddress address{};
+  if (!Resolve(host, port, address, error)) return nullptr;
+  if (port == 0) {
+    error = "cannot connect to port 0";
+    return nullptr;
+  }
+  ENetHost* h = enet_host_create(nullptr, 1, kChannelCount, 0, 0);
+  if (!h) {
+    error = "cannot create a client host";
+    return nullptr;
+  }
+  ENetPeer* server = enet_host_connect(h, &address, kChannelCount, 0);
+  if (!server) {
+    enet_host_destroy(h);
+    error = "cannot connect to " + host + ":" + std::to_string(port);
+    return nullptr;
+  }
+  SetTimeouts(server);
+  auto transport = std::make_unique<EnetTransport>(h, server);
+  enet_host_flush(h);  // the connect request leaves now, not at the first Poll
+  return transport;
+}
+
+}  // namespace hf::net

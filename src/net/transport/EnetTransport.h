@@ -1,0 +1,36 @@
+// The UDP transport, on ENet. Channel 0 is reliable, channel 1 unreliable-sequenced.
+// IPv4 only.
+//
+// Not thread-safe: each transport must be used from one thread (different transports
+// may live on different threads). Poll never blocks; Send only queues, and the packets
+// leave on the next Poll or Flush. Destruction disconnects every peer after its queued
+// packets and blocks for up to 200 ms so the goodbyes get through.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "net/transport/Transport.h"
+#include "net/transport/TransportLimits.h"
+
+namespace hf::net {
+
+// How long a silent peer is given before it counts as gone.
+inline constexpr std::uint32_t kEnetPeerTimeoutMs = 5000;
+
+// A server on `host` ("0.0.0.0" for every interface, "127.0.0.1", a host name) and
+// `port`; port 0 binds an ephemeral port, reported through `boundPort`. Null, with
+// `error` set, when the address cannot be bound or maxPeers is out of range.
+std::unique_ptr<Transport> ListenEnet(const std::string& host, std::uint16_t port,
+                                      std::size_t maxPeers, std::string& error,
+                                      std::uint16_t* boundPort = nullptr);
+
+// A client that starts connecting at once; Poll reports Connected, or Disconnected
+// when nobody answers within kEnetPeerTimeoutMs. Send fails until Connected. A host
+// name is resolved here, which may block. Null, with `error` set, when the address
+// cannot be resolved.
+std::unique_ptr<Transport> ConnectEnet(const std::string& host, std::uint16_t port,
+                                       std::string& error);
+
+}  // namespace hf::net

@@ -1,0 +1,61 @@
+// A packet transport between one server and its clients. The room network's server and
+// client speak only through this, so the same code runs over UDP (ENet) and over the
+// in-process loopback used by tests and simulations.
+//
+// Two channels: `Reliable` delivers every packet once, in send order; `Unsequenced`
+// ("unreliable-sequenced") may lose packets and drops any that arrive after a newer one.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace hf::net {
+
+using PeerId = std::uint32_t;
+using Bytes = std::vector<std::uint8_t>;
+
+enum class Channel : std::uint8_t { Reliable = 0, Unsequenced = 1 };
+
+// The most a transport sends in one unsequenced packet without fragmenting it.
+inline constexpr std::size_t kMaxUnsequencedPacket = 1200;
+
+struct TransportEvent {
+  enum class Type : std::uint8_t { Connected, Disconnected, Received };
+  Type type = Type::Received;
+  PeerId peer = 0;
+  Channel channel = Channel::Reliable;
+  Bytes data;
+  // When it arrived, on the clock the transport runs on, if the transport knows better
+  // than the time of the poll (the loopback does); -1 otherwise.
+  std::int64_t arrivalUs = -1;
+};
+
+struct TransportStats {
+  std::uint64_t packetsSent = 0, bytesSent = 0;
+  std::uint64_t packetsReceived = 0, bytesReceived = 0;
+};
+
+class Transport {
+ public:
+  virtual ~Transport() = default;
+  // Appends what has happened since the last poll: connections, disconnections and
+  // packets, in arrival order. Never blocks.
+  virtual void Poll(std::vector<TransportEvent>& out) = 0;
+  // Queues a packet for `peer`; false when the peer is unknown or gone or the packet
+  // cannot be sent on that channel (an unsequenced packet above kMaxUnsequencedPacket).
+  virtual bool Send(PeerId peer, Channel channel, std::span<const std::uint8_t> data) = 0;
+  // Pushes queued packets out now (the server calls it after each pass).
+  virtual void Flush() = 0;
+  // Closes the connection; the other side learns of it as a Disconnected event. No
+  // Disconnected event is reported on this side for a peer it dropped itself.
+  virtual void Disconnect(PeerId peer) = 0;
+  virtual TransportStats stats() const = 0;
+};
+
+// A client transport has exactly one peer, the server, under this id. It reports
+// Connected once the connection is up, or Disconnected when it fails or is lost.
+inline constexpr PeerId kServerPeer = 0;
+
+}  // namespace hf::net

@@ -1,0 +1,43 @@
+// Replicates an object's position and rotation from its owner to the other clients.
+// The owner streams its pose; the others show it with interpolation between the last
+// received poses, a little in the past (snapshot interpolation), and jump when the
+// object has moved further than `teleportDistance` between two poses.
+#pragma once
+
+#include <deque>
+
+#include "engine/core/Component.h"
+#include "net/view/NetworkView.h"
+
+namespace hf::net {
+
+class NetworkTransformSync : public engine::Component, public StreamObserver {
+ public:
+  bool syncPosition = true;
+  bool syncRotation = true;
+  // How far behind the newest pose the copy is shown, seconds; 0: one and a half
+  // stream intervals.
+  float interpolationDelay = 0;
+  float teleportDistance = 4;
+
+  void OnSerializeNetworkView(SerializeStream& stream, const MessageInfo& info) override;
+  void Awake() override;
+  void Update() override;
+
+  // Poses received and not yet passed (for tests and tools).
+  std::size_t bufferedPoses() const { return poses_.size(); }
+
+ private:
+  struct Pose {
+    double time;
+    engine::Vector3 position;
+    engine::Quaternion rotation;
+    bool teleport;
+  };
+  double Delay() const;
+
+  NetworkView* view_ = nullptr;
+  std::deque<Pose> poses_;
+};
+
+}  // namespace hf::net
