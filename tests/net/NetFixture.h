@@ -17,6 +17,7 @@
 #include "net/sim/SimHarness.h"
 #include "net/view/NetworkTransformSync.h"
 #include "net/view/NetworkView.h"
+#include "support/QuietApp.h"
 
 namespace hf::net::testing {
 

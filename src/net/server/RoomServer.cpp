@@ -49,7 +49,10 @@ void RoomServer::Service() {
     }
   }
   for (PeerId id : toDrop_) {
-    if (!peers_.count(id)) continue;
+    auto it = peers_.find(id);
+    if (it == peers_.end()) continue;
+    // Its last answers (why it is being dropped) go out before the disconnect.
+    if (!it->second.out.empty()) transport_.Send(id, Channel::Reliable, it->second.out.bytes());
     OnDisconnected(id);
     transport_.Disconnect(id);
   }
@@ -339,7 +342,8 @@ void RoomServer::CloseRoomIfEmpty(Room& room) {
   if (room.activeCount() > 0) return;
   for (auto& [actor, slot] : room.players) inactiveSlots_ -= slot.inactive ? 1 : 0;
   MarkListDirty(room);
-  LobbyOf(room.version).rooms.erase(room.name);
+  std::string name = room.name;  // the room dies with the erase
+  LobbyOf(room.version).rooms.erase(name);
 }
 
 bool RoomServer::AllowProps(Peer& peer, Op op, const ValueDict& current, const ValueDict& change,

@@ -8,8 +8,9 @@
 
 namespace hf::net {
 namespace {
-constexpr const char* kLoopbackAddress = "server";
-}
+constexpr const char* kLoopbackAddress = kSimServerAddress;
+constexpr std::size_t kServerLogLines = 1000;
+}  // namespace
 
 SimHarness::SimHarness(SimOptions options) : options_(std::move(options)) {
   bool enet = options_.transport == SimTransport::Enet;
@@ -25,7 +26,10 @@ SimHarness::SimHarness(SimOptions options) : options_(std::move(options)) {
   }
   if (serverTransport_) {
     server_ = std::make_unique<RoomServer>(*serverTransport_, *time_, options_.serverLimits);
-    server_->SetLogSink([](ServerLogLevel, const std::string&) {});
+    server_->SetLogSink([this](ServerLogLevel, const std::string& line) {
+      serverLog_.push_back(line);
+      if (serverLog_.size() > kServerLogLines) serverLog_.pop_front();
+    });
   }
   for (int i = 0; i < options_.clients; ++i) AddClient();
 }

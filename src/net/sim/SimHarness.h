@@ -4,6 +4,7 @@
 // the simulator reach every App and client through it.
 #pragma once
 
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -18,6 +19,9 @@
 namespace hf::net {
 
 enum class SimTransport { Loopback, Enet };
+
+// Where the embedded server listens on the loopback network.
+inline constexpr const char* kSimServerAddress = "server";
 
 struct SimOptions {
   int clients = 2;
@@ -53,6 +57,8 @@ class SimHarness {
   // Null when the run uses an external server.
   RoomServer* server() { return server_.get(); }
   LoopbackNetwork* loopback() { return loopback_.get(); }
+  // The embedded server's most recent log lines.
+  const std::deque<std::string>& serverLog() const { return serverLog_; }
   // Seconds since the start of the run, on the run's clock.
   double now() const;
   const SimOptions& options() const { return options_; }
@@ -84,6 +90,7 @@ class SimHarness {
   std::uint16_t enetPort_ = 0;
   std::vector<std::unique_ptr<engine::App>> apps_;
   std::vector<RoomClient*> clients_;
+  std::deque<std::string> serverLog_;
   double simulated_ = 0;
   int created_ = 0;
 };
