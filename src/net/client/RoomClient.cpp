@@ -81,6 +81,16 @@ TransportStats RoomClient::transportStats() const {
 
 // --- connection -----------------------------------------------------------------
 
+void RoomClient::SetState(ClientState s) {
+  if (s == state_) return;
+  state_ = s;
+  if (logLevel == NetworkLogLevel::Full) {
+    std::string line = std::string("room network: ") + ClientStateName(s);
+    if (s == ClientState::InRoom && room_) line += " '" + room_->name + "'";
+    app_.log().Info(line);
+  }
+}
+
 bool RoomClient::ConnectUsingSettings(const std::string& gameVersion) {
   if (state_ != ClientState::Disconnected) {
     app_.log().Warning("room network: already connected or connecting");
@@ -95,7 +105,7 @@ bool RoomClient::ConnectUsingSettings(const std::string& gameVersion) {
     pendingDisconnects_.push_back(error.empty() ? "no server settings" : error);
     return false;
   }
-  state_ = ClientState::Connecting;
+  SetState(ClientState::Connecting);
   return true;
 }
 
@@ -108,7 +118,7 @@ void RoomClient::Disconnect() {
   inbox_.clear();
   ClearRoom();
   roomList_.clear();
-  state_ = ClientState::Disconnected;
+  SetState(ClientState::Disconnected);
   pendingDisconnects_.push_back("disconnected by this client");
 }
 
@@ -117,14 +127,14 @@ void RoomClient::ConnectionLost(const std::string& reason) {
   inbox_.clear();
   ClearRoom();
   roomList_.clear();
-  state_ = ClientState::Disconnected;
+  SetState(ClientState::Disconnected);
   app_.log().Warning("room network: disconnected: " + reason);
   Notify([&](NetworkCallbacks& c) { c.OnDisconnected(reason); });
 }
 
 bool RoomClient::JoinLobby() {
   if (state_ != ClientState::ConnectedToServer) return false;
-  state_ = ClientState::JoiningLobby;
+  SetState(ClientState::JoiningLobby);
   Queue(Op::JoinLobby, EmptyMsg{});
   return true;
 }
@@ -146,7 +156,7 @@ bool RoomClient::CreateRoom(const std::string& name, const RoomOptions& options)
   m.lobbyKeys = options.customRoomPropertiesForLobby;
   m.playerProps = local_->customProperties;
   wasInLobby_ = state_ == ClientState::InLobby;
-  state_ = ClientState::Joining;
+  SetState(ClientState::Joining);
   creating_ = true;
   Queue(Op::CreateRoom, m);
   return true;
@@ -158,7 +168,7 @@ bool RoomClient::JoinRoom(const std::string& name) {
     return false;
   }
   wasInLobby_ = state_ == ClientState::InLobby;
-  state_ = ClientState::Joining;
+  SetState(ClientState::Joining);
   creating_ = false;
   Queue(Op::JoinRoom, JoinRoomMsg{name, local_->customProperties});
   return true;
@@ -166,7 +176,7 @@ bool RoomClient::JoinRoom(const std::string& name) {
 
 bool RoomClient::LeaveRoom(bool becomeInactive) {
   if (state_ != ClientState::InRoom) return false;
-  state_ = ClientState::Leaving;
+  SetState(ClientState::Leaving);
   Queue(Op::LeaveRoom, LeaveRoomMsg{becomeInactive});
   return true;
 }
@@ -643,7 +653,7 @@ void RoomClient::Receive() {
     transport_->Poll(events_);
     for (auto& e : events_) {
       if (e.type == TransportEvent::Type::Connected) {
-        state_ = ClientState::Handshaking;
+        SetState(ClientState::Handshaking);
         PacketBuilder hello;
         hello.Add(Op::Hello, HelloMsg{kProtocolVersion, gameVersion_, local_->nickName});
         transport_->Send(kServerPeer, Channel::Reliable, hello.bytes());
@@ -698,7 +708,7 @@ void RoomClient::Dispatch(const Incoming& in) {
       WelcomeMsg m;
       if (!Decode(in, m) || state_ != ClientState::Handshaking) return;
       offsetUs_ = m.serverTimeUs - NowUs();
-      state_ = ClientState::ConnectedToServer;
+      SetState(ClientState::ConnectedToServer);
       nextTimeSyncUs_ = 0;
       Notify([](NetworkCallbacks& c) { c.OnConnectedToServer(); });
       if (settings_.autoJoinLobby) JoinLobby();
@@ -720,7 +730,7 @@ void RoomClient::Dispatch(const Incoming& in) {
     case Op::LobbyJoined: {
       EmptyMsg m;
       if (!Decode(in, m)) return;
-      if (state_ == ClientState::JoiningLobby) state_ = ClientState::InLobby;
+      if (state_ == ClientState::JoiningLobby) SetState(ClientState::InLobby);
       Notify([](NetworkCallbacks& c) { c.OnJoinedLobby(); });
       return;
     }
@@ -739,7 +749,7 @@ void RoomClient::Dispatch(const Incoming& in) {
     case Op::JoinFailed: {
       JoinFailedMsg m;
       if (!Decode(in, m)) return;
-      state_ = wasInLobby_ ? ClientState::InLobby : ClientState::ConnectedToServer;
+      SetState(wasInLobby_ ? ClientState::InLobby : ClientState::ConnectedToServer);
       app_.log().Warning(std::string("room network: ") + (m.wasCreate ? "create" : "join") +
                          " failed: " + m.message);
       if (m.wasCreate) {
@@ -753,7 +763,7 @@ void RoomClient::Dispatch(const Incoming& in) {
       EmptyMsg m;
       if (!Decode(in, m)) return;
       ClearRoom();
-      state_ = ClientState::ConnectedToServer;
+      SetState(ClientState::ConnectedToServer);
       Notify([](NetworkCallbacks& c) { c.OnLeftRoom(); });
       if (settings_.autoJoinLobby && state_ == ClientState::ConnectedToServer) JoinLobby();
       return;
@@ -866,7 +876,7 @@ void RoomClient::OnRoomJoined(RoomJoinedMsg& m) {
     p->isInactive = info.inactive;
     room_->players[info.actor] = p;
   }
-  state_ = ClientState::InRoom;
+  SetState(ClientState::InRoom);
   lastViewSlot_ = 0;
   nextSerializeUs_ = 0;
   // The room's cached objects are created after anything the callbacks start (a scene

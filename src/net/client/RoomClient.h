@@ -47,6 +47,10 @@ struct ClientSettings {
   bool autoJoinLobby = true;
 };
 
+// How much the client tells the App's log: errors and warnings always; `Full` adds a
+// line per change of connection or room state.
+enum class NetworkLogLevel { ErrorsOnly, Full };
+
 enum class ClientState {
   Disconnected, Connecting, Handshaking, ConnectedToServer, JoiningLobby, InLobby,
   Joining, InRoom, Leaving,
@@ -86,6 +90,7 @@ class RoomClient {
   bool ConnectUsingSettings(const std::string& gameVersion);
   void Disconnect();
   ClientState state() const { return state_; }
+  NetworkLogLevel logLevel = NetworkLogLevel::ErrorsOnly;
   bool IsConnected() const;
   bool InLobby() const { return state_ == ClientState::InLobby; }
   bool InRoom() const { return state_ == ClientState::InRoom; }
@@ -175,6 +180,7 @@ class RoomClient {
   bool Decode(const Incoming& in, M& msg);
   void Notify(const std::function<void(NetworkCallbacks&)>& call);
   void ConnectionLost(const std::string& reason);
+  void SetState(ClientState s);
   void ClearRoom();
 
   void OnRoomJoined(RoomJoinedMsg& m);
