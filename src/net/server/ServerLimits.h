@@ -9,7 +9,7 @@
 namespace hf::net {
 
 struct ServerLimits {
-  std::size_t maxPeers = 4096;
+  std::size_t maxPeers = 4095;  // ENet's own ceiling
   std::size_t maxRooms = 1024;
   std::uint8_t maxPlayersPerRoom = 64;      // also the size of a room created with 0
   std::size_t maxPropertiesPerScope = 256;  // keys of one room or one player

@@ -1,0 +1,170 @@
+// hordefall-server: the dedicated server of the room network, on UDP.
+//
+// stdout carries only the status lines that scripts and tests wait for (listening,
+// stopped); log lines go to stderr.
+#include <CLI/CLI.hpp>
+#include <enet/enet.h>
+#include <signal.h>
+#include <spdlog/sinks/stdout_color_sinks.h>
+#include <spdlog/spdlog.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "net/server/RoomServer.h"
+#include "net/transport/EnetTransport.h"
+#include "net/transport/TimeSource.h"
+
+namespace {
+
+using hf::net::ServerLogLevel;
+
+// ENet numbers peers with 12 bits.
+constexpr std::size_t kMaxEnetPeers = ENET_PROTOCOL_MAXIMUM_PEER_ID;
+
+struct RoomNetworkOptions {
+  std::string host = "0.0.0.0";
+  std::uint16_t port = 5055;
+  std::size_t maxPeers = kMaxEnetPeers;
+  std::size_t maxRooms = hf::net::ServerLimits{}.maxRooms;
+  int maxPlayersPerRoom = hf::net::ServerLimits{}.maxPlayersPerRoom;
+};
+
+// Everything the program is told on its command line, one group per service.
+struct ServerOptions {
+  RoomNetworkOptions roomNetwork;
+  std::string logLevel = "info";  // info | warning | error
+};
+
+spdlog::level::level_enum SpdlogLevel(const std::string& name) {
+  if (name == "error") return spdlog::level::err;
+  if (name == "warning") return spdlog::level::warn;
+  return spdlog::level::info;
+}
+
+void AddOptions(CLI::App& cli, ServerOptions& o) {
+  auto& rn = o.roomNetwork;
+  const std::string group = "Room network";
+  cli.add_option("--host", rn.host, "Address to listen on")->capture_default_str()->group(group);
+  cli.add_option("--port", rn.port, "UDP port; 0 picks a free one")
+      ->capture_default_str()
+      ->check(CLI::Range(0, 65535))
+      ->group(group);
+  cli.add_option("--max-peers", rn.maxPeers, "Connections accepted at once")
+      ->capture_default_str()
+      ->check(CLI::Range(std::size_t{1}, kMaxEnetPeers))
+      ->group(group);
+  cli.add_option("--max-rooms", rn.maxRooms, "Rooms open at once")
+      ->capture_default_str()
+      ->check(CLI::Range(std::size_t{1}, std::size_t{1} << 20))
+      ->group(group);
+  cli.add_option("--max-players", rn.maxPlayersPerRoom,
+                 "Players per room (also the size of a room created without one)")
+      ->capture_default_str()
+      ->check(CLI::Range(1, 255))
+      ->group(group);
+
+  cli.add_option("--log-level", o.logLevel, "Least severe log lines shown")
+      ->capture_default_str()
+      ->transform(CLI::IsMember({"info", "warning", "error"}, CLI::ignore_case))
+      ->group("Logging");
+}
+
+std::atomic<bool> g_stop{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler needs a lock-free flag");
+
+extern "C" void OnStopSignal(int) { g_stop.store(true, std::memory_order_relaxed); }
+
+bool InstallStopHandlers() {
+  struct sigaction sa {};
+  sa.sa_handler = OnStopSignal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = 0;  // no SA_RESTART: a signal should cut the idle sleep short
+  return sigaction(SIGINT, &sa, nullptr) == 0 && sigaction(SIGTERM, &sa, nullptr) == 0;
+}
+
+void StatusLine(const std::string& line) {
+  std::fputs(("hordefall-server: " + line + "\n").c_str(), stdout);
+  std::fflush(stdout);
+}
+
+int RunRoomNetwork(const RoomNetworkOptions& o) {
+  hf::net::ServerLimits limits;
+  limits.maxPeers = o.maxPeers;
+  limits.maxRooms = o.maxRooms;
+  limits.maxPlayersPerRoom = static_cast<std::uint8_t>(o.maxPlayersPerRoom);
+
+  std::string error;
+  std::uint16_t boundPort = 0;
+  std::unique_ptr<hf::net::Transport> transport =
+      hf::net::ListenEnet(o.host, o.port, o.maxPeers, error, &boundPort);
+  if (!transport) {
+    spdlog::error("cannot start the room network: {}", error);
+    return 1;
+  }
+  hf::net::SteadyTimeSource clock;
+  auto server = std::make_unique<hf::net::RoomServer>(*transport, clock, limits);
+  server->SetLogSink([](ServerLogLevel level, const std::string& line) {
+    switch (level) {
+      case ServerLogLevel::Info: spdlog::info("room network: {}", line); break;
+      case ServerLogLevel::Warning: spdlog::warn("room network: {}", line); break;
+      case ServerLogLevel::Error: spdlog::error("room network: {}", line); break;
+    }
+  });
+  spdlog::info("room network: up to {} peers, {} rooms, {} players a room", limits.maxPeers,
+               limits.maxRooms, limits.maxPlayersPerRoom);
+  StatusLine("room network listening on " + o.host + ":" + std::to_string(boundPort));
+
+  // The transport cannot block on its socket, so poll: back to back while packets come
+  // in, and with a short sleep when a pass found nothing, which keeps an idle server
+  // cheap and adds at most about a millisecond to a quiet moment's first packet.
+  while (!g_stop.load(std::memory_order_relaxed)) {
+    const std::uint64_t before = transport->stats().packetsReceived;
+    server->Service();
+    if (transport->stats().packetsReceived == before) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+
+  const std::size_t peers = server->peerCount(), rooms = server->roomCount();
+  const hf::net::ServerStats stats = server->stats();
+  // The server first, then the transport, whose destruction says goodbye to every peer.
+  server.reset();
+  transport.reset();
+  spdlog::info("room network: closed with {} peers in {} rooms; {} messages in, {} out, {} refused, "
+               "{} malformed",
+               peers, rooms, stats.messagesReceived, stats.messagesSent, stats.messagesRefused,
+               stats.messagesMalformed);
+  StatusLine("stopped");
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ServerOptions options;
+  CLI::App cli{"Hordefall dedicated server", "hordefall-server"};
+  AddOptions(cli, options);
+  try {
+    cli.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    // Usage errors exit with 2 like other command-line tools; --help still exits 0.
+    return cli.exit(e) == 0 ? 0 : 2;
+  }
+
+  auto logger = spdlog::stderr_color_mt("hordefall-server");
+  logger->set_pattern("%Y-%m-%d %H:%M:%S.%e [%l] %v");
+  logger->set_level(SpdlogLevel(options.logLevel));
+  spdlog::set_default_logger(logger);
+
+  if (!InstallStopHandlers()) {
+    spdlog::error("cannot install the signal handlers");
+    return 1;
+  }
+  return RunRoomNetwork(options.roomNetwork);
+}
