@@ -41,6 +41,8 @@ struct FieldInfo {
   std::function<bool(void* object, const Json& value, const FieldReader& reader)> read;
 };
 
+inline constexpr std::size_t kAnyArity = static_cast<std::size_t>(-1);
+
 struct MethodInfo {
   std::string name;
   std::size_t arity = 0;
@@ -150,6 +152,22 @@ class TypeBuilder {
   template <class R, class... A>
   TypeBuilder& RemoteCall(std::string name, R (T::*m)(A...)) {
     return Method(std::move(name), m, kRemoteCall);
+  }
+  // A remote call that takes however many arguments arrive, as one list (a sender may
+  // pass a variable number of records).
+  TypeBuilder& RemoteCallWithArgs(std::string name, void (T::*m)(const ValueArray&)) {
+    info_.methods.push_back(
+        {std::move(name), kAnyArity, kRemoteCall,
+         [m](Component& self, std::span<const Value> args, std::string& error) {
+           T* target = dynamic_cast<T*>(&self);
+           if (!target) {
+             error = "component has the wrong type";
+             return false;
+           }
+           (target->*m)(ValueArray(args.begin(), args.end()));
+           return true;
+         }});
+    return *this;
   }
   template <class R, class... A>
   TypeBuilder& AnimationEvent(std::string name, R (T::*m)(A...)) {

@@ -1,0 +1,46 @@
+#include "engine/data/TypeRegistry.h"
+#include "game/GameTypes.h"
+#include "game/hud/ChatManager.h"
+#include "game/hud/ChatMessage.h"
+#include "game/hud/GameUI.h"
+
+namespace hf {
+
+void RegisterHudTypes(engine::TypeRegistry& r) {
+  r.AddStruct<LocalShopPanelSettings>("LocalShopPanelSettings")
+      .Field("main_panel", &LocalShopPanelSettings::main_panel)
+      .Field("first_panel", &LocalShopPanelSettings::first_panel)
+      .Field("second_panel", &LocalShopPanelSettings::second_panel);
+  r.AddStruct<ChatPanelSettings>("ChatPanelSettings")
+      .Field("chat_root", &ChatPanelSettings::chat_root);
+  r.AddStruct<PlayerScoreSettings>("PlayerScoreSettings")
+      .Field("mainPanel", &PlayerScoreSettings::mainPanel)
+      .Field("humanRoot", &PlayerScoreSettings::humanRoot)
+      .Field("zombieRoot", &PlayerScoreSettings::zombieRoot);
+
+  r.AddComponent<GameUI>("GameUI")
+      .Field("local_shop_panel_settings", &GameUI::local_shop_panel_settings)
+      .Field("chat_panel_settings", &GameUI::chat_panel_settings)
+      .Field("playerScoreSettings", &GameUI::playerScoreSettings)
+      .Field("human_win_panel", &GameUI::human_win_panel)
+      .Field("zombie_win_panel", &GameUI::zombie_win_panel)
+      .Field("timer", &GameUI::timer)
+      .Field("hp", &GameUI::hp)
+      .Field("bullets", &GameUI::bullets)
+      .Field("rayInfo", &GameUI::rayInfo)
+      .Field("hp_slider", &GameUI::hp_slider)
+      .Field("kill_feed_root", &GameUI::kill_feed_root)
+      .Field("weaponSlotsRoot", &GameUI::weaponSlotsRoot)
+      .Field("damageText", &GameUI::damageText)
+      .Message("Disconnect", &GameUI::Disconnect)
+      .RoutineMethod("ActiveDamageText", &GameUI::ActiveDamageText);
+
+  // The template always comes from the resource "ChatMessage" at creation.
+  r.AddComponent<ChatManager>("ChatManager")
+      .Field("destroy_time", &ChatManager::destroy_time)
+      .RemoteCall("PostChatMassage", &ChatManager::PostChatMassage);
+  r.AddComponent<ChatMessage>("ChatMessage")
+      .Message("SendMessageToChat", &ChatMessage::SendMessageToChat);
+}
+
+}  // namespace hf

@@ -1,0 +1,34 @@
+// The event hub of one player object: infection, respawn and death. Respawn and death
+// are raised on the owner's copy and relayed as remote calls, so every copy of the
+// player sees the same event with the same arguments.
+#pragma once
+
+#include <string>
+
+#include "engine/core/Component.h"
+#include "game/core/PlayerType.h"
+#include "game/player/GameEvent.h"
+
+namespace hf {
+
+namespace net {
+class NetworkView;
+}
+
+class PlayerEvents : public engine::Component {
+ public:
+  GameEvent<std::string, bool> OnPlayerInfection;  // skin, firstInfection
+  GameEvent<PlayerType, std::string> OnPlayerRespawn;  // playerType, skin
+  GameEvent<std::string> OnPlayerDeath;               // fromPlayerId
+
+  // Raise here; on the owner's copy also sent to the other clients.
+  void OnPlayerRespawnSendNetwork(PlayerType playerType, std::string skin);
+  void OnPlayerDeathSendNetwork(std::string fromPlayerId);
+
+  void Awake() override;
+
+ private:
+  net::NetworkView* view_ = nullptr;
+};
+
+}  // namespace hf
