@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -26,9 +27,11 @@ struct SentCall {
 };
 
 struct MatchSim {
-  explicit MatchSim(int clients, std::function<void(GameModeData&)> tune = {})
+  explicit MatchSim(int clients, std::function<void(GameModeData&)> tune = {},
+                    std::filesystem::path assets = {})
       : sim([&] {
           net::SimOptions o = GameOptions(clients);
+          if (!assets.empty()) o.assetsDir = assets;
           o.setupApp = [tune](engine::App& app, int) {
             physics::InstallPhysics(app);
             if (!tune) return;

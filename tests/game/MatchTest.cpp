@@ -3,7 +3,13 @@
 // a room falling to one player and a late joiner after the infection.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <set>
+
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
 
 #include "MatchFixture.h"
 #include "engine/ui/Text.h"
@@ -157,6 +163,45 @@ TEST(MatchTest, ALateJoinerAfterTheInfectionIsSentGame) {
   auto sent = m.Sent(2, "Infection");
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].args, (engine::ValueArray{engine::Value("game")}));
+}
+
+TEST(MatchTest, AMapWithoutThirtySpawnPointsSaysSoAndPlaysOn) {
+  // The game's assets with one more map that lacks a spawn point.
+  namespace fs = std::filesystem;
+  fs::path dir = fs::temp_directory_path() / ("hf-short-map-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::copy(HF_ASSETS_DIR, dir, fs::copy_options::recursive);
+  nlohmann::json map = nlohmann::json::parse(std::ifstream(dir / "maps" / "Warehouse.json"));
+  for (auto& o : map["objects"]) {
+    if (o.value("name", "") == "SpawnPoints") o["children"].erase(o["children"].begin());
+  }
+  std::ofstream(dir / "maps" / "Short.json") << map.dump();
+  {
+    MatchSim m(2, {}, dir);
+    ASSERT_TRUE(m.Enter(0, "Infection", "Short"));
+    ASSERT_TRUE(m.Enter(1));
+    EXPECT_EQ(m.sim.app(0).log().Count(engine::LogLevel::Error, "Количество спавнов 29 Не равняется 30"), 1u);
+    ASSERT_TRUE(m.sim.RunUntil([&] { return m.Controller(0)->gameStarted; }, 2));
+    m.sim.RunFor(2);
+    EXPECT_EQ(m.sim.app(1).FindGameObjectsWithTag("Human").size(), 2u);
+  }
+  fs::remove_all(dir);
+}
+
+TEST(MatchTest, PausingTheMasterHandsTheRoleOnUnlessItIsAlone) {
+  MatchSim m(2);
+  ASSERT_TRUE(m.Enter(0));
+  m.sim.app(0).SetPaused(true);
+  m.sim.RunFor(0.5);
+  EXPECT_TRUE(m.sim.client(0).IsMasterClient());
+  m.sim.app(0).SetPaused(false);
+  ASSERT_TRUE(m.Enter(1));
+  m.sim.app(0).SetPaused(true);
+  ASSERT_TRUE(m.sim.RunUntil([&] { return m.sim.client(1).IsMasterClient(); }, 2));
+  m.sim.app(0).SetPaused(false);
+  // The new master's clock now decides: it keeps the reference it had.
+  m.sim.RunFor(1.5);
+  EXPECT_TRUE(m.Controller(1)->gameStarted);
 }
 
 TEST(MatchTest, TimeFormat) {
