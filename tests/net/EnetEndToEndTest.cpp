@@ -155,25 +155,6 @@ std::uint16_t ListeningPort(const std::string& line) {
   return port > 0 && port < 65536 ? static_cast<std::uint16_t>(port) : 0;
 }
 
-bool Has(const std::vector<std::string>& events, const std::string& e) {
-  return std::find(events.begin(), events.end(), e) != events.end();
-}
-
-class Recorder : public NetworkCallbacks {
- public:
-  std::vector<std::string> events;
-  std::vector<RoomInfo> rooms;
-  void OnJoinedLobby() override { events.push_back("lobby"); }
-  void OnRoomListUpdate(const std::vector<RoomInfo>& r) override { rooms = r; }
-  void OnDisconnected(const std::string&) override { events.push_back("disconnected"); }
-  const RoomInfo* Listed(const std::string& name) const {
-    for (auto& r : rooms) {
-      if (r.name == name) return &r;
-    }
-    return nullptr;
-  }
-};
-
 TEST(EnetEndToEndTest, ARoomIsPlayedOverUdpAndSigtermDisconnectsEveryone) {
   ServerProcess server({"--host", "127.0.0.1", "--port", "0", "--max-players", "8"});
   ASSERT_TRUE(server.started()) << server.error();

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -57,6 +58,34 @@ class NetProbe : public NetworkBehaviour, public StreamObserver {
     events.push_back(std::string(p.isInactive ? "inactive:" : "left:") + p.nickName);
   }
   void OnMasterClientSwitched(Player& p) override { events.push_back("master:" + p.nickName); }
+};
+
+inline bool Has(const std::vector<std::string>& events, const std::string& e) {
+  return std::find(events.begin(), events.end(), e) != events.end();
+}
+
+// Records the client notifications that are not about one scene object.
+class Recorder : public NetworkCallbacks {
+ public:
+  std::vector<std::string> events;
+  std::vector<RoomInfo> rooms;
+  ErrorCode failure = ErrorCode::None;
+  void OnJoinedLobby() override { events.push_back("lobby"); }
+  void OnRoomListUpdate(const std::vector<RoomInfo>& r) override { rooms = r; }
+  void OnJoinRoomFailed(ErrorCode code, const std::string& m) override {
+    failure = code;
+    events.push_back("join-failed:" + m);
+  }
+  void OnCreateRoomFailed(ErrorCode code, const std::string&) override { failure = code; }
+  void OnJoinedRoom() override { events.push_back("joined"); }
+  void OnCreatedRoom() override { events.push_back("created"); }
+  void OnDisconnected(const std::string&) override { events.push_back("disconnected"); }
+  const RoomInfo* Listed(const std::string& name) const {
+    for (auto& r : rooms) {
+      if (r.name == name) return &r;
+    }
+    return nullptr;
+  }
 };
 
 inline std::shared_ptr<const engine::TypeRegistry> NetRegistry() {

@@ -12,27 +12,6 @@ namespace {
 using engine::Value;
 using engine::ValueDict;
 
-bool Has(const std::vector<std::string>& events, const std::string& e) {
-  return std::find(events.begin(), events.end(), e) != events.end();
-}
-
-class Recorder : public NetworkCallbacks {
- public:
-  std::vector<std::string> events;
-  std::vector<RoomInfo> rooms;
-  ErrorCode failure = ErrorCode::None;
-  void OnJoinedLobby() override { events.push_back("lobby"); }
-  void OnRoomListUpdate(const std::vector<RoomInfo>& r) override { rooms = r; }
-  void OnJoinRoomFailed(ErrorCode code, const std::string& m) override {
-    failure = code;
-    events.push_back("join-failed:" + m);
-  }
-  void OnCreateRoomFailed(ErrorCode code, const std::string&) override { failure = code; }
-  void OnJoinedRoom() override { events.push_back("joined"); }
-  void OnCreatedRoom() override { events.push_back("created"); }
-  void OnDisconnected(const std::string&) override { events.push_back("disconnected"); }
-};
-
 TEST(RoomFlowTest, RoomListShowsLobbyPropertiesAndFollowsJoins) {
   SimHarness sim(NetOptions(3));
   Connect(sim);

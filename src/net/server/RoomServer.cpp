@@ -322,20 +322,7 @@ void RoomServer::ExpireInactive() {
       }
     }
   }
-  for (auto& [room, actor] : expired) {
-    auto it = room->players.find(actor);
-    if (it == room->players.end()) continue;
-    --inactiveSlots_;
-    room->players.erase(it);
-    std::erase_if(room->instances, [&](const InstantiateMsg& inst) {
-      if (inst.owner != actor) return false;
-      for (auto id : inst.viewIds) room->usedViews.erase(id);
-      SendToRoom(*room, Op::Destroyed, ViewMsg{inst.viewIds.front()});
-      return true;
-    });
-    SendToRoom(*room, Op::PlayerLeft, PlayerLeftMsg{actor, false});
-    MarkListDirty(*room);
-  }
+  for (auto& [room, actor] : expired) RemoveSlot(*room, actor, false);
 }
 
 void RoomServer::CloseRoomIfEmpty(Room& room) {
