@@ -3,6 +3,11 @@
 #include "game/hud/ChatManager.h"
 #include "game/hud/ChatMessage.h"
 #include "game/hud/GameUI.h"
+#include "game/hud/PlayerListElement.h"
+#include "game/hud/PlayersScoreList.h"
+#include "game/hud/ScoreManager.h"
+#include "game/hud/ScreenEffect.h"
+#include "game/hud/StatsBar.h"
 
 namespace hf {
 
@@ -41,6 +46,31 @@ void RegisterHudTypes(engine::TypeRegistry& r) {
       .RemoteCall("PostChatMassage", &ChatManager::PostChatMassage);
   r.AddComponent<ChatMessage>("ChatMessage")
       .Message("SendMessageToChat", &ChatMessage::SendMessageToChat);
+
+  // Both row templates come from their resources at creation. KillMessage and
+  // PostKillFeed are callable by name, though every client calls them itself.
+  r.AddComponent<ScoreManager>("ScoreManager")
+      .Field("destroyTime", &ScoreManager::destroyTime)
+      .RemoteCall("KillMessage", &ScoreManager::KillMessage)
+      .RemoteCall("PostKillFeed", &ScoreManager::PostKillFeed);
+  r.AddComponent<PlayersScoreList>("PlayersScoreList")
+      .Field("score_panel", &PlayersScoreList::score_panel)
+      .Field("root", &PlayersScoreList::root);
+  r.AddComponent<PlayerListElement>("PlayerListElement")
+      .Field("nickname", &PlayerListElement::nickname)
+      .Field("deaths", &PlayerListElement::deaths)
+      .Field("kills", &PlayerListElement::kills);
+
+  r.AddStruct<Effect>("Effect").Field("name", &Effect::name).Field("color", &Effect::color);
+  r.AddComponent<ScreenEffect>("ScreenEffect")
+      .Field("screen", &ScreenEffect::screen)
+      .Field("effects", &ScreenEffect::effects);
+  r.AddComponent<StatsBar>("StatsBar")
+      .Field("nameText", &StatsBar::nameText)
+      .Field("outline", &StatsBar::outline)
+      .Field("radioImage", &StatsBar::radioImage)
+      .Field("yOffsetStand", &StatsBar::yOffsetStand)
+      .Field("yOffsetCrouch", &StatsBar::yOffsetCrouch);
 }
 
 }  // namespace hf
