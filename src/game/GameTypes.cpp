@@ -14,6 +14,8 @@ void RegisterGameTypes(engine::TypeRegistry& registry) {
   RegisterCoreTypes(registry);
   RegisterMatchTypes(registry);
   RegisterPlayerTypes(registry);
+  RegisterMovementTypes(registry);
+  RegisterWeaponTypes(registry);
   RegisterLobbyTypes(registry);
   RegisterHudTypes(registry);
 }

@@ -14,6 +14,8 @@ namespace hf {
 void RegisterCoreTypes(engine::TypeRegistry& registry);
 void RegisterMatchTypes(engine::TypeRegistry& registry);
 void RegisterPlayerTypes(engine::TypeRegistry& registry);
+void RegisterMovementTypes(engine::TypeRegistry& registry);
+void RegisterWeaponTypes(engine::TypeRegistry& registry);
 void RegisterLobbyTypes(engine::TypeRegistry& registry);
 void RegisterHudTypes(engine::TypeRegistry& registry);
 

@@ -94,6 +94,12 @@ TEST(MatchTest, ARoundBreakDealsEveryoneAnotherSpawnAndAnnouncesTheRound) {
   for (int i = 0; i < 4; ++i) ASSERT_TRUE(m.Enter(i));
   ASSERT_TRUE(m.sim.RunUntil([&] { return !m.Sent(0, "RoundIsOver").empty(); }, 20));
   double over = m.Sent(0, "RoundIsOver")[0].time;
+  m.sim.RunFor(0.2);
+  {
+    // Time ran out with humans left: a human win everywhere.
+    engine::AppScope scope(m.sim.app(3));
+    EXPECT_TRUE(GameUI::Instance->Get()->human_win_panel->activeSelf());
+  }
   ASSERT_TRUE(m.sim.RunUntil([&] { return !m.Sent(0, "NextRound").empty(); }, 7));
   EXPECT_NEAR(m.Sent(0, "NextRound")[0].time - over, 5.0, 0.05);
   m.sim.RunFor(0.5);

@@ -1,48 +1,186 @@
 #include "game/player/PlayerManager.h"
 
+#include "engine/audio/AudioSource.h"
+#include "engine/core/App.h"
 #include "engine/core/GameObject.h"
+#include "engine/ui/Outline.h"
+#include "engine/ui/Text.h"
+#include "game/core/GameExtensions.h"
 #include "game/core/NetworkObjectManager.h"
 #include "game/core/PlayerProperties.h"
+#include "game/hud/ScoreManager.h"
+#include "game/hud/ScreenEffect.h"
+#include "game/hud/StatsBar.h"
+#include "game/match/GameData.h"
+#include "game/match/GameManager.h"
+#include "game/match/SoundManager.h"
+#include "game/movement/FPSController.h"
+#include "game/movement/MouseLookCustom.h"
+#include "game/movement/UseLadder.h"
 #include "game/player/PlayerEvents.h"
+#include "game/player/PlayerSkin.h"
 #include "net/client/Player.h"
 #include "net/view/NetworkView.h"
+#include "physics/BoxCollider.h"
+#include "physics/CharacterController.h"
+#include "physics/Layers.h"
+#include "physics/Rigidbody.h"
 
 namespace hf {
+namespace {
+
+ScreenEffect* Effects() { return ScreenEffect::Instance->Get(); }
+
+}  // namespace
+
+bool PlayerManager::IsMine() const { return view_ && view_->IsMine(); }
+
+std::string PlayerManager::OwnerNickname() const {
+  net::Player* owner = view_ ? view_->Owner() : nullptr;
+  return owner ? owner->nickName : gameObject().name();
+}
 
 void PlayerManager::Awake() {
-  photonView = GetComponent<net::NetworkView>();
-  playerEvents = GetComponent<PlayerEvents>();
-  if (net::Player* owner = photonView ? photonView->Owner() : nullptr) {
-    gameObject().SetName(owner->nickName);
-    playerType = PlayerProperties::GetPlayerType(*owner);
-  }
-  ShowSide();
+  view_ = GetComponent<net::NetworkView>();
+  if (!playerEvents) playerEvents = GetComponent<PlayerEvents>();
+  if (!playerSkin) playerSkin = GetComponent<PlayerSkin>();
   if (playerEvents) {
     engine::Ref<PlayerManager> self(this);
-    playerEvents->OnPlayerRespawn += [self](PlayerType type, std::string) {
-      if (PlayerManager* m = self.Get()) {
-        m->playerType = type;
-        m->ShowSide();
-      }
+    playerEvents->OnPlayerRespawn += [self](PlayerType type, std::string skin) {
+      if (PlayerManager* m = self.Get()) m->OnPlayerRespawn(type, std::move(skin));
+    };
+    playerEvents->OnPlayerDeath += [self](std::string from) {
+      if (PlayerManager* m = self.Get()) m->OnPlayerDeath(std::move(from));
     };
   }
-}
-
-void PlayerManager::ShowSide() {
-  if (playerType == PlayerType::Human) gameObject().SetTag("Human");
-  if (playerType == PlayerType::Zombie) gameObject().SetTag("Zombie");
-}
-
-void PlayerManager::OnEnable() {
-  NetworkObjectManager* registry = NetworkObjectManager::Instance();
-  if (!registry) return;
-  registeredName_ = gameObject().name();
-  registry->AddPlayer(registeredName_, this);
+  net::Player* owner = view_ ? view_->Owner() : nullptr;
+  if (owner) playerType = PlayerProperties::GetPlayerType(*owner);
+  if (playerCamera) cameraStartPosition = playerCamera->transform().localPosition();
+  gameObject().SetName(OwnerNickname());
+  if (IsMine()) {
+    gameObject().SetLayer(physics::layers::kLocalPlayer);
+    if (playerCamera) playerCamera->SetActive(true);
+  } else {
+    if (playerCamera) playerCamera->SetActive(false);
+    for (auto& c : localScripts) {
+      if (c) c->SetEnabled(false);
+    }
+    if (characterController) characterController->SetEnabled(false);
+    if (boxCollider) boxCollider->SetEnabled(true);
+    if (statsBar) {
+      statsBar->gameObject().SetActive(true);
+      if (statsBar->nameText) statsBar->nameText->text = OwnerNickname();
+    }
+  }
+  if (NetworkObjectManager* registry = NetworkObjectManager::Instance()) {
+    registry->AddPlayer(gameObject().name(), this);
+  }
 }
 
 void PlayerManager::OnDisable() {
   if (NetworkObjectManager* registry = NetworkObjectManager::Instance()) {
-    if (registry->GetPlayer(registeredName_) == this) registry->RemovePlayer(registeredName_);
+    if (registry->GetPlayer(gameObject().name()) == this) registry->RemovePlayer(gameObject().name());
+  }
+}
+
+void PlayerManager::ChangePlayerStats() {
+  if (playerType == PlayerType::Human) {
+    gameObject().SetTag("Human");
+  } else if (playerType == PlayerType::Zombie) {
+    gameObject().SetTag("Zombie");
+  } else {
+    return;
+  }
+  if (IsMine()) return;
+  if (playerSkin) playerSkin->ChangePlayerHitBoxLayer();
+  GameData* colours = GameExtensions::GameData();
+  if (statsBar && statsBar->outline && colours) {
+    statsBar->outline->effectColor = IsHuman() ? colours->humanColor : colours->zombieColor;
+  }
+}
+
+void PlayerManager::Infection(std::string fromPlayerId) {
+  SoundManager* sounds = SoundManager::Instance->Get();
+  if (sounds && sounds->soundData && audioSource && !sounds->soundData->infected.empty()) {
+    const auto& clips = sounds->soundData->infected;
+    audioSource->PlayOneShot(clips[static_cast<std::size_t>(app().random().Range(0, static_cast<int>(clips.size())))]);
+  }
+  std::string me = OwnerNickname();
+  if (fromPlayerId != "game") {
+    if (ScoreManager* score = ScoreManager::Instance->Get()) score->KillMessage(fromPlayerId, me);
+  }
+  net::Player* owner = view_ ? view_->Owner() : nullptr;
+  if (IsMine() && owner) {
+    PlayerProperties::SetPlayerType(*owner, PlayerType::Zombie);
+    if (ScreenEffect* fx = Effects()) fx->ActiveEffect("Blood");
+  }
+  if (playerEvents) {
+    playerEvents->OnPlayerInfection.Invoke(owner ? PlayerProperties::GetZombieSkin(*owner) : "",
+                                           fromPlayerId == "Infection");
+  }
+  playerType = PlayerType::Zombie;
+  ChangePlayerStats();
+}
+
+void PlayerManager::OnPlayerRespawn(PlayerType type, std::string) {
+  playerType = type;
+  if (IsMine()) {
+    if (mouseLookCustom) mouseLookCustom->ResetRotation();
+    ActiveDeathCameraEffect(false);
+    if (ScreenEffect* fx = Effects()) fx->DisableAllEffect();
+    if (fpsController) fpsController->state = 0;
+    if (playerType != PlayerType::Human && view_) {
+      view_->Call("Infection", net::RpcTarget::All, std::string("game"));
+    }
+  } else if (boxCollider) {
+    boxCollider->SetEnabled(true);
+  }
+  ChangePlayerStats();
+}
+
+void PlayerManager::OnPlayerDeath(std::string fromPlayerId) {
+  if (ScoreManager* score = ScoreManager::Instance->Get()) score->KillMessage(fromPlayerId, OwnerNickname());
+  net::Player* owner = view_ ? view_->Owner() : nullptr;
+  if (GameManager* gm = GameManager::Instance->Get(); gm && owner) gm->OnPlayerDeath(*owner);
+  if (!IsMine()) {
+    if (boxCollider) boxCollider->SetEnabled(false);
+    return;
+  }
+  ActiveDeathCameraEffect(true);
+  if (useLadder) useLadder->UnlatchLadder();
+}
+
+void PlayerManager::ActiveDeathCameraEffect(bool active) {
+  auto* cameraBox = playerCamera ? playerCamera->GetComponent<physics::BoxCollider>() : nullptr;
+  auto* cameraBody = playerCamera ? playerCamera->GetComponent<physics::Rigidbody>() : nullptr;
+  if (active) {
+    if (ScreenEffect* fx = Effects()) fx->ActiveEffect("Blood");
+    if (fpsController) fpsController->SetEnabled(false);
+    if (characterController) characterController->SetEnabled(false);
+    if (mouseLookCustom) mouseLookCustom->SetEnabled(false);
+    if (cameraBox) cameraBox->SetEnabled(true);
+    if (cameraBody) cameraBody->SetIsKinematic(false);
+    if (cameraHands) cameraHands->SetActive(false);
+    return;
+  }
+  if (cameraBox) cameraBox->SetEnabled(false);
+  if (cameraBody) cameraBody->SetIsKinematic(true);
+  if (mouseLookCustom) mouseLookCustom->SetEnabled(true);
+  if (playerCamera) {
+    playerCamera->transform().SetLocalRotation(engine::IdentityRotation());
+    playerCamera->transform().SetLocalPosition(cameraStartPosition);
+  }
+  if (cameraHands) cameraHands->SetActive(true);
+  if (characterController) characterController->SetEnabled(true);
+  if (fpsController) fpsController->SetEnabled(true);
+  if (playerType == PlayerType::Human) {
+    if (ScreenEffect* fx = Effects()) fx->DisableEffect("Blood");
+  }
+}
+
+void PlayerManager::ResetCameraPosition() {
+  for (auto& look : mouseLooks) {
+    if (look) look->ResetRotation();
   }
 }
 

@@ -1,35 +1,81 @@
-// The root component of a player object, local or remote. It names the object after
-// its owner's nickname and keeps it in the scene's nickname registry while enabled.
-// Its side, set-up as local or remote copy and its life events are added with the
-// player's other components.
+// The root component of a player object, local or remote. At creation it sets the copy
+// up as the owner's (camera, layer, movement body) or a remote one (body collider, name
+// bar, owner-only components off) and registers it by nickname; it shows the side
+// through the tag, the hit-box layers and the name bar's colour; and it carries out
+// respawn, death and infection on every copy.
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/core/Object.h"
+#include "engine/math/Types.h"
 #include "game/core/PlayerType.h"
+
+namespace hf::engine {
+class Animator;
+class AudioSource;
+}  // namespace hf::engine
+namespace hf::physics {
+class BoxCollider;
+class CharacterController;
+}  // namespace hf::physics
 
 namespace hf {
 
 namespace net {
 class NetworkView;
 }
+class FPSController;
+class MouseLookCustom;
 class PlayerEvents;
+class PlayerSkin;
+class StatsBar;
+class UseLadder;
 
 class PlayerManager : public engine::Component {
  public:
   PlayerType playerType = PlayerType::Spectator;
-  net::NetworkView* photonView = nullptr;
-  PlayerEvents* playerEvents = nullptr;
+  std::vector<engine::Ref<engine::Component>> localScripts;
+  std::vector<engine::Ref<MouseLookCustom>> mouseLooks;
+  engine::Ref<MouseLookCustom> mouseLookCustom;
+  engine::Ref<engine::GameObject> cameraHands;
+  engine::Ref<StatsBar> statsBar;
+  engine::Ref<physics::CharacterController> characterController;
+  engine::Ref<physics::BoxCollider> boxCollider;
+  engine::Ref<engine::AudioSource> audioSource;
+  engine::Ref<engine::Animator> animator;
+  engine::Ref<FPSController> fpsController;
+  engine::Ref<UseLadder> useLadder;
+  engine::Ref<engine::GameObject> playerCamera;
+  engine::Ref<PlayerEvents> playerEvents;
+  engine::Ref<PlayerSkin> playerSkin;
+  engine::Vector3 cameraStartPosition{0.0f};
+
+  bool IsHuman() const { return playerType == PlayerType::Human; }
+  bool IsZombie() const { return playerType == PlayerType::Zombie; }
 
   void Awake() override;
-  void OnEnable() override;
+  void Start() override { ChangePlayerStats(); }
   void OnDisable() override;
-  // The object's tag names the side ("Human", "Zombie"), which is how the match finds humans.
-  void ShowSide();
+
+  // The remote call `Infection`: fromPlayerId is the infecting nickname, "Infection"
+  // for the round's first zombie or "game" for one made by respawning or joining late.
+  void Infection(std::string fromPlayerId);
+  void OnPlayerRespawn(PlayerType type, std::string skin);
+  void OnPlayerDeath(std::string fromPlayerId);
+  void ChangePlayerStats();
+  void ActiveDeathCameraEffect(bool active);
+  void ResetCameraPosition();
+
+  net::NetworkView* photonView() const { return view_; }
 
  private:
-  std::string registeredName_;
+  bool IsMine() const;
+  std::string OwnerNickname() const;
+
+  net::NetworkView* view_ = nullptr;
 };
 
 }  // namespace hf

@@ -4,6 +4,15 @@
 #include "game/GameTypes.h"
 #include "game/player/PlayerEvents.h"
 #include "game/player/PlayerManager.h"
+#include "game/player/PlayerSkin.h"
+#include "engine/animation/Animator.h"
+#include "engine/audio/AudioSource.h"
+#include "game/hud/StatsBar.h"
+#include "game/movement/FPSController.h"
+#include "game/movement/MouseLookCustom.h"
+#include "game/movement/UseLadder.h"
+#include "physics/BoxCollider.h"
+#include "physics/CharacterController.h"
 #include "game/player/SkinData.h"
 #include "game/player/SkinDatabase.h"
 
@@ -13,7 +22,25 @@ void RegisterPlayerTypes(engine::TypeRegistry& registry) {
   registry.AddComponent<PlayerEvents>("PlayerEvents")
       .RemoteCall("OnPlayerRespawnSendNetwork", &PlayerEvents::OnPlayerRespawnSendNetwork)
       .RemoteCall("OnPlayerDeathSendNetwork", &PlayerEvents::OnPlayerDeathSendNetwork);
-  registry.AddComponent<PlayerManager>("PlayerManager");
+  registry.AddComponent<PlayerManager>("PlayerManager")
+      .Field("localScripts", &PlayerManager::localScripts)
+      .Field("mouseLooks", &PlayerManager::mouseLooks)
+      .Field("mouseLookCustom", &PlayerManager::mouseLookCustom)
+      .Field("cameraHands", &PlayerManager::cameraHands)
+      .Field("statsBar", &PlayerManager::statsBar)
+      .Field("characterController", &PlayerManager::characterController)
+      .Field("boxCollider", &PlayerManager::boxCollider)
+      .Field("audioSource", &PlayerManager::audioSource)
+      .Field("animator", &PlayerManager::animator)
+      .Field("fpsController", &PlayerManager::fpsController)
+      .Field("useLadder", &PlayerManager::useLadder)
+      .Field("playerCamera", &PlayerManager::playerCamera)
+      .Field("playerEvents", &PlayerManager::playerEvents)
+      .Field("playerSkin", &PlayerManager::playerSkin)
+      .RemoteCall("Infection", &PlayerManager::Infection);
+  registry.AddComponent<PlayerSkin>("PlayerSkin")
+      .Field("skinRoot", &PlayerSkin::skinRoot)
+      .Field("networkWeaponRoot", &PlayerSkin::networkWeaponRoot);
   registry.AddComponent<SkinData>("SkinData")
       .Field("weaponRootHand", &SkinData::weaponRootHand)
       .Field("spineRoot", &SkinData::spineRoot)

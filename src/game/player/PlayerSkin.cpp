@@ -1,0 +1,112 @@
+#include "game/player/PlayerSkin.h"
+
+#include "engine/animation/Animator.h"
+#include "engine/core/App.h"
+#include "engine/core/GameObject.h"
+#include "engine/data/Resources.h"
+#include "game/core/PlayerProperties.h"
+#include "game/match/GameManager.h"
+#include "game/player/PlayerEvents.h"
+#include "game/player/PlayerManager.h"
+#include "game/player/SkinData.h"
+#include "game/player/SkinDatabase.h"
+#include "game/weapons/HitBox.h"
+#include "net/view/NetworkView.h"
+#include "physics/Layers.h"
+
+namespace hf {
+
+bool PlayerSkin::IsOwnersCopy() const {
+  auto* view = GetComponent<net::NetworkView>();
+  return view && view->IsMine();
+}
+
+void PlayerSkin::Awake() {
+  playerManager = GetComponent<PlayerManager>();
+  if (playerManager) {
+    if (!animator) animator = playerManager->animator.Get();
+    playerEvents = playerManager->playerEvents.Get();
+  }
+  if (GameManager* gm = GameManager::Instance->Get()) skinDatabase = gm->skinDatabase;
+  if (!skinDatabase) skinDatabase = app().resources().Load<SkinDatabase>("SkinDatabase");
+  if (IsOwnersCopy()) return;
+  if (playerEvents) {
+    engine::Ref<PlayerSkin> self(this);
+    playerEvents->OnPlayerInfection += [self](std::string skin, bool first) {
+      if (PlayerSkin* s = self.Get()) s->OnPlayerInfection(std::move(skin), first);
+    };
+    playerEvents->OnPlayerRespawn += [self](PlayerType type, std::string skin) {
+      if (PlayerSkin* s = self.Get()) s->OnPlayerRespawn(type, std::move(skin));
+    };
+  }
+  auto* view = GetComponent<net::NetworkView>();
+  net::Player* owner = view ? view->Owner() : nullptr;
+  if (!owner || !playerManager) return;
+  bool human = playerManager->playerType == PlayerType::Human;
+  ActiveSkin(PlayerProperties::GetPlayerType(*owner),
+             human ? PlayerProperties::GetHumanSkin(*owner) : PlayerProperties::GetZombieSkin(*owner));
+}
+
+void PlayerSkin::ActiveSkin(PlayerType type, const std::string& skin) {
+  for (auto& [name, instance] : skins) {
+    if (instance) instance->gameObject().SetActive(false);
+  }
+  SkinData* data = nullptr;
+  if (auto it = skins.find(skin); it != skins.end()) data = it->second.Get();
+  if (!data && skinDatabase) {
+    const auto& list = type == PlayerType::Human ? skinDatabase->playerSkins : skinDatabase->zombieSkins;
+    for (const engine::Template* t : list) {
+      if (!t || t->name != skin) continue;
+      engine::GameObject* made = app().Instantiate(*t, skinRoot ? skinRoot.Get() : &transform());
+      data = made ? made->GetComponent<SkinData>() : nullptr;
+      if (data) skins[skin] = data;
+      break;
+    }
+  }
+  if (!data) return;
+  data->transform().SetAsFirstSibling();
+  if (animator) {
+    animator->SetController(data->animatorController);
+    animator->SetAvatar(data->avatar);
+  }
+  data->gameObject().SetActive(true);
+  if (animator) {
+    animator->SetEnabled(true);
+    animator->Rebind();
+  }
+  if (engine::Transform* weapons = networkWeaponRoot.Get()) {
+    if (type == PlayerType::Human && data->weaponRootHand) {
+      weapons->gameObject().SetActive(true);
+      weapons->SetParent(data->weaponRootHand.Get());
+      weapons->SetPositionAndRotation(data->weaponRootHand->position(), data->weaponRootHand->rotation());
+    } else {
+      weapons->gameObject().SetActive(false);
+    }
+  }
+  if (!hitboxes.count(skin)) {
+    auto& list = hitboxes[skin];
+    for (HitBox* h : data->gameObject().GetComponentsInChildren<HitBox>(true)) list.emplace_back(h);
+  }
+  currentSkin = skin;
+  ChangePlayerHitBoxLayer();
+}
+
+void PlayerSkin::ChangePlayerHitBoxLayer() {
+  auto it = hitboxes.find(currentSkin);
+  if (it == hitboxes.end() || !playerManager) return;
+  int layer = playerManager->playerType == PlayerType::Human ? physics::layers::kHumanHitBox
+                                                              : physics::layers::kZombieHitBox;
+  for (auto& h : it->second) {
+    if (h) h->gameObject().SetLayer(layer);
+  }
+}
+
+void PlayerSkin::OnPlayerInfection(std::string skin, bool) {
+  if (!IsOwnersCopy()) ActiveSkin(PlayerType::Zombie, skin);
+}
+
+void PlayerSkin::OnPlayerRespawn(PlayerType playerType, std::string skin) {
+  if (!IsOwnersCopy() && playerType == PlayerType::Human) ActiveSkin(PlayerType::Human, skin);
+}
+
+}  // namespace hf

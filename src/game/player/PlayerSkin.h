@@ -1,0 +1,49 @@
+// The third-person body of a remote player copy: the human skin while it is human, the
+// zombie skin once infected, each created once and reused; the skin's hit boxes sit on
+// the layer of the player's side. The owner's own copy shows no skin.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/Object.h"
+#include "engine/data/TransformRef.h"
+#include "game/core/PlayerType.h"
+
+namespace hf::engine {
+class Animator;
+}
+
+namespace hf {
+
+class HitBox;
+class PlayerEvents;
+class PlayerManager;
+class SkinData;
+class SkinDatabase;
+
+class PlayerSkin : public engine::Component {
+ public:
+  engine::TransformRef skinRoot;
+  PlayerManager* playerManager = nullptr;
+  SkinDatabase* skinDatabase = nullptr;
+  engine::Animator* animator = nullptr;
+  PlayerEvents* playerEvents = nullptr;
+  engine::TransformRef networkWeaponRoot;
+  std::map<std::string, engine::Ref<SkinData>> skins;
+  std::map<std::string, std::vector<engine::Ref<HitBox>>> hitboxes;
+  std::string currentSkin;
+
+  void Awake() override;
+  void ActiveSkin(PlayerType type, const std::string& skin);
+  void ChangePlayerHitBoxLayer();
+  void OnPlayerInfection(std::string skin, bool firstInfection);
+  void OnPlayerRespawn(PlayerType playerType, std::string skin);
+
+ private:
+  bool IsOwnersCopy() const;
+};
+
+}  // namespace hf
