@@ -159,6 +159,9 @@ bool RoomClient::CreateRoom(const std::string& name, const RoomOptions& options)
   SetState(ClientState::Joining);
   creating_ = true;
   Queue(Op::CreateRoom, m);
+  if (trace_.propertyWritten) {
+    for (auto& [k, v] : m.props) trace_.propertyWritten(nullptr, k, v);
+  }
   return true;
 }
 
@@ -673,6 +676,12 @@ void RoomClient::Receive() {
       }
     }
   }
+  // A scene loaded at the end of the last frame has not started yet: its objects'
+  // Start runs after this hook, so deliver from the next frame on.
+  if (sceneJustLoaded_) {
+    sceneJustLoaded_ = false;
+    return;
+  }
   while (!inbox_.empty() && !app_.sceneLoadPending()) {
     Incoming in = std::move(inbox_.front());
     inbox_.pop_front();
@@ -911,6 +920,9 @@ RoomClient& InstallRoomClient(engine::App& app, ClientSettings settings) {
   });
   app.AddEndFrameHook([weak] {
     if (auto c = weak.lock()) c->SendTick();
+  });
+  app.AddSceneLoadedListener([weak](engine::Scene&) {
+    if (auto c = weak.lock()) c->sceneJustLoaded_ = true;
   });
   app.services().Set(client);
   return *client;

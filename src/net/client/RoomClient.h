@@ -155,6 +155,7 @@ class RoomClient {
   void RegisterView(NetworkView& view);
   void UnregisterView(NetworkView& view);
 
+  friend RoomClient& InstallRoomClient(engine::App& app, ClientSettings settings);
   // The App's hooks call these; tests may too.
   void Receive();
   void SendTick();
@@ -228,6 +229,7 @@ class RoomClient {
   int timeSamples_ = 0;
   std::int64_t offsetUs_ = 0, rttUs_ = 0;
   DecodeContext decode_;
+  bool sceneJustLoaded_ = false;
 };
 
 // Gives `app` a room-network client; its hooks deliver and send each frame.

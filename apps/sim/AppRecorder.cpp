@@ -1,0 +1,170 @@
+#include "sim/AppRecorder.h"
+
+#include <array>
+#include <vector>
+
+#include "engine/audio/AudioSink.h"
+#include "engine/core/App.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/ui/Text.h"
+#include "game/hud/GameUI.h"
+#include "net/client/RoomClient.h"
+#include "net/server/RoomServer.h"
+#include "net/view/NetworkView.h"
+
+namespace hf::sim {
+namespace {
+
+const char* TargetName(net::RpcTarget target) {
+  switch (target) {
+    case net::RpcTarget::All:
+      return "all";
+    case net::RpcTarget::Others:
+      return "others";
+    case net::RpcTarget::MasterClient:
+      return "master";
+    case net::RpcTarget::Player:
+      return "player";
+  }
+  return "?";
+}
+
+std::string ShownText(const engine::Ref<engine::Text>& label) {
+  engine::Text* t = label.Get();
+  return t ? t->shownText() : std::string();
+}
+
+}  // namespace
+
+AppRecorder::AppRecorder(engine::App& app, net::RoomClient& client, EventLog& log, Clock now)
+    : app_(app), client_(client), log_(log), now_(std::move(now)) {
+  logListener_ = app_.log().AddListener([this](const engine::LogLine& line) {
+    Emit("log", Json{{"level", engine::ToString(line.level)}, {"text", line.text}});
+  });
+  std::shared_ptr<bool> alive = alive_;
+  app_.AddSceneLoadedListener([this, alive](engine::Scene& scene) {
+    if (*alive) Emit("scene", Json{{"name", scene.name()}});
+  });
+  audioListener_ = app_.audio().AddListener([this](const engine::AudioPlay& play) {
+    Emit("sound", Json{{"clip", play.clip}, {"source", play.source}});
+  });
+
+  net::NetworkTrace& trace = client_.trace();
+  trace.rpcSent = [this](const net::NetworkView& view, const std::string& method,
+                         net::RpcTarget target, const net::Player* player,
+                         const engine::ValueArray& args) {
+    if (!log_.wanted()) return;
+    Json to = target == net::RpcTarget::Player && player ? Json(player->nickName)
+                                                         : Json(TargetName(target));
+    Emit("rpc_send",
+         Json{{"method", method}, {"target", to}, {"view", view.viewId}, {"args", ToJson(args)}});
+  };
+  trace.rpcReceived = [this](const net::NetworkView& view, const std::string& method,
+                             const net::MessageInfo& info, const engine::ValueArray& args) {
+    if (!log_.wanted()) return;
+    // A sender who has left the room since is known only by its actor number.
+    Json sender = info.sender ? Json(info.sender->nickName) : Json(nullptr);
+    Emit(
+        "rpc_recv",
+        Json{
+            {"method", method}, {"view", view.viewId}, {"args", ToJson(args)}, {"sender", sender}});
+  };
+  trace.propertyWritten = [this](const net::Player* player, const std::string& key,
+                                 const engine::Value& value) {
+    if (!log_.wanted()) return;
+    if (player) {
+      Emit("prop", Json{{"scope", "player"},
+                        {"player", player->nickName},
+                        {"key", key},
+                        {"value", ToJson(value)}});
+    } else {
+      Emit("prop", Json{{"scope", "room"}, {"key", key}, {"value", ToJson(value)}});
+    }
+  };
+  client_.AddCallbacks(this);
+}
+
+AppRecorder::~AppRecorder() {
+  *alive_ = false;
+  client_.RemoveCallbacks(this);
+  app_.log().RemoveListener(logListener_);
+  app_.audio().RemoveListener(audioListener_);
+  client_.trace() = net::NetworkTrace{};
+}
+
+void AppRecorder::Emit(const char* type, const Json& fields) {
+  if (!log_.wanted()) return;
+  log_.Write(now_(), app_.label(), client_.NickName(), type, fields);
+}
+
+void AppRecorder::KillFeed(const std::string& killer, const std::string& killed) {
+  Emit("killfeed", Json{{"killer", killer}, {"killed", killed}});
+}
+
+void AppRecorder::Poll() {
+  if (!log_.wanted()) return;
+  GameUI* ui = GameUI::Instance.Get(app_).Get();
+  engine::ObjectId id = ui ? ui->id() : engine::ObjectId{};
+  if (!(id == hud_)) {
+    // A new HUD (a new match scene) starts from blank widgets and no lines.
+    hud_ = id;
+    hudTexts_.clear();
+    chatLines_.clear();
+    killLines_.clear();
+  }
+  if (!ui) return;
+  const std::array<std::pair<const char*, const engine::Ref<engine::Text>*>, 5> widgets = {{
+      {"timer", &ui->timer},
+      {"hp", &ui->hp},
+      {"bullets", &ui->bullets},
+      {"rayInfo", &ui->rayInfo},
+      {"damageText", &ui->damageText},
+  }};
+  for (const auto& [field, label] : widgets) {
+    std::string text = ShownText(*label);
+    std::string& last = hudTexts_[field];
+    if (text == last) continue;
+    last = text;
+    Emit("hud", Json{{"widget", field}, {"text", text}});
+  }
+  PollLines(ui->chat_panel_settings.chat_root.Get(), chatLines_, false);
+  PollLines(ui->kill_feed_root.Get(), killLines_, true);
+}
+
+void AppRecorder::PollLines(engine::Transform* root, SeenIds& seen, bool killFeed) {
+  if (!root) {
+    seen.clear();
+    return;
+  }
+  SeenIds now;
+  for (engine::Transform* child : root->children()) {
+    engine::GameObject& line = child->gameObject();
+    engine::ObjectId id = line.id();
+    auto key = std::make_pair(id.index, id.generation);
+    now.insert(key);
+    if (seen.count(key) || line.destroyPending()) continue;
+    if (!killFeed) {
+      engine::Text* text = line.GetComponent<engine::Text>();
+      Emit("chat", Json{{"text", text ? text->shownText() : std::string()}});
+      continue;
+    }
+    std::vector<engine::Text*> labels = line.GetComponentsInChildren<engine::Text>();
+    std::string killed = labels.size() > 0 ? labels[0]->shownText() : std::string();
+    std::string killer = labels.size() > 1 ? labels[1]->shownText() : std::string();
+    KillFeed(killer, killed);
+  }
+  seen = std::move(now);
+}
+
+void RecordServerLog(net::RoomServer& server, EventLog& log, Clock now) {
+  server.SetLogSink(
+      [&log, now = std::move(now)](net::ServerLogLevel level, const std::string& line) {
+        const char* name = level == net::ServerLogLevel::Error     ? "error"
+                           : level == net::ServerLogLevel::Warning ? "warning"
+                                                                   : "log";
+        log.Write(now(), "server", "", "log", Json{{"level", name}, {"text", line}});
+      });
+}
+
+}  // namespace hf::sim

@@ -1,0 +1,72 @@
+// Turns what one simulated phone does into event-log lines: its log, scene loads,
+// sounds, the remote calls it sends and receives, the properties it writes (a new
+// room's initial ones included), and what
+// its match HUD shows (widget texts, chat lines, kill feed lines).
+//
+// The HUD has no change notifications, so Poll() reads it after every frame: a text
+// widget that changed, and a chat or kill feed line that was not there before, each
+// give one event. Kill feed lines are read by the line template's contract (its first
+// active text label shows the victim, the second the killer), so whatever component
+// posts them is picked up without a hook of its own; a caller that learns of a kill
+// some other way can report it with KillFeed().
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "engine/core/Object.h"
+#include "net/client/NetworkCallbacks.h"
+#include "sim/EventLog.h"
+
+namespace hf::engine {
+class App;
+class Transform;
+}  // namespace hf::engine
+
+namespace hf::net {
+class RoomClient;
+class RoomServer;
+}  // namespace hf::net
+
+namespace hf::sim {
+
+using Clock = std::function<double()>;
+
+class AppRecorder : private net::NetworkCallbacks {
+ public:
+  // Must go before `app` does.
+  AppRecorder(engine::App& app, net::RoomClient& client, EventLog& log, Clock now);
+  ~AppRecorder();
+  AppRecorder(const AppRecorder&) = delete;
+  AppRecorder& operator=(const AppRecorder&) = delete;
+
+  // Reads the HUD; call after each frame.
+  void Poll();
+  void KillFeed(const std::string& killer, const std::string& killed);
+
+ private:
+  using SeenIds = std::set<std::pair<std::uint32_t, std::uint32_t>>;
+
+  void Emit(const char* type, const Json& fields);
+  void PollLines(engine::Transform* root, SeenIds& seen, bool killFeed);
+
+  engine::App& app_;
+  net::RoomClient& client_;
+  EventLog& log_;
+  Clock now_;
+  int logListener_ = 0, audioListener_ = 0;
+  // The App keeps its scene listeners for good; this tells them the recorder has gone.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  engine::ObjectId hud_;
+  std::map<std::string, std::string> hudTexts_;
+  SeenIds chatLines_, killLines_;
+};
+
+// Writes the embedded server's log lines as events of the app "server".
+void RecordServerLog(net::RoomServer& server, EventLog& log, Clock now);
+
+}  // namespace hf::sim

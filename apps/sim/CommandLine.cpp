@@ -1,0 +1,107 @@
+#include "sim/CommandLine.h"
+
+#include <CLI/CLI.hpp>
+
+#include <charconv>
+#include <ostream>
+
+namespace hf::sim {
+
+bool ParseHostPort(const std::string& text, std::string& host, std::uint16_t& port,
+                   std::string& error) {
+  auto colon = text.rfind(':');
+  if (colon == std::string::npos || colon == 0 || colon + 1 == text.size()) {
+    error = "'" + text + "' is not HOST:PORT";
+    return false;
+  }
+  unsigned value = 0;
+  const char* first = text.data() + colon + 1;
+  const char* last = text.data() + text.size();
+  auto [end, ec] = std::from_chars(first, last, value);
+  if (ec != std::errc() || end != last || value == 0 || value > 65535) {
+    error = "'" + text.substr(colon + 1) + "' is not a port (1..65535)";
+    return false;
+  }
+  host = text.substr(0, colon);
+  port = static_cast<std::uint16_t>(value);
+  return true;
+}
+
+std::optional<int> ParseCommandLine(const std::vector<std::string>& args, SimConfig& config,
+                                    std::ostream& out, std::ostream& err) {
+  CLI::App cli{"Hordefall headless game simulator: an embedded room server and N phone Apps",
+               "hordefall-sim"};
+  std::string transport = "loopback";
+  std::string server;
+
+  cli.add_option("--clients", config.clients, "Number of simulated phones")
+      ->capture_default_str()
+      ->check(CLI::Range(1, 30));
+  cli.add_option("--mode", config.mode, "Game mode of the room (default: the first mode)");
+  cli.add_option("--map", config.map,
+                 "Map of the room (default: one of the mode's, drawn with the seed)");
+  cli.add_option("--duration", config.durationSeconds, "Simulated seconds to run")
+      ->capture_default_str()
+      ->check(CLI::PositiveNumber);
+  cli.add_option("--seed", config.seed, "Seed of the run: the same seed gives the same event log")
+      ->capture_default_str();
+  cli.add_option("--script", config.scriptFile,
+                 "Script of timed actions (JSON) instead of the default flow")
+      ->check(CLI::ExistingFile);
+  cli.add_option("--events", config.eventsFile, "Write the event log (JSON Lines) to this file");
+  auto* transportOpt = cli.add_option("--transport", transport,
+                                      "loopback (virtual clock) or enet (UDP on 127.0.0.1)")
+                           ->capture_default_str()
+                           ->check(CLI::IsMember({"loopback", "enet"}));
+  cli.add_option("--server", server, "An external hordefall-server at HOST:PORT (implies enet)");
+  cli.add_option("--latency", config.latencyMs, "Loopback: one-way latency in milliseconds")
+      ->capture_default_str()
+      ->check(CLI::NonNegativeNumber);
+  cli.add_option("--jitter", config.jitterMs,
+                 "Loopback: extra delay per packet, up to this many milliseconds")
+      ->capture_default_str()
+      ->check(CLI::NonNegativeNumber);
+  cli.add_option("--loss", config.loss, "Loopback: share of packets lost, 0 to 1")
+      ->capture_default_str()
+      ->check(CLI::Range(0.0, 1.0));
+  cli.add_flag("--realtime", config.realtime, "Pace the run to the wall clock");
+  cli.add_flag("--fresh-devices", config.freshDevices,
+               "Start every phone without a stored nickname (the lobby draws one)");
+  cli.add_flag("--quiet", config.quiet, "No live view");
+
+  // CLI11 wants argv; the program name comes first.
+  std::vector<std::string> storage;
+  storage.reserve(args.size() + 1);
+  storage.emplace_back("hordefall-sim");
+  storage.insert(storage.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& s : storage) argv.push_back(s.data());
+  try {
+    cli.parse(static_cast<int>(argv.size()), argv.data());
+  } catch (const CLI::ParseError& e) {
+    // Usage errors exit with 2 like other command-line tools; --help still exits 0.
+    return cli.exit(e, out, err) == 0 ? 0 : 2;
+  }
+
+  config.transport = transport == "enet" ? TransportKind::Enet : TransportKind::Loopback;
+  if (!server.empty()) {
+    std::string error;
+    if (!ParseHostPort(server, config.serverHost, config.serverPort, error)) {
+      err << "--server: " << error << "\n";
+      return 2;
+    }
+    if (transportOpt->count() > 0 && config.transport == TransportKind::Loopback) {
+      err << "--server needs --transport enet: an external server is reached over UDP\n";
+      return 2;
+    }
+    config.transport = TransportKind::Enet;
+  }
+  if (config.transport == TransportKind::Enet &&
+      (config.latencyMs > 0 || config.jitterMs > 0 || config.loss > 0)) {
+    err << "--latency, --jitter and --loss shape the loopback transport only\n";
+    return 2;
+  }
+  return std::nullopt;
+}
+
+}  // namespace hf::sim

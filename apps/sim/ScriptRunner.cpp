@@ -1,0 +1,175 @@
+#include "sim/ScriptRunner.h"
+
+#include <algorithm>
+#include <ostream>
+
+#include "engine/core/App.h"
+#include "engine/input/Input.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Dropdown.h"
+#include "engine/ui/InputField.h"
+#include "engine/ui/Slider.h"
+#include "engine/ui/Toggle.h"
+#include "game/hud/ChatMessage.h"
+#include "game/hud/GameUI.h"
+#include "net/sim/SimHarness.h"
+#include "sim/LobbyDriver.h"
+
+namespace hf::sim {
+
+ScriptRunner::ScriptRunner(net::SimHarness& sim, const Script& script, std::ostream& notes)
+    : sim_(sim), notes_(notes), queues_(static_cast<std::size_t>(sim.size())) {
+  std::vector<ScriptStep> steps = script.steps;
+  std::stable_sort(steps.begin(), steps.end(),
+                   [](const ScriptStep& a, const ScriptStep& b) { return a.at < b.at; });
+  for (ScriptStep& s : steps) {
+    if (s.client >= 0 && s.client < sim.size())
+      queues_[static_cast<std::size_t>(s.client)].push_back(std::move(s));
+  }
+}
+
+std::size_t ScriptRunner::pending() const {
+  std::size_t n = 0;
+  for (const auto& q : queues_) n += q.size();
+  return n;
+}
+
+void ScriptRunner::Update() {
+  double now = sim_.now();
+  for (auto& queue : queues_) {
+    // Several steps of one client may fall due in one frame; each waits for the one before.
+    while (!queue.empty() && queue.front().at <= now + 1e-9) {
+      const ScriptStep& step = queue.front();
+      Result r = Run(step);
+      if (r.outcome == Outcome::Wait) {
+        if (now - step.at < kStepPatienceSeconds) break;
+        r.outcome = Outcome::Failed;
+        r.why = "gave up after " + std::to_string(static_cast<int>(kStepPatienceSeconds)) +
+                " s: " + r.why;
+      }
+      if (r.outcome == Outcome::Failed) {
+        ++failed_;
+        notes_ << "hordefall-sim: " << step.where << ": " << ActionName(step.action)
+               << " not done: " << r.why << "\n";
+      } else {
+        ++done_;
+      }
+      queue.pop_front();
+    }
+  }
+}
+
+ScriptRunner::Result ScriptRunner::Run(const ScriptStep& step) {
+  engine::App& app = sim_.app(step.client);
+  net::RoomClient& client = sim_.client(step.client);
+  auto inMatch = [&app] { return GameUI::Instance.Get(app).Get(); };
+  switch (step.action) {
+    case Action::Create: {
+      Lobby* lobby = ReadyLobby(app, client);
+      if (!lobby) return {Outcome::Wait, "the phone is not in the lobby"};
+      std::string e = CreateRoom(app, *lobby, {step.name, step.mode, step.map, step.size});
+      return e.empty() ? Result{Outcome::Done, ""} : Result{Outcome::Failed, e};
+    }
+    case Action::Join: {
+      Lobby* lobby = ReadyLobby(app, client);
+      if (!lobby) return {Outcome::Wait, "the phone is not in the lobby"};
+      if (!RoomListed(client, step.name))
+        return {Outcome::Wait, "the room list shows no room '" + step.name + "'"};
+      std::string e = JoinRoom(app, *lobby, step.name);
+      return e.empty() ? Result{Outcome::Done, ""} : Result{Outcome::Wait, e};
+    }
+    case Action::Leave: {
+      GameUI* ui = inMatch();
+      if (!ui) return {Outcome::Wait, "the phone is not in a match"};
+      engine::AppScope scope(app);
+      ui->Disconnect();
+      return {Outcome::Done, ""};
+    }
+    case Action::Axis:
+      app.input().SetAxis(step.name, step.value);
+      return {Outcome::Done, ""};
+    case Action::Button:
+      if (step.press == ButtonPress::Tap) {
+        app.input().TapButton(step.name);
+      } else {
+        app.input().SetButton(step.name, step.press == ButtonPress::Down);
+      }
+      return {Outcome::Done, ""};
+    case Action::Menu:
+      return Menu(step);
+    case Action::Chat: {
+      engine::AppScope scope(app);
+      ChatMessage* chat = app.FindObjectOfType<ChatMessage>();
+      engine::InputField* field = chat ? chat->GetComponent<engine::InputField>() : nullptr;
+      if (!field) return {Outcome::Wait, "no chat input is shown (the phone is not in a match)"};
+      if (!field->Submit(step.text)) return {Outcome::Wait, "the chat input cannot be used now"};
+      return {Outcome::Done, ""};
+    }
+    case Action::Radio:
+      if (!inMatch()) return {Outcome::Wait, "the phone is not in a match"};
+      app.input().TapButton("Radio");
+      if (!radioNoted_) {
+        // The phrase list belongs to the radio controller, which this build does not have yet.
+        notes_ << "hordefall-sim: " << step.where << ": radio: \"Radio\" tapped; the phrase '"
+               << step.text << "' is not chosen because the game has no radio phrase list yet\n";
+        radioNoted_ = true;
+      }
+      return {Outcome::Done, ""};
+    case Action::Pause:
+      app.SetPaused(true);
+      return {Outcome::Done, ""};
+    case Action::Resume:
+      app.SetPaused(false);
+      return {Outcome::Done, ""};
+    case Action::Disconnect: {
+      engine::AppScope scope(app);
+      client.Disconnect();
+      return {Outcome::Done, ""};
+    }
+  }
+  return {Outcome::Failed, "unknown action"};
+}
+
+ScriptRunner::Result ScriptRunner::Menu(const ScriptStep& step) {
+  engine::App& app = sim_.app(step.client);
+  engine::AppScope scope(app);
+  engine::GameObject* go = app.Find(step.widget);
+  if (!go) return {Outcome::Wait, "'" + step.widget + "' is not shown"};
+  const Json& choice = step.choice;
+  auto refused = [&] { return Result{Outcome::Wait, "'" + step.widget + "' cannot be used now"}; };
+  if (auto* dropdown = go->GetComponent<engine::Dropdown>();
+      dropdown && !choice.is_null() && (choice.is_string() || choice.is_number_integer())) {
+    int index = -1;
+    const auto& options = dropdown->options();
+    if (choice.is_string()) {
+      for (std::size_t i = 0; i < options.size(); ++i) {
+        if (options[i].text == choice.get<std::string>()) index = static_cast<int>(i);
+      }
+    } else if (choice.get<std::int64_t>() < static_cast<std::int64_t>(options.size())) {
+      index = choice.get<int>();
+    }
+    if (index < 0)
+      return {Outcome::Wait, "'" + step.widget + "' offers no option " + choice.dump()};
+    if (dropdown->value() == index) return {Outcome::Done, ""};
+    return dropdown->Choose(index) ? Result{Outcome::Done, ""} : refused();
+  }
+  if (auto* field = go->GetComponent<engine::InputField>(); field && choice.is_string()) {
+    return field->Submit(choice.get<std::string>()) ? Result{Outcome::Done, ""} : refused();
+  }
+  if (auto* slider = go->GetComponent<engine::Slider>(); slider && choice.is_number()) {
+    float v = choice.get<float>();
+    if (slider->value() == v) return {Outcome::Done, ""};
+    return slider->Drag(v) ? Result{Outcome::Done, ""} : refused();
+  }
+  if (auto* toggle = go->GetComponent<engine::Toggle>(); toggle && choice.is_boolean()) {
+    if (toggle->isOn() == choice.get<bool>()) return {Outcome::Done, ""};
+    return toggle->Click() ? Result{Outcome::Done, ""} : refused();
+  }
+  if (auto* button = go->GetComponent<engine::Button>(); button && choice.is_null()) {
+    return button->Click() ? Result{Outcome::Done, ""} : refused();
+  }
+  return {Outcome::Failed, "'" + step.widget + "' has no widget that takes " +
+                               (choice.is_null() ? std::string("a click") : choice.dump())};
+}
+
+}  // namespace hf::sim

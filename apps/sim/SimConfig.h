@@ -1,0 +1,32 @@
+// Everything one simulator run is told: the command line's options as plain values.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+namespace hf::sim {
+
+enum class TransportKind { Loopback, Enet };
+
+struct SimConfig {
+  int clients = 2;
+  std::string mode;             // empty: the first mode of the database
+  std::string map;              // empty: a map of the mode, drawn with the seed
+  double durationSeconds = 60;  // simulated
+  std::uint64_t seed = 1;
+  std::filesystem::path scriptFile;  // empty: the default flow
+  std::filesystem::path eventsFile;  // empty: no event log file
+  TransportKind transport = TransportKind::Loopback;
+  std::string serverHost;  // set: an external server (ENet)
+  std::uint16_t serverPort = 0;
+  double latencyMs = 0, jitterMs = 0, loss = 0;
+  bool realtime = false;
+  bool freshDevices = false;
+  bool quiet = false;
+  // Not on the command line: tests point these elsewhere.
+  std::filesystem::path assetsDir;  // empty: the build's assets
+  double frameRate = 50;
+};
+
+}  // namespace hf::sim

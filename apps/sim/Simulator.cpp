@@ -1,0 +1,231 @@
+#include "sim/Simulator.h"
+
+#include <sys/resource.h>
+
+#include <chrono>
+#include <iostream>
+#include <random>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "engine/core/App.h"
+#include "engine/settings/SettingsStore.h"
+#include "game/GameTypes.h"
+#include "net/sim/SimHarness.h"
+#include "physics/PhysicsSetup.h"
+#include "sim/AppRecorder.h"
+#include "sim/DefaultFlow.h"
+#include "sim/LiveView.h"
+#include "sim/ScratchDir.h"
+#include "sim/ScriptRunner.h"
+
+namespace hf::sim {
+namespace {
+
+// The device-settings key under which the lobby keeps the nickname.
+constexpr const char* kNicknameKey = "PlayerName";
+constexpr const char* kFirstScene = "LoadScreen";
+
+std::string Label(int index) {
+  return "Player" + std::to_string(index + 1);
+}
+
+bool HasMap(const ModeInfo& mode, const std::string& map) {
+  return std::find(mode.maps.begin(), mode.maps.end(), map) != mode.maps.end();
+}
+
+std::string List(const std::vector<std::string>& names) {
+  std::string out;
+  for (const std::string& n : names) out += (out.empty() ? "" : ", ") + n;
+  return out;
+}
+
+}  // namespace
+
+long PeakMemoryKb() {
+  rusage usage{};
+  if (getrusage(RUSAGE_SELF, &usage) != 0) return 0;
+  return usage.ru_maxrss;  // kilobytes on Linux
+}
+
+Simulator::Simulator(SimConfig config, std::ostream& notes, std::ostream* eventsOut)
+    : config_(std::move(config)), notes_(notes) {
+  std::shared_ptr<const engine::TypeRegistry> registry = GameRegistry();
+  std::vector<std::string> errors;
+  catalog_ = GameCatalog::Load(config_.assetsDir, registry, errors);
+  if (!errors.empty()) throw UsageError("the game's data cannot be read: " + List(errors));
+  for (int i = 0; i < config_.clients; ++i) labels_.push_back(Label(i));
+
+  scripted_ = !config_.scriptFile.empty();
+  if (scripted_) {
+    if (!config_.mode.empty() || !config_.map.empty()) {
+      throw UsageError(
+          "--mode and --map choose the room of the default flow; a script creates its own rooms");
+    }
+    script_ = LoadScript(config_.scriptFile, ScriptContext{labels_, &catalog_});
+  } else {
+    ChooseRoom();
+  }
+
+  scratch_ = std::make_unique<ScratchDir>("hordefall-sim");
+  if (!config_.eventsFile.empty()) {
+    std::string error;
+    if (!events_.OpenFile(config_.eventsFile, error)) throw std::runtime_error(error);
+  }
+  if (eventsOut) events_.WriteTo(*eventsOut);
+
+  net::SimOptions o;
+  o.clients = config_.clients;
+  o.transport = config_.transport == TransportKind::Enet ? net::SimTransport::Enet
+                                                         : net::SimTransport::Loopback;
+  o.conditions.latencyMs = config_.latencyMs;
+  o.conditions.jitterMs = config_.jitterMs;
+  o.conditions.loss = config_.loss;
+  o.frameRate = config_.frameRate;
+  o.seed = config_.seed;
+  o.registry = registry;
+  o.assetsDir = config_.assetsDir;
+  o.profileRoot = scratch_->path();
+  o.externalHost = config_.serverHost;
+  o.externalPort = config_.serverPort;
+  o.echoLog = false;
+  o.label = Label;
+  bool fresh = config_.freshDevices;
+  o.setupApp = [fresh](engine::App& app, int) {
+    physics::InstallPhysics(app);
+    // A device that remembers its player; a fresh one lets the lobby draw a name.
+    if (!fresh) app.settings().SetString(kNicknameKey, app.label());
+  };
+  harness_ = std::make_unique<net::SimHarness>(std::move(o));
+
+  net::SimHarness* h = harness_.get();
+  Clock now = [h] { return h->now(); };
+  if (net::RoomServer* server = harness_->server()) RecordServerLog(*server, events_, now);
+  for (int i = 0; i < harness_->size(); ++i) {
+    recorders_.push_back(
+        std::make_unique<AppRecorder>(harness_->app(i), harness_->client(i), events_, now));
+  }
+  // Every phone starts where a real one does.
+  for (int i = 0; i < harness_->size(); ++i) {
+    engine::App& app = harness_->app(i);
+    engine::AppScope scope(app);
+    if (!app.LoadSceneNow(kFirstScene)) {
+      throw std::runtime_error(app.label() + " cannot load the scene \"" + kFirstScene + "\"");
+    }
+  }
+  if (scripted_) {
+    runner_ = std::make_unique<ScriptRunner>(*harness_, script_, notes_);
+  } else {
+    flow_ = std::make_unique<DefaultFlow>(*harness_, RoomRequest{"", mode_, map_, config_.clients},
+                                          notes_);
+  }
+}
+
+Simulator::~Simulator() {
+  runner_.reset();
+  flow_.reset();
+  recorders_.clear();
+  if (harness_ && harness_->server()) harness_->server()->SetLogSink({});
+  harness_.reset();
+}
+
+void Simulator::ChooseRoom() {
+  const std::vector<ModeInfo>& modes = catalog_.modes();
+  if (modes.empty()) throw UsageError("the game's data has no game modes");
+  const ModeInfo* mode = nullptr;
+  if (!config_.mode.empty()) {
+    mode = catalog_.FindMode(config_.mode);
+    if (!mode)
+      throw UsageError("--mode: no game mode '" + config_.mode +
+                       "' (modes: " + catalog_.ModeNames() + ")");
+  } else if (!config_.map.empty()) {
+    // A map alone: the first mode that plays it.
+    for (const ModeInfo& m : modes) {
+      if (HasMap(m, config_.map)) {
+        mode = &m;
+        break;
+      }
+    }
+    if (!mode) throw UsageError("--map: no game mode has a map '" + config_.map + "'");
+  } else {
+    mode = &modes.front();
+  }
+  if (mode->maps.empty()) throw UsageError("the game mode '" + mode->name + "' has no maps");
+  mode_ = mode->name;
+  if (!config_.map.empty()) {
+    if (!HasMap(*mode, config_.map)) {
+      throw UsageError("--map: the mode '" + mode_ + "' has no map '" + config_.map +
+                       "' (its maps: " + List(mode->maps) + ")");
+    }
+    map_ = config_.map;
+  } else {
+    // The run's own generator: the same seed picks the same map everywhere.
+    std::mt19937_64 rng(config_.seed ^ 0x6d61702d63686f69ull);
+    map_ = mode->maps[static_cast<std::size_t>(rng() % mode->maps.size())];
+  }
+}
+
+RunResult Simulator::Run(const std::atomic<bool>* stop) {
+  using WallClock = std::chrono::steady_clock;
+  auto wallStart = WallClock::now();
+  std::unique_ptr<LiveView> view;
+  if (LiveView::Wanted(config_.quiet))
+    view = std::make_unique<LiveView>(*harness_, events_, std::cout);
+  // Pacing the loopback clock; real sockets already run on the wall clock.
+  bool pace = config_.realtime && config_.transport == TransportKind::Loopback;
+
+  RunResult result;
+  while (harness_->now() + 1e-9 < config_.durationSeconds) {
+    if (stop && stop->load(std::memory_order_relaxed)) {
+      result.interrupted = true;
+      break;
+    }
+    Step();
+    if (view) view->MaybeDraw();
+    if (pace) {
+      std::this_thread::sleep_until(wallStart +
+                                    std::chrono::duration_cast<WallClock::duration>(
+                                        std::chrono::duration<double>(harness_->now())));
+    }
+  }
+  if (view) view->Draw();
+  events_.Flush();
+  if (!events_.good()) notes_ << "hordefall-sim: writing the event log failed\n";
+  result.simulatedSeconds = harness_->now();
+  result.wallSeconds = std::chrono::duration<double>(WallClock::now() - wallStart).count();
+  result.peakMemoryKb = PeakMemoryKb();
+  result.events = events_.count();
+  return result;
+}
+
+void Simulator::Step() {
+  harness_->Step();
+  for (auto& r : recorders_) r->Poll();
+  if (runner_) runner_->Update();
+  if (flow_) flow_->Update();
+}
+
+std::string Simulator::Describe() {
+  std::string out;
+  for (int i = 0; i < harness_->size(); ++i) {
+    net::RoomClient& c = harness_->client(i);
+    const net::Room* room = c.CurrentRoom();
+    out += fmt::format(
+        "  {:<10} {:<12} scene {:<12} {}\n", harness_->app(i).label(), c.NickName(),
+        harness_->app(i).scene().name(),
+        room ? "in room \"" + room->name + "\"" : std::string(net::ClientStateName(c.state())));
+  }
+  return out;
+}
+
+std::string Summary(const RunResult& r, int clients) {
+  double rate = r.wallSeconds > 0 ? r.simulatedSeconds / r.wallSeconds : 0;
+  return fmt::format(
+      "hordefall-sim: {:.1f} s simulated in {:.2f} s wall ({:.1f} simulated s per wall s), "
+      "peak memory {:.1f} MB, {} phones, {} events{}",
+      r.simulatedSeconds, r.wallSeconds, rate, static_cast<double>(r.peakMemoryKb) / 1024.0,
+      clients, r.events, r.interrupted ? " (interrupted)" : "");
+}
+
+}  // namespace hf::sim

@@ -1,0 +1,93 @@
+// One simulator run: an embedded room server (or an external one) and N phones, each
+// a device with its own settings store in a scratch folder, each starting at the load
+// screen, driven by a script or by the default flow, recorded into the event log, and
+// stepped on the virtual clock as fast as the machine allows (or paced to the wall
+// clock).
+#pragma once
+
+#include <atomic>
+#include <iosfwd>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "sim/EventLog.h"
+#include "sim/GameCatalog.h"
+#include "sim/SimConfig.h"
+#include "sim/SimScript.h"
+
+namespace hf::net {
+class SimHarness;
+}
+
+namespace hf::sim {
+
+class AppRecorder;
+class DefaultFlow;
+class LiveView;
+class ScratchDir;
+class ScriptRunner;
+
+// A configuration that does not fit the game's data (an unknown mode or map).
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct RunResult {
+  double simulatedSeconds = 0;
+  double wallSeconds = 0;
+  long peakMemoryKb = 0;
+  std::size_t events = 0;
+  bool interrupted = false;
+};
+
+class Simulator {
+ public:
+  // Checks the configuration and the script against the run and the game's data first:
+  // UsageError or ScriptError before anything runs. std::runtime_error when the run
+  // cannot start (no server socket, no scratch folder, an unwritable event log).
+  // `eventsOut`, when given, receives the event log instead of the --events file.
+  explicit Simulator(SimConfig config, std::ostream& notes, std::ostream* eventsOut = nullptr);
+  ~Simulator();
+  Simulator(const Simulator&) = delete;
+  Simulator& operator=(const Simulator&) = delete;
+
+  // Runs for the configured duration, or until `stop` turns true.
+  RunResult Run(const std::atomic<bool>* stop = nullptr);
+  // One frame of every phone, then what watches and drives them.
+  void Step();
+
+  net::SimHarness& harness() { return *harness_; }
+  EventLog& events() { return events_; }
+  // The default flow's room: its mode and map (empty with a script).
+  const std::string& mode() const { return mode_; }
+  const std::string& map() const { return map_; }
+  // Where the phones are at the end, for the summary.
+  std::string Describe();
+
+ private:
+  void ChooseRoom();
+
+  SimConfig config_;
+  std::ostream& notes_;
+  GameCatalog catalog_;
+  std::vector<std::string> labels_;
+  Script script_;
+  bool scripted_ = false;
+  std::string mode_, map_;
+  std::unique_ptr<ScratchDir> scratch_;
+  EventLog events_;
+  std::unique_ptr<net::SimHarness> harness_;
+  std::vector<std::unique_ptr<AppRecorder>> recorders_;
+  std::unique_ptr<ScriptRunner> runner_;
+  std::unique_ptr<DefaultFlow> flow_;
+};
+
+// "60.0 s simulated in 2.41 s wall (24.9 simulated s per wall s), peak memory 181.2 MB, ..."
+std::string Summary(const RunResult& result, int clients);
+// The process's peak resident memory so far, in kilobytes.
+long PeakMemoryKb();
+
+}  // namespace hf::sim
