@@ -1,3 +1,8 @@
+#include "game/core/NetworkObjectManager.h"
+#include "game/match/GameManager.h"
+#include "game/player/PlayerEvents.h"
+#include "game/player/PlayerManager.h"
+#include "net/view/NetworkView.h"
 #include "sim/ScriptRunner.h"
 
 #include <algorithm>
@@ -124,6 +129,28 @@ ScriptRunner::Result ScriptRunner::Run(const ScriptStep& step) {
     case Action::Disconnect: {
       engine::AppScope scope(app);
       client.Disconnect();
+      return {Outcome::Done, ""};
+    }
+    case Action::Infect: {
+      if (!inMatch()) return {Outcome::Wait, "the phone is not in a match"};
+      engine::AppScope scope(app);
+      NetworkObjectManager* players = NetworkObjectManager::Instance();
+      PlayerManager* victim = players ? players->GetPlayer(step.victim) : nullptr;
+      if (!victim || !victim->photonView()) {
+        return {Outcome::Wait, "no player '" + step.victim + "' in this phone's match"};
+      }
+      std::string by = step.text.empty() ? client.NickName() : step.text;
+      victim->photonView()->Call("Infection", net::RpcTarget::All, by);
+      return {Outcome::Done, ""};
+    }
+    case Action::Kill: {
+      if (!inMatch()) return {Outcome::Wait, "the phone is not in a match"};
+      engine::AppScope scope(app);
+      GameManager* match = GameManager::Instance->Get();
+      engine::GameObject* self = match ? match->localPlayer.Get() : nullptr;
+      PlayerEvents* events = self ? self->GetComponent<PlayerEvents>() : nullptr;
+      if (!events) return {Outcome::Wait, "this phone's player has not spawned"};
+      events->OnPlayerDeathSendNetwork(step.text);
       return {Outcome::Done, ""};
     }
   }

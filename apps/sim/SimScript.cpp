@@ -28,6 +28,8 @@ const std::map<std::string, ActionFields, std::less<>>& Actions() {
       {"pause", {Action::Pause, {}}},
       {"resume", {Action::Resume, {}}},
       {"disconnect", {Action::Disconnect, {}}},
+      {"infect", {Action::Infect, {"victim", "by"}}},
+      {"kill", {Action::Kill, {"by"}}},
   };
   return kActions;
 }
@@ -92,6 +94,15 @@ class StepReader {
         // The phrase list comes with the radio's data; until then only its form is checked.
         s.text = String("choice", true);
         if (s.text.empty()) Fail("choice", "the radio phrase must not be empty");
+        break;
+      case Action::Infect:
+        s.victim = String("victim", true);
+        if (s.victim.empty()) Fail("victim", "the victim's nickname must not be empty");
+        s.text = String("by", false);
+        break;
+      case Action::Kill:
+        s.text = String("by", true);
+        if (s.text.empty()) Fail("by", "the killer must not be empty");
         break;
       case Action::Leave:
       case Action::Pause:

@@ -20,6 +20,13 @@
 //   pause       -                                        the app goes to the background
 //   resume      -                                        and comes back
 //   disconnect  -                                        the connection drops
+//   infect      victim, by?                              sends the real `Infection` call for
+//                                                        the victim's player to everyone, as
+//                                                        a zombie's hit does (by: the
+//                                                        infecting nickname, default this
+//                                                        phone's; "Infection" or "game" too)
+//   kill        by                                       this phone's own player dies through
+//                                                        its event hub, killed by `by`
 //
 // For example:
 //
@@ -69,7 +76,9 @@ enum class Action {
   Radio,
   Pause,
   Resume,
-  Disconnect
+  Disconnect,
+  Infect,
+  Kill
 };
 const char* ActionName(Action action);
 
@@ -86,7 +95,8 @@ struct ScriptStep {
   ButtonPress press = ButtonPress::Tap;
   std::string widget;  // menu
   Json choice;         // menu (null for a button)
-  std::string text;    // chat; radio: the phrase
+  std::string text;    // chat; radio: the phrase; infect, kill: who did it
+  std::string victim;  // infect
   // Where it was written, for messages: "run.json:7: step 3".
   std::string where;
 };

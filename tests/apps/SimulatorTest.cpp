@@ -1,6 +1,8 @@
 // Whole simulator runs on the virtual clock: phones that start at the load screen and
 // meet in one room by the default flow or by a script, devices with and without a
 // stored nickname, what the event log records, and the same log from the same seed.
+#include "game/core/GameExtensions.h"
+#include "game/core/PlayerProperties.h"
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -211,6 +213,38 @@ TEST(SimulatorTest, AScriptCreatesJoinsRenamesAndChats) {
   for (const Json& e : OfType(events, "rpc_send", "Player1"))
     sent |= e["method"] == "PostChatMassage";
   EXPECT_TRUE(sent);
+}
+
+TEST(SimulatorTest, AScriptInfectsAndKillsWithTheGamesOwnCalls) {
+  // Three phones; Player2 is made the first zombie and infects Player3, then Player1 (the
+  // last human) is infected: a zombie win, ended by the master.
+  ScriptFile script(R"({"steps": [
+    {"at": 4, "client": "Player1", "action": "create", "name": "Arena", "mode": "Infection", "map": "Warehouse", "size": 3},
+    {"at": 4, "client": "Player2", "action": "join", "name": "Arena"},
+    {"at": 4, "client": "Player3", "action": "join", "name": "Arena"},
+    {"at": 12, "client": "Player1", "action": "infect", "victim": "Player2", "by": "Infection"},
+    {"at": 13, "client": "Player2", "action": "infect", "victim": "Player3"},
+    {"at": 14, "client": "Player3", "action": "kill", "by": "Player1"}
+  ]})");
+  std::ostringstream log, notes;
+  SimConfig c = Config(3, 16);
+  c.scriptFile = script.path();
+  Simulator sim(c, notes, &log);
+  sim.Run();
+  EXPECT_EQ(notes.str(), "");
+  std::vector<Json> events = ParseLines(log.str());
+  std::set<std::string> lines;
+  for (const Json& e : OfType(events, "killfeed", "Player1")) {
+    lines.insert(e["killer"].get<std::string>() + ">" + e["killed"].get<std::string>());
+  }
+  EXPECT_EQ(lines, (std::set<std::string>{"Infection>Player2", "Player2>Player3", "Player1>Player3"}));
+  net::SimHarness& h = sim.harness();
+  net::Player* p2 = FindByName(h.client(0).PlayerList(), "Player2");
+  net::Player* p3 = FindByName(h.client(0).PlayerList(), "Player3");
+  ASSERT_TRUE(p2 && p3);
+  EXPECT_EQ(PlayerProperties::GetKills(*p2), 1);
+  EXPECT_EQ(PlayerProperties::GetDeaths(*p3), 2);  // infected once, killed once
+  EXPECT_EQ(PlayerProperties::GetDeaths(*p2), 0);  // the first zombie dies no death
 }
 
 // A kill feed line as the line template is laid out: its first active label shows the
