@@ -196,6 +196,17 @@ RunResult Simulator::Run(const std::atomic<bool>* stop) {
   result.wallSeconds = std::chrono::duration<double>(WallClock::now() - wallStart).count();
   result.peakMemoryKb = PeakMemoryKb();
   result.events = events_.count();
+  if (result.simulatedSeconds > 0 && harness_->size() > 0) {
+    double sent = 0, received = 0;
+    for (int i = 0; i < harness_->size(); ++i) {
+      net::TransportStats t = harness_->client(i).transportStats();
+      sent += static_cast<double>(t.bytesSent);
+      received += static_cast<double>(t.bytesReceived);
+    }
+    double per = static_cast<double>(harness_->size()) * result.simulatedSeconds;
+    result.bytesSentPerClientPerSecond = sent / per;
+    result.bytesReceivedPerClientPerSecond = received / per;
+  }
   return result;
 }
 
@@ -223,9 +234,11 @@ std::string Summary(const RunResult& r, int clients) {
   double rate = r.wallSeconds > 0 ? r.simulatedSeconds / r.wallSeconds : 0;
   return fmt::format(
       "hordefall-sim: {:.1f} s simulated in {:.2f} s wall ({:.1f} simulated s per wall s), "
-      "peak memory {:.1f} MB, {} phones, {} events{}",
+      "peak memory {:.1f} MB, {} phones, {} events, {:.0f} B/s sent and {:.0f} B/s received "
+      "per phone{}",
       r.simulatedSeconds, r.wallSeconds, rate, static_cast<double>(r.peakMemoryKb) / 1024.0,
-      clients, r.events, r.interrupted ? " (interrupted)" : "");
+      clients, r.events, r.bytesSentPerClientPerSecond, r.bytesReceivedPerClientPerSecond,
+      r.interrupted ? " (interrupted)" : "");
 }
 
 }  // namespace hf::sim

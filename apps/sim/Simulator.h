@@ -41,6 +41,9 @@ struct RunResult {
   long peakMemoryKb = 0;
   std::size_t events = 0;
   bool interrupted = false;
+  // Room-network payload per phone, averaged over the phones and the run.
+  double bytesSentPerClientPerSecond = 0;
+  double bytesReceivedPerClientPerSecond = 0;
 };
 
 class Simulator {
