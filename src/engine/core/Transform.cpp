@@ -47,15 +47,21 @@ void Transform::UpdateCache() const {
   dirty_ = false;
 }
 
+// Writing the value a transform already has changes nothing, so it dirties nothing:
+// objects set to the same pose every frame cost no cache or physics updates.
 void Transform::SetLocalPosition(const Vector3& p) {
+  if (p == localPosition_) return;
   localPosition_ = p;
   MarkDirty();
 }
 void Transform::SetLocalRotation(const Quaternion& q) {
-  localRotation_ = glm::normalize(q);
+  Quaternion n = glm::normalize(q);
+  if (n == localRotation_) return;
+  localRotation_ = n;
   MarkDirty();
 }
 void Transform::SetLocalScale(const Vector3& s) {
+  if (s == localScale_) return;
   localScale_ = s;
   MarkDirty();
 }

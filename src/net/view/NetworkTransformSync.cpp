@@ -35,6 +35,7 @@ void NetworkTransformSync::OnSerializeNetworkView(SerializeStream& stream, const
     // The first pose places the copy at once.
     transform().SetPosition(pose.position);
     transform().SetRotation(pose.rotation);
+    applied_ = false;
   } else {
     pose.teleport = glm::distance(pose.position, poses_.back().position) > teleportDistance;
   }
@@ -64,8 +65,14 @@ void NetworkTransformSync::Update() {
       rotation = glm::slerp(a.rotation, b.rotation, t);
     }
   }
+  // A copy standing still is left alone: setting an unchanged pose would still mark its
+  // transforms dirty and make physics re-sync the object.
+  if (applied_ && position == appliedPosition_ && rotation == appliedRotation_) return;
   if (syncPosition) transform().SetPosition(position);
   if (syncRotation) transform().SetRotation(rotation);
+  applied_ = true;
+  appliedPosition_ = position;
+  appliedRotation_ = rotation;
 }
 
 }  // namespace hf::net

@@ -38,6 +38,9 @@ class NetworkTransformSync : public engine::Component, public StreamObserver {
 
   NetworkView* view_ = nullptr;
   std::deque<Pose> poses_;
+  bool applied_ = false;
+  engine::Vector3 appliedPosition_{0.0f};
+  engine::Quaternion appliedRotation_{1.0f, 0.0f, 0.0f, 0.0f};
 };
 
 }  // namespace hf::net
