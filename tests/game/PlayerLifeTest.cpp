@@ -12,6 +12,18 @@
 #include "game/hud/GameUI.h"
 #include "game/player/PlayerEvents.h"
 #include "game/player/PlayerManager.h"
+#include "engine/audio/AudioSource.h"
+#include "game/hud/StatsBar.h"
+#include "game/movement/CameraShaker.h"
+#include "game/movement/FPSController.h"
+#include "game/movement/MouseLookCustom.h"
+#include "game/movement/UseLadder.h"
+#include "game/netsync/PlayerSync.h"
+#include "game/player/PlayerSkin.h"
+#include "game/weapons/PlayerHealth.h"
+#include "game/weapons/PlayerKnockback.h"
+#include "game/weapons/PlayerWeaponManager.h"
+#include "physics/CharacterController.h"
 #include "game/weapons/HitBox.h"
 #include "net/view/NetworkView.h"
 #include "physics/BoxCollider.h"
@@ -185,6 +197,47 @@ TEST_F(ThreePlayers, ADeadRemotePlayerLosesItsBodyUntilItRespawns) {
   // Before the infection the mode brings the player back as a human after 2 s.
   ASSERT_TRUE(m.sim.RunUntil([&] { return copy->boxCollider->enabled(); }, 3));
   EXPECT_EQ(copy->gameObject().tag(), "Human");
+}
+
+TEST(PlayerLifeTest, ALateJoinerAfterTheInfectionTurnsWithoutAFeedLine) {
+  MatchSim m(3, [](GameModeData& mode) { mode.timeToStartInfection = 8; });
+  ASSERT_TRUE(m.Enter(0));
+  ASSERT_TRUE(m.Enter(1));
+  ASSERT_TRUE(m.sim.RunUntil([&] { return !m.Sent(0, "Infection").empty(); }, 12));
+  m.sim.RunFor(0.5);
+  std::size_t before = Feed(m.sim, 0).size();
+  ASSERT_TRUE(m.Enter(2));
+  m.sim.RunFor(0.5);
+  EXPECT_EQ(Feed(m.sim, 0).size(), before);
+  EXPECT_TRUE(GameExtensions::IsZombie(m.sim.client(2).LocalPlayer()));
+  EXPECT_EQ(PlayerIn(m.sim, 0, "Player3")->gameObject().tag(), "Zombie");
+}
+
+TEST(PlayerLifeTest, ThePlayerTemplateWiresTheRootToEveryPart) {
+  MatchSim m(2);
+  ASSERT_TRUE(m.Enter(0));
+  ASSERT_TRUE(m.Enter(1));
+  m.sim.RunFor(0.5);
+  for (const char* nick : {"Player1", "Player2"}) {
+    PlayerManager* pm = PlayerIn(m.sim, 0, nick);
+    ASSERT_NE(pm, nullptr) << nick;
+    EXPECT_TRUE(pm->mouseLookCustom && pm->cameraHands && pm->statsBar && pm->characterController &&
+                pm->boxCollider && pm->audioSource && pm->fpsController && pm->useLadder &&
+                pm->playerCamera && pm->playerEvents && pm->playerKnockback && pm->playerSync &&
+                pm->playerHealth && pm->playerSkin && pm->playerWeaponManager && pm->cameraShaker)
+        << nick;
+    EXPECT_EQ(pm->localScripts.size(), 3u);
+  }
+  // The owner's copy: its camera on, its movement body on; a remote copy: body collider
+  // and name bar instead, and the owner-only parts off.
+  PlayerManager* own = PlayerIn(m.sim, 0, "Player1");
+  PlayerManager* other = PlayerIn(m.sim, 0, "Player2");
+  EXPECT_TRUE(own->playerCamera->activeSelf());
+  EXPECT_FALSE(other->playerCamera->activeSelf());
+  EXPECT_FALSE(other->characterController->enabled());
+  EXPECT_TRUE(other->boxCollider->enabled());
+  EXPECT_FALSE(other->fpsController->enabled());
+  EXPECT_TRUE(other->statsBar->gameObject().activeSelf());
 }
 
 TEST(PlayerLifeTest, InAModeThatRespawnsTheInfectedAKilledHumanReturnsAZombie) {

@@ -27,8 +27,13 @@ namespace hf {
 namespace net {
 class NetworkView;
 }
+class CameraShaker;
 class FPSController;
 class MouseLookCustom;
+class PlayerHealth;
+class PlayerKnockback;
+class PlayerSync;
+class PlayerWeaponManager;
 class PlayerEvents;
 class PlayerSkin;
 class StatsBar;
@@ -50,7 +55,12 @@ class PlayerManager : public engine::Component {
   engine::Ref<UseLadder> useLadder;
   engine::Ref<engine::GameObject> playerCamera;
   engine::Ref<PlayerEvents> playerEvents;
+  engine::Ref<PlayerKnockback> playerKnockback;
+  engine::Ref<PlayerSync> playerSync;
+  engine::Ref<PlayerHealth> playerHealth;
   engine::Ref<PlayerSkin> playerSkin;
+  engine::Ref<PlayerWeaponManager> playerWeaponManager;
+  engine::Ref<CameraShaker> cameraShaker;
   engine::Vector3 cameraStartPosition{0.0f};
 
   bool IsHuman() const { return playerType == PlayerType::Human; }

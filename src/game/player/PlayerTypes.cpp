@@ -8,7 +8,12 @@
 #include "engine/animation/Animator.h"
 #include "engine/audio/AudioSource.h"
 #include "game/hud/StatsBar.h"
+#include "game/movement/CameraShaker.h"
 #include "game/movement/FPSController.h"
+#include "game/netsync/PlayerSync.h"
+#include "game/weapons/PlayerHealth.h"
+#include "game/weapons/PlayerKnockback.h"
+#include "game/weapons/PlayerWeaponManager.h"
 #include "game/movement/MouseLookCustom.h"
 #include "game/movement/UseLadder.h"
 #include "physics/BoxCollider.h"
@@ -36,8 +41,19 @@ void RegisterPlayerTypes(engine::TypeRegistry& registry) {
       .Field("useLadder", &PlayerManager::useLadder)
       .Field("playerCamera", &PlayerManager::playerCamera)
       .Field("playerEvents", &PlayerManager::playerEvents)
+      .Field("playerKnockback", &PlayerManager::playerKnockback)
+      .Field("playerSync", &PlayerManager::playerSync)
+      .Field("playerHealth", &PlayerManager::playerHealth)
       .Field("playerSkin", &PlayerManager::playerSkin)
+      .Field("playerWeaponManager", &PlayerManager::playerWeaponManager)
+      .Field("cameraShaker", &PlayerManager::cameraShaker)
       .RemoteCall("Infection", &PlayerManager::Infection);
+  // Parts of the player that the root refers to before their own behaviour exists.
+  registry.AddComponent<PlayerHealth>("PlayerHealth");
+  registry.AddComponent<PlayerKnockback>("PlayerKnockback");
+  registry.AddComponent<PlayerWeaponManager>("PlayerWeaponManager");
+  registry.AddComponent<PlayerSync>("PlayerSync");
+  registry.AddComponent<CameraShaker>("CameraShaker");
   registry.AddComponent<PlayerSkin>("PlayerSkin")
       .Field("skinRoot", &PlayerSkin::skinRoot)
       .Field("networkWeaponRoot", &PlayerSkin::networkWeaponRoot);
