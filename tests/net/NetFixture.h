@@ -35,6 +35,8 @@ class NetProbe : public NetworkBehaviour, public StreamObserver {
     lastSender = info && info->sender ? info->sender->nickName : "?";
     events.push_back("rpc:" + text + "<" + lastSender);
   }
+  std::size_t blobBytes = 0;
+  void Blob(engine::Bytes data) { blobBytes += data.size(); }
   void Add(std::int32_t a, float b, engine::Vector3 c) {
     events.push_back("add:" + std::to_string(a + static_cast<int>(b + c.x + c.y + c.z)));
   }
@@ -95,7 +97,8 @@ inline std::shared_ptr<const engine::TypeRegistry> NetRegistry() {
     RegisterNetTypes(*r);
     r->AddComponent<NetProbe>("NetProbe")
         .RemoteCall("Ping", &NetProbe::Ping)
-        .RemoteCall("Add", &NetProbe::Add);
+        .RemoteCall("Add", &NetProbe::Add)
+        .RemoteCall("Blob", &NetProbe::Blob);
     return r;
   }();
   return registry;

@@ -360,5 +360,47 @@ TEST(RoomFlowTest, LosingTheServerIsReportedAndLeavesTheRoom) {
   sim.client(0).RemoveCallbacks(&r);
 }
 
+
+TEST(RoomFlowTest, ALateJoinerGetsARoomWithMoreObjectsThanAnyOtherList) {
+  SimHarness sim(NetOptions(4));
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(Enter(sim, i));
+  for (int i = 0; i < 3; ++i) {
+    for (int n = 0; n < 350; ++n) ASSERT_TRUE(sim.client(i).Instantiate("NetPlayer", {}, engine::IdentityRotation()));
+  }
+  sim.RunFor(0.5);
+  ASSERT_TRUE(Enter(sim, 3));
+  ASSERT_TRUE(sim.RunUntil([&] { return NetPlayers(sim.app(3)).size() == 1050; }, 3));
+}
+
+TEST(RoomFlowTest, APassLargerThanOnePacketIsSentInSeveral) {
+  SimHarness sim(NetOptions(3));
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(Enter(sim, i));
+  // Two senders each push 600 KB through the server in the same pass to the third.
+  for (int i : {0, 1}) {
+    for (int n = 0; n < 3; ++n) {
+      ControllerView(sim.app(i))->RPC("Blob", RpcTarget::Others, {Value(engine::Bytes(200 * 1024, 7))});
+    }
+  }
+  NetProbe* receiver = ControllerProbe(sim.app(2));
+  ASSERT_TRUE(sim.RunUntil([&] { return receiver->blobBytes == 6u * 200 * 1024; }, 3));
+  EXPECT_EQ(sim.server()->stats().peersDropped, 0u);
+}
+
+TEST(RoomFlowTest, PropertiesThatWouldOutgrowAJoinAreRefused) {
+  SimHarness sim(NetOptions(3));
+  ASSERT_TRUE(Enter(sim, 0));
+  ASSERT_TRUE(Enter(sim, 1));
+  std::string big(30 * 1024, 'x');
+  for (int n = 0; n < 4; ++n) sim.client(0).SetRoomProperties({{"Big" + std::to_string(n), Value(big)}});
+  sim.client(1).SetPlayerProperties(sim.client(1).LocalPlayer(), {{"Big", Value(std::string(9000, 'y'))}});
+  sim.RunFor(0.5);
+  // Two fit, the rest are refused and healed on the writers' own copies.
+  EXPECT_EQ(sim.client(0).CurrentRoom()->customProperties.size(), 2u);
+  EXPECT_EQ(sim.client(1).CurrentRoom()->customProperties.size(), 2u);
+  EXPECT_EQ(sim.client(1).LocalPlayer().Get("Big"), nullptr);
+  ASSERT_TRUE(Enter(sim, 2));
+  EXPECT_EQ(sim.client(2).CurrentRoom()->customProperties.size(), 2u);
+}
+
 }  // namespace
 }  // namespace hf::net::testing

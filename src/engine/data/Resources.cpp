@@ -219,7 +219,10 @@ DataAsset* Resources::LoadAsset(std::string_view nameView, std::vector<std::stri
 
 DataAsset* Resources::AddAsset(std::string name, std::unique_ptr<DataAsset> asset) {
   asset->name_ = name;
-  if (!asset->typeInfo_) asset->typeInfo_ = app_.registry().Find(std::type_index(typeid(*asset)));
+  if (!asset->typeInfo_) {
+    const DataAsset& a = *asset;
+    asset->typeInfo_ = app_.registry().Find(std::type_index(typeid(a)));
+  }
   DataAsset* raw = asset.get();
   assets_[std::move(name)] = std::move(asset);
   return raw;

@@ -140,7 +140,7 @@ bool SettingsStore::Save() {
   if (file_.empty()) return true;
   Json doc = Json::object();
   for (auto& [k, v] : values_) {
-    std::visit([&](auto& x) { doc[k] = x; }, v);
+    std::visit([&, &key = k](auto& x) { doc[key] = x; }, v);
   }
   std::string error;
   if (!WriteFileAtomically(file_, doc.dump(2) + "\n", error)) {

@@ -8,6 +8,7 @@
 #include "engine/data/Resources.h"
 #include "engine/data/TypeRegistry.h"
 #include "net/codec/CustomTypes.h"
+#include "net/transport/TransportLimits.h"
 
 namespace hf::net {
 namespace {
@@ -608,7 +609,21 @@ void RoomClient::Notify(const std::function<void(NetworkCallbacks&)>& call) {
 
 template <class Body>
 void RoomClient::Queue(Op op, const Body& body) {
+  std::size_t before = outbox_.size();
   outbox_.Add(op, body);
+  if (outbox_.size() > kMaxReliablePacket && before > 0 && transport_ &&
+      state_ != ClientState::Connecting) {
+    // What came before goes out now, in a packet of its own.
+    transport_->Send(kServerPeer, Channel::Reliable,
+                     std::span<const std::uint8_t>(outbox_.bytes().data(), before));
+    outbox_.EraseFront(before);
+    before = 0;
+  }
+  if (outbox_.size() - before > kMaxReliablePacket) {
+    app_.log().Error(std::string("room network: ") + OpName(op) + " is too large to send");
+    outbox_.Truncate(before);
+    return;
+  }
   ++stats_.messagesSent;
 }
 

@@ -27,6 +27,10 @@ std::uint64_t WireReader::VarU64() {
       return 0;
     }
     std::uint8_t b = data_[pos_++];
+    if (shift == 63 && !(b & 0x80) && b > 1) {
+      Fail("varint beyond 64 bits");
+      return 0;
+    }
     v |= static_cast<std::uint64_t>(b & 0x7f) << shift;
     if (!(b & 0x80)) return v;
   }

@@ -344,7 +344,11 @@ bool RoomJoinedMsg::Read(WireReader& r, const DecodeContext& c) {
   players.resize(Items(r, c, "players"));
   for (auto& p : players) Player(r, c, p);
   scene = Name(r, c, "scene");
-  instantiations.resize(Items(r, c, "instantiations"));
+  {
+    std::uint64_t n = r.Count(c.maxInstances, "instantiations");
+    if (r.ok() && n > r.remaining()) r.Fail("count larger than the message", "instantiations");
+    instantiations.resize(r.ok() ? static_cast<std::size_t>(n) : 0);
+  }
   for (auto& i : instantiations) i.Read(r, c);
   return r.ok();
 }

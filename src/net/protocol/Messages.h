@@ -12,11 +12,19 @@
 
 namespace hf::net {
 
+// The most network-instantiated objects a room keeps for late joiners.
+inline constexpr std::size_t kMaxInstancesPerRoom = 4096;
+// What one room's or one player's properties may take on the wire, so that everything a
+// joiner is sent fits in one reliable packet.
+inline constexpr std::size_t kMaxRoomPropertyBytes = 64 * 1024;
+inline constexpr std::size_t kMaxPlayerPropertyBytes = 8 * 1024;
+
 struct DecodeContext {
   ValueLimits limits;
   CustomCheck custom = nullptr;  // the client checks registered custom types
   std::size_t maxName = 256;     // room names, nicknames, method and template names
-  std::size_t maxItems = 1024;   // players, rooms, views, instantiations in one message
+  std::size_t maxItems = 1024;   // players, rooms, views in one message
+  std::size_t maxInstances = kMaxInstancesPerRoom;  // cached objects in a RoomJoined
 };
 
 enum class RpcTarget : std::uint8_t { All = 0, Others = 1, MasterClient = 2, Player = 3 };

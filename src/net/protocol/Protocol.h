@@ -58,6 +58,10 @@ class PacketBuilder {
     return out;
   }
   void Clear() { bytes_.clear(); }
+  // Keeps the first `n` bytes (drops the messages after them).
+  void Truncate(std::size_t n) { bytes_.resize(n); }
+  // Drops the first `n` bytes (messages already sent on their own).
+  void EraseFront(std::size_t n) { bytes_.erase(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(n)); }
 
  private:
   std::vector<std::uint8_t> bytes_;

@@ -6,6 +6,27 @@
 
 namespace hf::net {
 
+namespace {
+
+// The server's values for the keys of a refused write, so the writer's copy heals.
+ValueDict Correction(const ValueDict& current, const ValueDict& change) {
+  ValueDict out;
+  for (auto& [k, v] : change) {
+    auto it = current.find(k);
+    out[k] = it == current.end() ? Value() : it->second;
+  }
+  return out;
+}
+
+bool PropsFit(const ValueDict& props, std::size_t maxKeys, std::size_t maxBytes) {
+  if (props.size() > maxKeys) return false;
+  std::size_t bytes = 0;
+  for (auto& [k, v] : props) bytes += k.size() + WireSize(v);
+  return bytes <= maxBytes;
+}
+
+}  // namespace
+
 std::size_t RoomServer::Room::activeCount() const {
   std::size_t n = 0;
   for (auto& [actor, slot] : players) n += slot.inactive ? 0 : 1;
@@ -69,6 +90,22 @@ void RoomServer::FlushPeers() {
     transport_.Send(id, Channel::Reliable, peer.out.bytes());
     peer.out.Clear();
   }
+}
+
+void RoomServer::SplitOutput(Peer& peer, std::size_t firstNewByte) {
+  if (firstNewByte > 0) {
+    transport_.Send(peer.id, Channel::Reliable,
+                    std::span<const std::uint8_t>(peer.out.bytes().data(), firstNewByte));
+    peer.out.EraseFront(firstNewByte);
+  }
+  if (peer.out.size() <= kMaxReliablePacket) return;
+  // One message larger than any packet: it cannot be delivered, and a peer that misses
+  // part of the room's traffic would go wrong quietly, so it is disconnected instead.
+  Log(ServerLogLevel::Error, "peer " + std::to_string(peer.id) + ": a message of " +
+                                 std::to_string(peer.out.size()) + " bytes does not fit a packet; dropping it");
+  peer.out.Clear();
+  ++stats_.peersDropped;
+  toDrop_.push_back(peer.id);
 }
 
 void RoomServer::OnConnected(PeerId id) {
@@ -207,9 +244,9 @@ void RoomServer::OnCreateRoom(Peer& peer, CreateRoomMsg& m) {
   }
   if (lobby.rooms.count(m.name)) return fail(ErrorCode::NameTaken, "A game with this name already exists");
   if (roomCount() >= limits_.maxRooms) return fail(ErrorCode::TooManyRooms, "too many rooms");
-  if (m.props.size() > limits_.maxPropertiesPerScope ||
-      m.playerProps.size() > limits_.maxPropertiesPerScope) {
-    return fail(ErrorCode::BadMessage, "too many properties");
+  if (!PropsFit(m.props, limits_.maxPropertiesPerScope, kMaxRoomPropertyBytes) ||
+      !PropsFit(m.playerProps, limits_.maxPropertiesPerScope, kMaxPlayerPropertyBytes)) {
+    return fail(ErrorCode::BadMessage, "too many or too large properties");
   }
   auto room = std::make_unique<Room>();
   room->name = m.name;
@@ -239,8 +276,8 @@ void RoomServer::OnJoinRoom(Peer& peer, JoinRoomMsg& m) {
   Room& room = *it->second;
   if (!room.open) return fail(ErrorCode::RoomClosed, "Game closed");
   if (room.players.size() >= room.maxPlayers) return fail(ErrorCode::RoomFull, "Game full");
-  if (m.playerProps.size() > limits_.maxPropertiesPerScope) {
-    return fail(ErrorCode::BadMessage, "too many properties");
+  if (!PropsFit(m.playerProps, limits_.maxPropertiesPerScope, kMaxPlayerPropertyBytes)) {
+    return fail(ErrorCode::BadMessage, "too many or too large properties");
   }
   EnterRoom(peer, room, std::move(m.playerProps));
 }
@@ -334,11 +371,18 @@ void RoomServer::CloseRoomIfEmpty(Room& room) {
 }
 
 bool RoomServer::AllowProps(Peer& peer, Op op, const ValueDict& current, const ValueDict& change,
-                            const char* scope) {
-  std::size_t added = 0;
-  for (auto& [k, v] : change) added += (!v.isNull() && !current.count(k)) ? 1 : 0;
-  if (current.size() + added <= limits_.maxPropertiesPerScope) return true;
-  Refuse(peer, op, ErrorCode::BadMessage, std::string("too many ") + scope + " properties");
+                            const char* scope, std::size_t maxBytes) {
+  ValueDict after = current;
+  ApplyProps(after, change);
+  if (after.size() > limits_.maxPropertiesPerScope) {
+    Refuse(peer, op, ErrorCode::BadMessage, std::string("too many ") + scope + " properties");
+    return false;
+  }
+  std::size_t bytes = 0;
+  for (auto& [k, v] : after) bytes += k.size() + WireSize(v);
+  if (bytes <= maxBytes) return true;
+  Refuse(peer, op, ErrorCode::BadMessage,
+         std::string(scope) + " properties over " + std::to_string(maxBytes) + " bytes");
   return false;
 }
 
@@ -352,16 +396,6 @@ void RoomServer::ApplyProps(ValueDict& target, const ValueDict& change) {
   }
 }
 
-// The server's values for the keys of a refused write, so the writer's copy heals.
-static ValueDict Correction(const ValueDict& current, const ValueDict& change) {
-  ValueDict out;
-  for (auto& [k, v] : change) {
-    auto it = current.find(k);
-    out[k] = it == current.end() ? Value() : it->second;
-  }
-  return out;
-}
-
 void RoomServer::OnSetRoomProps(Peer& peer, PropsMsg& m) {
   if (!peer.room) return Refuse(peer, Op::SetRoomProps, ErrorCode::NotInRoom, "not in a room");
   Room& room = *peer.room;
@@ -370,7 +404,10 @@ void RoomServer::OnSetRoomProps(Peer& peer, PropsMsg& m) {
     Send(peer, Op::RoomPropsChanged, PropsMsg{0, Correction(room.props, m.props)});
     return;
   }
-  if (!AllowProps(peer, Op::SetRoomProps, room.props, m.props, "room")) return;
+  if (!AllowProps(peer, Op::SetRoomProps, room.props, m.props, "room", kMaxRoomPropertyBytes)) {
+    Send(peer, Op::RoomPropsChanged, PropsMsg{0, Correction(room.props, m.props)});
+    return;
+  }
   ApplyProps(room.props, m.props);
   bool listed = std::any_of(m.props.begin(), m.props.end(), [&](auto& kv) {
     return std::find(room.lobbyKeys.begin(), room.lobbyKeys.end(), kv.first) != room.lobbyKeys.end();
@@ -391,7 +428,10 @@ void RoomServer::OnSetPlayerProps(Peer& peer, PropsMsg& m) {
     return;
   }
   Slot& slot = target->second;
-  if (!AllowProps(peer, Op::SetPlayerProps, slot.props, m.props, "player")) return;
+  if (!AllowProps(peer, Op::SetPlayerProps, slot.props, m.props, "player", kMaxPlayerPropertyBytes)) {
+    Send(peer, Op::PlayerPropsChanged, PropsMsg{m.actor, Correction(slot.props, m.props)});
+    return;
+  }
   ApplyProps(slot.props, m.props);
   SendToRoom(room, Op::PlayerPropsChanged, m, peer.actor);
 }

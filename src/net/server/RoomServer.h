@@ -20,6 +20,7 @@
 #include "net/protocol/Protocol.h"
 #include "net/server/ServerLimits.h"
 #include "net/transport/TimeSource.h"
+#include "net/transport/TransportLimits.h"
 #include "net/transport/Transport.h"
 
 namespace hf::net {
@@ -125,7 +126,7 @@ class RoomServer {
   void ExpireInactive();
   void CloseRoomIfEmpty(Room& room);
   bool AllowProps(Peer& peer, Op op, const ValueDict& current, const ValueDict& change,
-                  const char* scope);
+                  const char* scope, std::size_t maxBytes);
   static void ApplyProps(ValueDict& target, const ValueDict& change);
   void PushRoomLists();
   RoomListMsg ListOf(const Lobby& lobby) const;
@@ -134,11 +135,16 @@ class RoomServer {
   void MarkListDirty(const Room& room);
   Peer* PeerOf(const Room& room, std::int32_t actor);
 
+  // Queues a message for the end of the pass; what would overflow one packet goes out
+  // first in a packet of its own.
   template <class Body>
   void Send(Peer& peer, Op op, const Body& body) {
+    std::size_t before = peer.out.size();
     peer.out.Add(op, body);
+    if (peer.out.size() > kMaxReliablePacket) SplitOutput(peer, before);
     ++stats_.messagesSent;
   }
+  void SplitOutput(Peer& peer, std::size_t firstNewByte);
   template <class Body>
   void SendToRoom(Room& room, Op op, const Body& body, std::int32_t except = 0);
   void FlushPeers();

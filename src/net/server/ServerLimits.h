@@ -13,7 +13,7 @@ struct ServerLimits {
   std::size_t maxRooms = 1024;
   std::uint8_t maxPlayersPerRoom = 64;      // also the size of a room created with 0
   std::size_t maxPropertiesPerScope = 256;  // keys of one room or one player
-  std::size_t maxInstancesPerRoom = 4096;
+  std::size_t maxInstancesPerRoom = kMaxInstancesPerRoom;  // what joiners can be sent
   std::size_t maxMessagesPerPacket = 1024;
   int strikesBeforeDrop = 5;  // undecodable messages a peer may send before it is dropped
   DecodeContext decode;
