@@ -266,6 +266,10 @@ TEST(PlayerLifeTest, SurvivalHasNoClockAndBringsTheDeadBackAsHumans) {
   EXPECT_TRUE(m.Sent(0, "Infection").empty());
   EXPECT_TRUE(m.Sent(0, "PlaySoundTimerToInfection").empty());
   EXPECT_FALSE(m.Controller(0)->gameStarted);
+  for (int i = 0; i < 2; ++i) {
+    engine::AppScope scope(m.sim.app(i));
+    EXPECT_EQ(GameUI::Instance->Get()->timer->text, "") << i;  // no clock shown
+  }
   GameManager* gm = m.Controller(1);
   gm->localPlayer->transform().SetPosition({1000, 0, 0});  // somewhere no spawn point is
   Kill(m.sim, 1, "Player1");
