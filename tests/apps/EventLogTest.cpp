@@ -1,5 +1,6 @@
 // The event log's format: one JSON object a line, the common fields first and in order,
 // the nickname only where there is one, and network values written as JSON.
+#include "CaseName.h"
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -114,13 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "{\"a\":2.5,\"b\":true}"},
         ValueCase{"custom type", Value(engine::CustomValue{90, {3, 17}}),
                   "{\"type\":90,\"bytes\":[3,17]}"}),
-    [](const ::testing::TestParamInfo<ValueCase>& info) {
-      std::string name = info.param.what;
-      for (char& ch : name) {
-        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-      }
-      return name;
-    });
+    CaseName<ValueCase>);
 
 }  // namespace
 }  // namespace hf::sim

@@ -1,6 +1,7 @@
 // Reading scripts: every action's fields, both file forms, and the mistakes that must
 // stop a run before it starts, each reported with the file's line, the step and the
 // JSON pointer of the field at fault. Checked against the game's real data.
+#include "CaseName.h"
 #include <gtest/gtest.h>
 
 #include <string>
@@ -231,13 +232,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {"run.json:3: step 1 (/1)"}},
         BadScript{"unknown top-level key", R"({"stepz": []})", {"(/stepz)", "only \"steps\""}},
         BadScript{"not JSON", R"({"steps": [)", {"run.json: not valid JSON"}}),
-    [](const ::testing::TestParamInfo<BadScript>& info) {
-      std::string name = info.param.what;
-      for (char& ch : name) {
-        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-      }
-      return name;
-    });
+    CaseName<BadScript>);
 
 }  // namespace
 }  // namespace hf::sim

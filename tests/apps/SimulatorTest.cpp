@@ -1,6 +1,7 @@
 // Whole simulator runs on the virtual clock: phones that start at the load screen and
 // meet in one room by the default flow or by a script, devices with and without a
 // stored nickname, what the event log records, and the same log from the same seed.
+#include "CaseName.h"
 #include "game/core/GameExtensions.h"
 #include "game/core/PlayerProperties.h"
 #include <gtest/gtest.h>
@@ -349,13 +350,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedRun{"mode beside a script", [](SimConfig& c) { c.mode = "Survival"; },
                                  R"([{"at": 1, "client": 0, "action": "pause"}])",
                                  "a script creates its own rooms"}),
-    [](const ::testing::TestParamInfo<RefusedRun>& info) {
-      std::string name = info.param.what;
-      for (char& ch : name) {
-        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-      }
-      return name;
-    });
+    CaseName<RefusedRun>);
 
 }  // namespace
 }  // namespace hf::sim
