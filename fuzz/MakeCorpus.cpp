@@ -94,7 +94,7 @@ void ValueDecoderSeeds() {
           WriteArray(w, {Value(INT32_MIN), Value(INT32_MAX), Value(INT64_MIN), Value(INT64_MAX)});
           return b;
         }()));
-  Write(t, "float-specials",
+  Write(t, "float-edge-values",
         Prefixed(hf::fuzz::kDecodeValue,
                  value(Value(ValueArray{Value(std::bit_cast<float>(0x7fc12345u)), Value(-0.0f),
                                         Value(std::numeric_limits<float>::infinity()),
