@@ -4,7 +4,6 @@
 #pragma once
 
 #include <functional>
-
 #include <optional>
 #include <string>
 #include <vector>

@@ -115,20 +115,20 @@ void RoomClient::Disconnect() {
   FlushReliable();
   transport_->Disconnect(kServerPeer);
   transport_->Flush();
-  transport_.reset();
-  inbox_.clear();
-  ClearRoom();
-  roomList_.clear();
-  SetState(ClientState::Disconnected);
+  ResetConnection();
   pendingDisconnects_.push_back("disconnected by this client");
 }
 
-void RoomClient::ConnectionLost(const std::string& reason) {
+void RoomClient::ResetConnection() {
   transport_.reset();
   inbox_.clear();
   ClearRoom();
   roomList_.clear();
   SetState(ClientState::Disconnected);
+}
+
+void RoomClient::ConnectionLost(const std::string& reason) {
+  ResetConnection();
   app_.log().Warning("room network: disconnected: " + reason);
   Notify([&](NetworkCallbacks& c) { c.OnDisconnected(reason); });
 }

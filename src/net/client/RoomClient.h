@@ -181,6 +181,7 @@ class RoomClient {
   bool Decode(const Incoming& in, M& msg);
   void Notify(const std::function<void(NetworkCallbacks&)>& call);
   void ConnectionLost(const std::string& reason);
+  void ResetConnection();
   void SetState(ClientState s);
   void ClearRoom();
 
