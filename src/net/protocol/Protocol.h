@@ -58,6 +58,8 @@ class PacketBuilder {
     return out;
   }
   void Clear() { bytes_.clear(); }
+  // Adds messages framed elsewhere.
+  void Append(std::span<const std::uint8_t> framed) { bytes_.insert(bytes_.end(), framed.begin(), framed.end()); }
   // Keeps the first `n` bytes (drops the messages after them).
   void Truncate(std::size_t n) { bytes_.resize(n); }
   // Drops the first `n` bytes (messages already sent on their own).

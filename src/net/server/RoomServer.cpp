@@ -86,9 +86,14 @@ void RoomServer::Service() {
 
 void RoomServer::FlushPeers() {
   for (auto& [id, peer] : peers_) {
-    if (peer.out.empty()) continue;
-    transport_.Send(id, Channel::Reliable, peer.out.bytes());
-    peer.out.Clear();
+    if (!peer.out.empty()) {
+      transport_.Send(id, Channel::Reliable, peer.out.bytes());
+      peer.out.Clear();
+    }
+    if (!peer.streamOut.empty()) {
+      transport_.Send(id, Channel::Unsequenced, peer.streamOut.bytes());
+      peer.streamOut.Clear();
+    }
   }
 }
 
@@ -497,9 +502,21 @@ void RoomServer::OnSerialize(Peer& peer, SerializeMsg& m) {
   if (event.views.empty()) return;
   PacketBuilder packet;
   packet.Add(Op::SerializeEvent, event);
+  if (packet.size() > kMaxUnsequencedPacket) {
+    return Refuse(peer, Op::Serialize, ErrorCode::BadMessage, "stream too large to relay");
+  }
+  // Every receiver gets the streams of one pass together, in as few packets as fit.
   for (auto& [actor, slot] : room.players) {
     if (actor == peer.actor || slot.inactive) continue;
-    if (transport_.Send(slot.peer, Channel::Unsequenced, packet.bytes())) ++stats_.messagesSent;
+    auto it = peers_.find(slot.peer);
+    if (it == peers_.end()) continue;
+    PacketBuilder& out = it->second.streamOut;
+    if (out.size() + packet.size() > kMaxUnsequencedPacket) {
+      transport_.Send(slot.peer, Channel::Unsequenced, out.bytes());
+      out.Clear();
+    }
+    out.Append(packet.bytes());
+    ++stats_.messagesSent;
   }
 }
 

@@ -90,7 +90,8 @@ class RoomServer {
     Room* room = nullptr;
     std::int32_t actor = 0;
     int strikes = 0;
-    PacketBuilder out;  // reliable messages of this pass
+    PacketBuilder out;        // reliable messages of this pass
+    PacketBuilder streamOut;  // relayed streams of this pass
   };
 
   void OnConnected(PeerId id);
