@@ -402,5 +402,20 @@ TEST(RoomFlowTest, PropertiesThatWouldOutgrowAJoinAreRefused) {
   EXPECT_EQ(sim.client(2).CurrentRoom()->customProperties.size(), 2u);
 }
 
+
+TEST(RoomFlowTest, StreamsOfOnePassReachEachReceiverTogether) {
+  SimHarness sim(NetOptions(4));
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(Enter(sim, i));
+  for (int i = 1; i < 4; ++i) sim.client(i).Instantiate("NetPlayer", {}, engine::IdentityRotation());
+  sim.RunFor(1);
+  std::uint64_t before = sim.client(0).transportStats().packetsReceived;
+  sim.RunFor(2);
+  std::uint64_t packets = sim.client(0).transportStats().packetsReceived - before;
+  // Three owners at 10 writes a second would be 60 packets apart; together about 20, plus
+  // the time replies.
+  EXPECT_LE(packets, 26u);
+  EXPECT_GE(packets, 18u);
+}
+
 }  // namespace
 }  // namespace hf::net::testing

@@ -1,6 +1,7 @@
 #include "net/client/RoomClient.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 #include "engine/core/App.h"
@@ -638,10 +639,14 @@ void RoomClient::SendTick() {
   engine::AppScope scope(app_);
   if (!transport_) return;
   std::int64_t now = NowUs();
-  if (InRoom() && now >= nextSerializeUs_) {
-    WriteStreams();
-    std::int64_t period = PeriodUs(settings_.serializationRate);
-    nextSerializeUs_ = std::max(nextSerializeUs_ + period, now + period / 2);
+  // Streams are written on ticks of network time, so every client of a room writes in
+  // step and the server can relay one pass's streams to each receiver together.
+  if (InRoom() && settings_.serializationRate > 0) {
+    auto tick = static_cast<std::int64_t>(std::floor(Time() * settings_.serializationRate));
+    if (tick != lastSerializeTick_) {
+      lastSerializeTick_ = tick;
+      WriteStreams();
+    }
   }
   if (IsConnected() && now >= nextTimeSyncUs_) {
     // Sent on its own at once: a request held for the next flush would read as a
@@ -902,7 +907,7 @@ void RoomClient::OnRoomJoined(RoomJoinedMsg& m) {
   }
   SetState(ClientState::InRoom);
   lastViewSlot_ = 0;
-  nextSerializeUs_ = 0;
+  lastSerializeTick_ = -1;
   // The room's cached objects are created after anything the callbacks start (a scene
   // load) has happened.
   for (auto it = m.instantiations.rbegin(); it != m.instantiations.rend(); ++it) {

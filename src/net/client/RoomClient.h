@@ -226,7 +226,8 @@ class RoomClient {
   std::deque<Incoming> inbox_;
   std::vector<std::string> pendingDisconnects_;
   PacketBuilder outbox_;
-  std::int64_t nextSendUs_ = 0, nextSerializeUs_ = 0, nextTimeSyncUs_ = 0;
+  std::int64_t nextSendUs_ = 0, nextTimeSyncUs_ = 0;
+  std::int64_t lastSerializeTick_ = -1;
   int timeSamples_ = 0;
   std::int64_t offsetUs_ = 0, rttUs_ = 0;
   DecodeContext decode_;
