@@ -540,12 +540,11 @@ void RoomClient::WriteStreams() {
   double now = Time();
   for (auto& [id, view] : std::map<std::int32_t, NetworkView*>(views_.begin(), views_.end())) {
     if (!view->IsMine() || !view->gameObject().activeInHierarchy()) continue;
-    auto observers = view->observers();
-    if (observers.empty()) continue;
+    if (!view->hasObservers()) continue;
     ViewStream stream{id, {}};
     SerializeStream s(stream.values);
     MessageInfo info{local_.get(), local_->actorNumber, now, view};
-    for (StreamObserver* o : observers) o->OnSerializeNetworkView(s, info);
+    view->Serialize(s, info);
     scratch.clear();
     WireWriter w(scratch);
     WriteArray(w, stream.values);
@@ -574,7 +573,7 @@ void RoomClient::OnSerializeEvent(SerializeEventMsg& m) {
                      static_cast<double>(m.serverTimeUs) / 1e6, view};
     const MessageInfo* outer = current_;
     current_ = &info;
-    for (StreamObserver* o : view->observers()) o->OnSerializeNetworkView(s, info);
+    view->Serialize(s, info);
     current_ = outer;
   }
 }

@@ -48,6 +48,19 @@ std::vector<StreamObserver*> NetworkView::observers() const {
   return out;
 }
 
+bool NetworkView::hasObservers() const {
+  for (auto& o : observers_) {
+    if (o.component.Get()) return true;
+  }
+  return false;
+}
+
+void NetworkView::Serialize(SerializeStream& stream, const MessageInfo& info) const {
+  for (auto& o : observers_) {
+    if (o.component.Get()) o.observer->OnSerializeNetworkView(stream, info);
+  }
+}
+
 void NetworkView::ResolveObservers() {
   observers_.clear();
   auto add = [&](engine::Component* c) {

@@ -62,6 +62,9 @@ class NetworkView : public engine::Component {
 
   // The observed components still alive, in stream order.
   std::vector<StreamObserver*> observers() const;
+  bool hasObservers() const;
+  // Lets each live observed component write or read `stream`, in order.
+  void Serialize(SerializeStream& stream, const MessageInfo& info) const;
 
   void Awake() override;
   void OnDestroy() override;
