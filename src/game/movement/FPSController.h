@@ -1,18 +1,102 @@
-// The local player's movement controller. So far it carries the posture, the ladder
-// flag and the move direction that the player root and the ladder code use; walking,
-// crouching, jumping, falling and swimming join it with the rest of movement.
+// The local player's movement controller: walking, crouching, jumping, sliding on steep
+// ground, moving platforms, the three postures with their collider and camera heights,
+// gravity and the airborne bookkeeping that detects a landing. Runs on the owner's
+// client only; other clients' copies use it through SyncNetworkPlayerCollider and its
+// public fields.
 #pragma once
 
+#include <optional>
+
 #include "engine/core/Component.h"
+#include "engine/core/Object.h"
+#include "engine/data/TransformRef.h"
 #include "engine/math/Types.h"
+#include "physics/RaycastHit.h"
+
+namespace hf::engine {
+class AudioClip;
+class AudioSource;
+class GameObject;
+}  // namespace hf::engine
+namespace hf::physics {
+class BoxCollider;
+class CharacterController;
+}  // namespace hf::physics
 
 namespace hf {
 
+class PlayerHealth;
+class PlayerSync;
+class UseLadder;
+
 class FPSController : public engine::Component {
  public:
-  int state = 0;  // posture: 0 standing, 1 crouching, 2 prone (swimming)
+  float speedModifyFactor = 1;  // the held weapon's speed factor
+  engine::Ref<UseLadder> useladder;
+  engine::Vector3 moveDirection{0.0f};  // current velocity in world space
   bool onLadder = false;
-  engine::Vector3 moveDirection{0.0f};
+  int state = 0;  // posture: 0 standing, 1 crouching, 2 prone (swimming)
+
+  // Template settings.
+  int proneSpeed = 1;
+  int crouchSpeed = 4;
+  int walkSpeed = 6;
+  float jumpSpeed = 8;
+  float baseGravity = 24;
+  float normalFDTreshold = 8;
+  float proneFDTreshold = 4;
+  float fallDamageMultiplier = 5;
+  float slideSpeed = 8;
+  float antiBumpFactor = 0.75f;
+  float antiBunnyHopFactor = 1;
+  bool airControl = false;
+  int airSpeed = 6;
+  float slideLimit = 45;
+
+  float rayDistance = 0;  // computed at start
+  engine::TransformRef cameraGO;
+  engine::AudioClip* bodyHitSound = nullptr;
+  engine::TransformRef fallEffect;
+  bool underWater = false;
+  bool swimming = false;
+  engine::Ref<engine::AudioSource> aSource;
+  engine::Ref<engine::AudioSource> waterSource;
+  engine::AudioClip* enterPool = nullptr;
+  engine::AudioClip* enterPoolSplash = nullptr;
+  engine::AudioClip* inhale = nullptr;
+  engine::Ref<engine::GameObject> waterSplash;
+
+  bool grounded = false;
+  engine::Transform* myTransform = nullptr;
+  float speed = 0;
+  std::optional<physics::RaycastHit> hit;  // the last ground ray hit
+  float fallDistance = 0;
+  bool falling = false;
+  int jumpTimer = 0;
+  float normalHeight = 0.7f;
+  float crouchHeight = 0.1f;
+  float proneHeight = -0.4f;
+  float gravity = 24;
+  float swimAccel = 0;
+  float underWaterTimer = 0;
+  float waterLevel = 0;
+  float underwaterLevel = 0;
+  engine::Vector3 currentPosition{0.0f};
+  engine::Vector3 lastPosition{0.0f};
+  float highestPoint = 0;
+  float crouchProneSpeed = 3;
+  float distanceToObstacle = 0;
+  bool sliding = false;
+  engine::Ref<physics::CharacterController> controller;
+  engine::Ref<PlayerSync> playerSync;
+  engine::Ref<PlayerHealth> playerHealth;
+  engine::Ref<physics::BoxCollider> boxCollider;
+  float fallSlowDown = 1;  // temporary speed factor, recovering towards 1
+  engine::TransformRef cur_platform;
+
+  bool IsMoving() const { return moveDirection.x != 0 || moveDirection.z != 0; }
+  bool IsCrouching() const { return state == 1; }
+  bool IsGrounded() const { return grounded; }
 
   // Leaving a ladder: a forward push carries the player over its top.
   void OffLadder();
