@@ -4,6 +4,7 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/data/TypeRegistry.h"
+#include "engine/effects/BloomEffect.h"
 #include "engine/input/TouchPad.h"
 #include "engine/particles/ParticleTypes.h"
 #include "engine/ui/UiTypes.h"
@@ -21,6 +22,9 @@ void RegisterEngineTypes(TypeRegistry& r) {
       .Field("padName", &TouchPad::padName)
       .Field("horizontalAxis", &TouchPad::horizontalAxis)
       .Field("verticalAxis", &TouchPad::verticalAxis);
+  r.AddComponent<BloomEffect>("BloomEffect")
+      .Field("intensity", &BloomEffect::intensity)
+      .Field("threshold", &BloomEffect::threshold);
   RegisterAnimationTypes(r);
   RegisterUiTypes(r);
   RegisterParticleTypes(r);

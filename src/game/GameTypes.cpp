@@ -18,6 +18,7 @@ void RegisterGameTypes(engine::TypeRegistry& registry) {
   RegisterWeaponTypes(registry);
   RegisterLobbyTypes(registry);
   RegisterHudTypes(registry);
+  RegisterSettingsTypes(registry);
 }
 
 std::shared_ptr<const engine::TypeRegistry> GameRegistry() {

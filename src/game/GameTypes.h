@@ -18,6 +18,7 @@ void RegisterMovementTypes(engine::TypeRegistry& registry);
 void RegisterWeaponTypes(engine::TypeRegistry& registry);
 void RegisterLobbyTypes(engine::TypeRegistry& registry);
 void RegisterHudTypes(engine::TypeRegistry& registry);
+void RegisterSettingsTypes(engine::TypeRegistry& registry);
 
 // Engine, physics, network and game types together.
 void RegisterGameTypes(engine::TypeRegistry& registry);

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "engine/core/App.h"
+#include "engine/effects/BloomEffect.h"
 #include "engine/math/MathUtil.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
@@ -110,6 +111,13 @@ std::optional<std::string> Describe(const Component& c, float groupAlpha) {
   return std::nullopt;
 }
 
+// Effects of a camera are part of the picture wherever the camera sits, canvas or not.
+std::optional<std::string> DescribeCameraEffect(const Component& c) {
+  if (auto* b = dynamic_cast<const BloomEffect*>(&c))
+    return "bloom intensity=" + Number(b->intensity) + " threshold=" + Number(b->threshold);
+  return std::nullopt;
+}
+
 // Whether a canvas on or above `object` shows it: at least one canvas, none disabled.
 bool UnderEnabledCanvas(const GameObject& object) {
   bool found = false;
@@ -139,11 +147,10 @@ void Walk(GameObject& object, const std::string& parentPath, bool underCanvas, s
   if (alpha <= 0) return;
   underCanvas = underCanvas || HasCanvas(object);
   std::string path = parentPath.empty() ? object.name() : parentPath + "/" + object.name();
-  if (underCanvas) {
-    for (auto& c : object.components()) {
-      if (c->isDestroyed() || !c->isActiveAndEnabled()) continue;
-      if (std::optional<std::string> line = Describe(*c, alpha)) out += path + ": " + *line + "\n";
-    }
+  for (auto& c : object.components()) {
+    if (c->isDestroyed() || !c->isActiveAndEnabled()) continue;
+    std::optional<std::string> line = underCanvas ? Describe(*c, alpha) : DescribeCameraEffect(*c);
+    if (line) out += path + ": " + *line + "\n";
   }
   for (Transform* child : object.transform().children())
     Walk(child->gameObject(), path, underCanvas, out);

@@ -10,7 +10,9 @@
 //   Lobby/Canvas/Bloom: toggle on
 //   Lobby/Canvas/Create: button [not interactable]
 //   Stats/Canvas/Name: text "Player2" outline=#00FF00FF
+//   Player/Camera: bloom intensity=0.8 threshold=0.6
 //
+// Camera effects that are switched on (bloom) give a line wherever their object is.
 // A widget is visible when its object is active, its component enabled, it is under a
 // canvas with every canvas above it enabled, and no fade group on or above it is at 0.
 // Labels show their text without rich-text markup and are left out when that is empty;
