@@ -176,6 +176,33 @@ TEST_F(FootStepsApp, StepsFollowTheSurfaceTagAndTheGaitOfTheSpeed) {
   }
 }
 
+TEST_F(FootStepsApp, EachStepRoutinePlaysItsSurfaceAtItsGaitAndThenKeepsSilent) {
+  struct Gait {
+    const char* name;
+    float volume, length;
+  } gaits[] = {{"Crouch", 0.2f, 0.75f}, {"Walk", 0.3f, 0.45f}, {"Run", 0.3f, 0.25f}};
+  for (const char* surface : {"Concrete", "Grass", "Wood", "Dirt", "Metal"}) {
+    for (const Gait& g : gaits) {
+      std::string routine = std::string(g.name) + "On" + surface;
+      SCOPED_TRACE(routine);
+      Reset();
+      engine::AppScope scope(app());
+      AddPlayer({0, 0, 0});
+      driver->SetEnabled(false);  // no touches: only the routine sounds
+      steps->StartCoroutine(routine);
+      std::vector<Step> heard = Steps();
+      ASSERT_EQ(heard.size(), 1u);
+      EXPECT_EQ(heard[0].clip.rfind(std::string("Step") + surface, 0), 0u) << heard[0].clip;
+      EXPECT_FLOAT_EQ(heard[0].volume, g.volume);
+      EXPECT_FALSE(steps->step);
+      Run(g.length - kFrame);
+      EXPECT_FALSE(steps->step);
+      Run(2 * kFrame);
+      EXPECT_TRUE(steps->step);
+    }
+  }
+}
+
 TEST_F(FootStepsApp, OnlyFloorsMakeSteps) {
   engine::AppScope scope(app());
   Floor("Sand");

@@ -126,6 +126,8 @@ TEST_F(LookApp, SensitivityZeroAndBrokenInputFreezeTheLook) {
       {"sensitivity 0", 0, 45, -30},
       {"not-a-number input", 1, std::nanf(""), std::nanf("")},
       {"infinite input", 1, INFINITY, -INFINITY},
+      {"huge input", 1, 1e30f, -4000},
+      {"huge input scaled by the sensitivity", 400, 10, 10},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -14,6 +14,10 @@ namespace hf {
 
 namespace math = engine::math;
 
+namespace {
+constexpr float kMaxTurnPerFrame = 3600;  // degrees
+}  // namespace
+
 void MouseLookCustom::Awake() {
   characterTransform = &transform();
   m_CharacterTargetRot = characterTransform->localRotation();
@@ -30,9 +34,10 @@ void MouseLookCustom::LookRotation() {
   float k = GlobalSettings::GetSensetivity(app());
   float yaw = app().input().GetAxis("Touch X") * k;
   float pitch = app().input().GetAxis("Touch Y") * k;
-  // A broken input device must not spin the view into a state it cannot leave.
-  if (!std::isfinite(yaw)) yaw = 0;
-  if (!std::isfinite(pitch)) pitch = 0;
+  // A broken input device (not a number, or more than ten turns in one frame, which no
+  // drag makes) must not spin the view into a state it cannot leave: it moves nothing.
+  if (!(std::fabs(yaw) <= kMaxTurnPerFrame)) yaw = 0;
+  if (!(std::fabs(pitch) <= kMaxTurnPerFrame)) pitch = 0;
 
   m_CharacterTargetRot = m_CharacterTargetRot * math::Euler(0, yaw, 0);
   m_CameraTargetRot = m_CameraTargetRot * math::Euler(-pitch, 0, 0);
