@@ -78,6 +78,9 @@ void BackendServer::Log(BackendLogLevel level, const std::string& line) const {
 
 void BackendServer::Routes() {
   http_->set_payload_max_length(protocol::kMaxBodyBytes);
+  http_->set_logger([this](const httplib::Request&, const httplib::Response&) {
+    requests_.fetch_add(1, std::memory_order_relaxed);
+  });
   // Statuses set by the library itself (404 route, 413 body too large, 400 bad request)
   // get the same JSON error shape as the handlers' own.
   http_->set_error_handler([](const httplib::Request&, httplib::Response& res) {

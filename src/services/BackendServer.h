@@ -4,6 +4,7 @@
 // sessions and devices only by fingerprint.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -36,6 +37,8 @@ class BackendServer {
   std::uint16_t port() const { return port_; }
   // "http://127.0.0.1:PORT" style, for clients in the same process.
   std::string url() const;
+  // Requests answered so far, refused ones included.
+  std::uint64_t requestCount() const { return requests_.load(std::memory_order_relaxed); }
 
  private:
   void Routes();
@@ -47,6 +50,7 @@ class BackendServer {
   std::thread thread_;
   std::string host_;
   std::uint16_t port_ = 0;
+  std::atomic<std::uint64_t> requests_{0};
 };
 
 }  // namespace hf::services
