@@ -28,11 +28,11 @@ using Clock = std::chrono::steady_clock;
 // The backend program with its stdout on a pipe; killed and reaped if still running.
 class Program {
  public:
-  explicit Program(const std::vector<std::string>& args) {
+  explicit Program(const std::vector<std::string>& args, const char* binary = HF_BACKEND_BINARY) {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return;
     out_ = fds[0];
-    std::vector<std::string> argv{HF_BACKEND_BINARY};
+    std::vector<std::string> argv{binary};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> cargv;
     for (auto& a : argv) cargv.push_back(a.data());
@@ -41,7 +41,7 @@ class Program {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    if (posix_spawn(&pid_, HF_BACKEND_BINARY, &actions, nullptr, cargv.data(), environ) != 0) pid_ = -1;
+    if (posix_spawn(&pid_, binary, &actions, nullptr, cargv.data(), environ) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
   }
@@ -125,6 +125,44 @@ TEST(BackendProgram, PublishesTitleDataAndServesIt) {
   server.Signal(SIGTERM);
   EXPECT_EQ(server.ReadLine(), "hordefall-backend: stopped");
   EXPECT_EQ(server.Wait(), 0);
+}
+
+// A port that was free a moment ago.
+std::uint16_t FreePort(const std::filesystem::path& scratch) {
+  std::string error;
+  auto probe = services::BackendHost::Start(scratch / "probe.db", "127.0.0.1", 0, {}, error);
+  return probe ? probe->port() : 0;
+}
+
+TEST(BackendProgram, TheRoomServerServesTheBackendUnlessToldNotTo) {
+  TempDir dir("server-backend");
+  std::string db = (dir.path() / "server.db").string();
+  ASSERT_EQ(ExitCodeOf({"set-title-data", "Version", "1.8", "--db", db}), 0);
+  std::uint16_t port = FreePort(dir.path());
+  ASSERT_NE(port, 0);
+  httplib::Client http("http://127.0.0.1:" + std::to_string(port));
+  nlohmann::json login{{"titleId", "hordefall"}, {"deviceName", "Pixel"}, {"deviceId", "phone"},
+                       {"createAccount", true}};
+  {
+    Program server({"--host", "127.0.0.1", "--port", "0", "--backend-host", "127.0.0.1",
+                    "--backend-port", std::to_string(port), "--backend-db", db},
+                   HF_SERVER_BINARY);
+    ASSERT_TRUE(server.ReadLine()) << "the room network is up, and the backend before it";
+    auto r = http.Post(services::protocol::kLoginWithDevicePath, login.dump(), "application/json");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200);
+    server.Signal(SIGTERM);
+    EXPECT_EQ(server.Wait(), 0);
+  }
+  {
+    Program server({"--host", "127.0.0.1", "--port", "0", "--backend-port", std::to_string(port),
+                    "--no-backend"},
+                   HF_SERVER_BINARY);
+    ASSERT_TRUE(server.ReadLine());
+    EXPECT_FALSE(http.Post(services::protocol::kLoginWithDevicePath, login.dump(), "application/json"));
+    server.Signal(SIGTERM);
+    EXPECT_EQ(server.Wait(), 0);
+  }
 }
 
 }  // namespace
