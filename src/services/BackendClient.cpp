@@ -24,6 +24,7 @@ void Configure(httplib::Client& client, const BackendClientSettings& s) {
   client.set_connection_timeout(seconds, micros);
   client.set_read_timeout(seconds, micros);
   client.set_write_timeout(seconds, micros);
+  client.set_tcp_nodelay(true);
 }
 
 Reply Read(const httplib::Result& result) {

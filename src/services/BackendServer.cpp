@@ -2,6 +2,11 @@
 
 #include <httplib.h>
 
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <thread>
+
 #include <nlohmann/json.hpp>
 
 #include "services/BackendProtocol.h"
@@ -78,6 +83,23 @@ void BackendServer::Log(BackendLogLevel level, const std::string& line) const {
 
 void BackendServer::Routes() {
   http_->set_payload_max_length(protocol::kMaxBodyBytes);
+  // A kept-alive connection holds a worker until it goes idle: enough workers that many
+  // phones at once never wait for another's connection to time out.
+  http_->new_task_queue = [] {
+    return new httplib::ThreadPool(std::max(64u, 4 * std::thread::hardware_concurrency()));
+  };
+  http_->set_keep_alive_timeout(2);
+  // Small replies: without this, Nagle's algorithm and delayed acknowledgements add tens
+  // of milliseconds to every request on a kept-alive connection.
+  http_->set_tcp_nodelay(true);
+  // The library listens with a backlog of 5, so a burst of phones connecting at once
+  // overflows it and each dropped connection waits a second for its retry. The
+  // listening socket is noted here, before it is bound, to listen again with a larger
+  // backlog once it is (Linux takes a second listen() as a new backlog).
+  http_->set_socket_options([this](socket_t sock) {
+    httplib::default_socket_options(sock);
+    listenSocket_ = sock;
+  });
   http_->set_logger([this](const httplib::Request&, const httplib::Response&) {
     requests_.fetch_add(1, std::memory_order_relaxed);
   });
@@ -185,6 +207,7 @@ bool BackendServer::Start(const std::string& host, std::uint16_t port, std::stri
     error = "cannot listen on " + host + ":" + std::to_string(port);
     return false;
   }
+  if (listenSocket_ >= 0) ::listen(listenSocket_, SOMAXCONN);
   host_ = host;
   port_ = static_cast<std::uint16_t>(bound);
   thread_ = std::thread([this] { http_->listen_after_bind(); });

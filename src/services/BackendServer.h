@@ -51,6 +51,7 @@ class BackendServer {
   std::string host_;
   std::uint16_t port_ = 0;
   std::atomic<std::uint64_t> requests_{0};
+  int listenSocket_ = -1;
 };
 
 }  // namespace hf::services

@@ -215,6 +215,7 @@ LoginOutcome BackendStore::LoginWithDevice(const std::string& deviceId,
   Lease lease(*this, error);
   sqlite3* db = lease.get();
   if (!db) return LoginOutcome::Failed;
+  std::lock_guard writer(writeMutex_);
   Transaction tx(db);
   if (!tx.Begin(error)) return LoginOutcome::Failed;
   const std::int64_t now = NowSeconds();
@@ -298,6 +299,7 @@ bool BackendStore::SetTitleData(const std::string& key, const std::string& value
   Lease lease(*this, error);
   sqlite3* db = lease.get();
   if (!db) return false;
+  std::lock_guard writer(writeMutex_);
   Statement put(db,
                 "INSERT INTO title_data (key, value) VALUES (?1, ?2) "
                 "ON CONFLICT (key) DO UPDATE SET value = excluded.value");

@@ -60,6 +60,10 @@ class BackendStore {
   std::filesystem::path file_;
   std::mutex mutex_;
   std::vector<sqlite3*> idle_;
+  // SQLite lets one writer in at a time and makes the others sleep and retry; queuing
+  // this process's writers here instead hands the lock on without those sleeps. Other
+  // processes on the same file still meet the busy timeout.
+  std::mutex writeMutex_;
 };
 
 }  // namespace hf::services
