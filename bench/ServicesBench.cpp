@@ -79,12 +79,14 @@ void BM_DeviceLogins16Clients(benchmark::State& state) {
           auto t0 = Clock::now();
           bool ok = false;
           if (kept) {
-            auto r = kept->Post(hf::services::protocol::kLoginWithDevicePath, body.dump(), "application/json");
+            auto r = kept->Post(hf::services::protocol::kLoginWithDevicePath, body.dump(),
+                                "application/json");
             ok = r && r->status == 200;
           } else {
             httplib::Client fresh(backend.url());
             fresh.set_tcp_nodelay(true);
-            auto r = fresh.Post(hf::services::protocol::kLoginWithDevicePath, body.dump(), "application/json");
+            auto r = fresh.Post(hf::services::protocol::kLoginWithDevicePath, body.dump(),
+                                "application/json");
             ok = r && r->status == 200;
           }
           auto t1 = Clock::now();
@@ -113,7 +115,11 @@ void BM_DeviceLogins16Clients(benchmark::State& state) {
   state.counters["failures"] = static_cast<double>(failures.load());
   state.SetLabel(keepAlive ? "kept-alive connections" : "a connection per login");
 }
-BENCHMARK(BM_DeviceLogins16Clients)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_DeviceLogins16Clients)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0);
 
 }  // namespace

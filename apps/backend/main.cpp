@@ -6,10 +6,10 @@
 //
 // stdout carries only the status lines that scripts and tests wait for; log lines go
 // to stderr.
-#include <CLI/CLI.hpp>
 #include <signal.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
+#include <CLI/CLI.hpp>
 
 #include <atomic>
 #include <chrono>
@@ -25,7 +25,9 @@ namespace {
 std::atomic<bool> g_stop{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler needs a lock-free flag");
 
-extern "C" void OnStopSignal(int) { g_stop.store(true, std::memory_order_relaxed); }
+extern "C" void OnStopSignal(int) {
+  g_stop.store(true, std::memory_order_relaxed);
+}
 
 bool InstallStopHandlers() {
   struct sigaction sa {};
@@ -42,9 +44,15 @@ void StatusLine(const std::string& line) {
 
 void LogToSpdlog(hf::services::BackendLogLevel level, const std::string& line) {
   switch (level) {
-    case hf::services::BackendLogLevel::Info: spdlog::info("backend: {}", line); break;
-    case hf::services::BackendLogLevel::Warning: spdlog::warn("backend: {}", line); break;
-    case hf::services::BackendLogLevel::Error: spdlog::error("backend: {}", line); break;
+    case hf::services::BackendLogLevel::Info:
+      spdlog::info("backend: {}", line);
+      break;
+    case hf::services::BackendLogLevel::Warning:
+      spdlog::warn("backend: {}", line);
+      break;
+    case hf::services::BackendLogLevel::Error:
+      spdlog::error("backend: {}", line);
+      break;
   }
 }
 

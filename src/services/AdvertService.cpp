@@ -9,9 +9,13 @@ namespace hf::services {
 AdvertService::AdvertService(engine::App& app, AdvertSettings settings)
     : app_(app), settings_(settings) {}
 
-AdvertService* AdvertService::Of(engine::App& app) { return app.services().Get<AdvertService>(); }
+AdvertService* AdvertService::Of(engine::App& app) {
+  return app.services().Get<AdvertService>();
+}
 
-double AdvertService::Now() const { return app_.clock().unscaledNs() * 1e-9; }
+double AdvertService::Now() const {
+  return app_.clock().unscaledNs() * 1e-9;
+}
 
 bool AdvertService::Initialize(const std::string& appKey, const std::vector<AdvertType>& types) {
   if (initialized_ || appKey.empty()) return false;

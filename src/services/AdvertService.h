@@ -18,8 +18,8 @@ namespace hf::services {
 enum class AdvertType { Interstitial };
 
 struct AdvertSettings {
-  bool fill = true;              // whether the network has adverts to give at all
-  double loadDelaySeconds = 1;   // from initialisation, and after each advert shown
+  bool fill = true;             // whether the network has adverts to give at all
+  double loadDelaySeconds = 1;  // from initialisation, and after each advert shown
 };
 
 class AdvertService {

@@ -30,7 +30,8 @@ void Configure(httplib::Client& client, const BackendClientSettings& s) {
 Reply Read(const httplib::Result& result) {
   Reply reply;
   if (!result) {
-    reply.error = {0, "ConnectionError", "no reply from the backend (" + httplib::to_string(result.error()) + ")"};
+    reply.error = {0, "ConnectionError",
+                   "no reply from the backend (" + httplib::to_string(result.error()) + ")"};
     return reply;
   }
   reply.error.httpStatus = result->status;
@@ -80,7 +81,9 @@ BackendClient::~BackendClient() {
   worker_.join();
 }
 
-BackendClient* BackendClient::Of(engine::App& app) { return app.services().Get<BackendClient>(); }
+BackendClient* BackendClient::Of(engine::App& app) {
+  return app.services().Get<BackendClient>();
+}
 
 void BackendClient::Submit(Job job) {
   ++pending_;
@@ -125,7 +128,9 @@ void BackendClient::Pump() {
   }
 }
 
-int BackendClient::pending() const { return pending_; }
+int BackendClient::pending() const {
+  return pending_;
+}
 
 void BackendClient::LoginWithAndroidDeviceID(const std::string& deviceName,
                                              const std::string& deviceId, bool createAccount,
@@ -153,7 +158,8 @@ void BackendClient::LoginWithAndroidDeviceID(const std::string& deviceName,
     }
     LoginResult result;
     result.accountId = id->get<std::int64_t>();
-    result.newlyCreated = created != reply.body.end() && created->is_boolean() && created->get<bool>();
+    result.newlyCreated =
+        created != reply.body.end() && created->is_boolean() && created->get<bool>();
     // The session is handed over on the main thread, where the next call reads it.
     return [this, onSuccess, result, t = token->get<std::string>()] {
       sessionToken_ = t;

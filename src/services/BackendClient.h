@@ -63,7 +63,8 @@ class BackendClient {
 
   // Logs in with an Android device identity; the session is kept for later calls.
   void LoginWithAndroidDeviceID(const std::string& deviceName, const std::string& deviceId,
-                                bool createAccount, std::function<void(const LoginResult&)> onSuccess,
+                                bool createAccount,
+                                std::function<void(const LoginResult&)> onSuccess,
                                 ErrorCallback onError);
   // All keys of the title's data; needs a login first.
   void GetTitleData(std::function<void(const TitleData&)> onSuccess, ErrorCallback onError);

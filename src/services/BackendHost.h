@@ -15,9 +15,9 @@ namespace hf::services {
 class BackendHost {
  public:
   // Null with `error` set when the store cannot be opened or the address bound.
-  static std::unique_ptr<BackendHost> Start(const std::filesystem::path& db, const std::string& host,
-                                            std::uint16_t port, BackendLogSink log,
-                                            std::string& error);
+  static std::unique_ptr<BackendHost> Start(const std::filesystem::path& db,
+                                            const std::string& host, std::uint16_t port,
+                                            BackendLogSink log, std::string& error);
   ~BackendHost();
 
   BackendStore& store() { return *store_; }

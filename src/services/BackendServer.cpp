@@ -45,7 +45,8 @@ bool StringField(const json& body, const char* name, std::size_t maxLength, bool
     return false;
   }
   if (out.size() > maxLength) {
-    problem = std::string("\"") + name + "\" is longer than " + std::to_string(maxLength) + " bytes";
+    problem =
+        std::string("\"") + name + "\" is longer than " + std::to_string(maxLength) + " bytes";
     return false;
   }
   return true;
@@ -53,11 +54,16 @@ bool StringField(const json& body, const char* name, std::size_t maxLength, bool
 
 const char* StatusText(int status) {
   switch (status) {
-    case 400: return "the request is malformed";
-    case 404: return "no such endpoint";
-    case 405: return "the method is not allowed here";
-    case 413: return "the request body is too large";
-    default: return "the request was refused";
+    case 400:
+      return "the request is malformed";
+    case 404:
+      return "no such endpoint";
+    case 405:
+      return "the method is not allowed here";
+    case 413:
+      return "the request body is too large";
+    default:
+      return "the request was refused";
   }
 }
 
@@ -75,7 +81,9 @@ BackendServer::BackendServer(BackendStore& store, BackendLogSink log)
   Routes();
 }
 
-BackendServer::~BackendServer() { Stop(); }
+BackendServer::~BackendServer() {
+  Stop();
+}
 
 void BackendServer::Log(BackendLogLevel level, const std::string& line) const {
   if (log_) log_(level, line);
@@ -152,10 +160,10 @@ void BackendServer::Routes() {
     std::string error;
     switch (store_.LoginWithDevice(deviceId, deviceName, createAccount, login, error)) {
       case LoginOutcome::Ok:
-        Log(BackendLogLevel::Info,
-            "login: account " + std::to_string(login.accountId) +
-                (login.newlyCreated ? " created" : "") + " for device " + Fingerprint(deviceId) +
-                ", session " + Fingerprint(login.sessionToken));
+        Log(BackendLogLevel::Info, "login: account " + std::to_string(login.accountId) +
+                                       (login.newlyCreated ? " created" : "") + " for device " +
+                                       Fingerprint(deviceId) + ", session " +
+                                       Fingerprint(login.sessionToken));
         Reply(res, 200,
               json{{"accountId", login.accountId},
                    {"newlyCreated", login.newlyCreated},
@@ -165,7 +173,8 @@ void BackendServer::Routes() {
         Fail(res, 404, "AccountNotFound", "no account is linked to this device");
         return;
       case LoginOutcome::Failed:
-        Log(BackendLogLevel::Error, "login for device " + Fingerprint(deviceId) + " failed: " + error);
+        Log(BackendLogLevel::Error,
+            "login for device " + Fingerprint(deviceId) + " failed: " + error);
         Fail(res, 500, "InternalError", "the login could not be stored");
         return;
     }
@@ -202,7 +211,8 @@ bool BackendServer::Start(const std::string& host, std::uint16_t port, std::stri
     error = "the backend is already serving";
     return false;
   }
-  int bound = port == 0 ? http_->bind_to_any_port(host) : (http_->bind_to_port(host, port) ? port : -1);
+  int bound =
+      port == 0 ? http_->bind_to_any_port(host) : (http_->bind_to_port(host, port) ? port : -1);
   if (bound <= 0) {
     error = "cannot listen on " + host + ":" + std::to_string(port);
     return false;

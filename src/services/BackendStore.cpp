@@ -37,7 +37,9 @@ std::int64_t NowSeconds() {
       .count();
 }
 
-std::string Message(sqlite3* db) { return db ? sqlite3_errmsg(db) : "out of memory"; }
+std::string Message(sqlite3* db) {
+  return db ? sqlite3_errmsg(db) : "out of memory";
+}
 
 bool Exec(sqlite3* db, const char* sql, std::string& error) {
   char* message = nullptr;
@@ -115,8 +117,8 @@ bool Migrate(sqlite3* db, std::string& error) {
     return false;
   }
   if (version > BackendStore::kSchemaVersion) {
-    error = "the file has schema version " + std::to_string(version) + ", newer than this build's " +
-            std::to_string(BackendStore::kSchemaVersion);
+    error = "the file has schema version " + std::to_string(version) +
+            ", newer than this build's " + std::to_string(BackendStore::kSchemaVersion);
     return false;
   }
   for (int v = version; v < BackendStore::kSchemaVersion; ++v) {

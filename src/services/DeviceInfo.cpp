@@ -14,7 +14,9 @@ constexpr const char* kIdentifierKey = ".deviceUniqueIdentifier";
 
 }  // namespace
 
-DeviceInfo* DeviceInfo::Of(engine::App& app) { return app.services().Get<DeviceInfo>(); }
+DeviceInfo* DeviceInfo::Of(engine::App& app) {
+  return app.services().Get<DeviceInfo>();
+}
 
 std::string DeviceIdentifierOf(engine::SettingsStore& store) {
   std::string id = store.GetString(kIdentifierKey);

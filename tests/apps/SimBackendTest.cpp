@@ -27,7 +27,8 @@ std::vector<Json> EventsOf(SimConfig config) {
   return out;
 }
 
-std::size_t Count(const std::vector<Json>& events, const std::string& type, const std::string& text = "") {
+std::size_t Count(const std::vector<Json>& events, const std::string& type,
+                  const std::string& text = "") {
   std::size_t n = 0;
   for (const Json& e : events) {
     if (e["type"] == type && (text.empty() || e.value("text", "") == text)) ++n;
@@ -46,7 +47,8 @@ SimConfig Config() {
 TEST(SimBackend, PhonesLogInToTheEmbeddedBackendAndAJoinerSeesAnAdvert) {
   std::vector<Json> events = EventsOf(Config());
   EXPECT_EQ(Count(events, "log", "Logged in to the backend"), 2u);
-  EXPECT_EQ(Count(events, "log", "No Version Found"), 2u) << "the embedded backend publishes nothing";
+  EXPECT_EQ(Count(events, "log", "No Version Found"), 2u)
+      << "the embedded backend publishes nothing";
   // The default flow's second phone joins from the room list.
   std::vector<Json> adverts;
   for (const Json& e : events) {

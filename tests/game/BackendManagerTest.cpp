@@ -21,6 +21,7 @@
 #include "services/BackendClient.h"
 #include "services/BackendHost.h"
 #include "services/DeviceInfo.h"
+#include "support/QuietApp.h"
 
 namespace hf::testing {
 namespace {
@@ -139,11 +140,9 @@ TEST_F(VersionCheck, ANewerPublishedVersionShowsThePanelInTheLobbyAndOnEveryRetu
     bool update;
   };
   const Case cases[] = {
-      {"1.6", "1.5", true},
-      {"1.5", "1.5", false},
+      {"1.6", "1.5", true},    {"1.5", "1.5", false},
       {"1.10", "1.9", false},  // numeric: 1.10 is less than 1.9
-      {"1.9", "1.10", true},
-      {"2", "1.5", true},
+      {"1.9", "1.10", true},   {"2", "1.5", true},
       {"1.6", "1.5.1", false},  // an application version that is not a number ends the check
       {"soon", "1.5", false},
   };
@@ -227,6 +226,39 @@ TEST_F(VersionCheck, TheLoadScreenStartsTheAdvertsAndTheCheckThatOutlivesIt) {
       EXPECT_EQ(t->text, "1.5");
     }
   }
+}
+
+TEST(GameVersion, VersionsParseAsInvariantDecimalNumbers) {
+  struct Case {
+    const char* text;
+    bool ok;
+    float value;
+  };
+  const Case cases[] = {
+      {"1.6", true, 1.6f},  {" 1.10 ", true, 1.1f}, {"2", true, 2.0f},
+      {"+1.5", true, 1.5f}, {"1,6", false, 0},      {"1.0.0", false, 0},
+      {"", false, 0},       {"nan", false, 0},      {"v1.6", false, 0},
+  };
+  for (const Case& c : cases) {
+    float value = -1;
+    EXPECT_EQ(ParseVersion(c.text, value), c.ok) << '"' << c.text << '"';
+    if (c.ok) {
+      EXPECT_FLOAT_EQ(value, c.value) << c.text;
+    }
+  }
+}
+
+TEST(GameVersion, TheShippedSettingsHoldANumericVersionAndTheServiceKeys) {
+  App app(testing_support::QuietConfig("settings", GameRegistry(), HF_ASSETS_DIR));
+  engine::AppScope scope(app);
+  const GameSettings* settings = CurrentGameSettings();
+  ASSERT_NE(settings, nullptr);
+  float version = 0;
+  EXPECT_TRUE(ParseVersion(settings->version, version)) << settings->version;
+  EXPECT_EQ(ApplicationVersion(), settings->version);
+  EXPECT_FALSE(settings->backendTitleId.empty());
+  EXPECT_EQ(settings->advertAppKey.size(), 48u);
+  EXPECT_EQ(settings->advertAppKey.find_first_not_of("0123456789abcdefABCDEF"), std::string::npos);
 }
 
 // Adverts: the lobby's room rows and the timed control.

@@ -38,8 +38,9 @@ TEST_F(BackendFixture, TheClientLogsInAndReadsTitleDataOnThePumpingThread) {
         EXPECT_EQ(std::this_thread::get_id(), main);
         EXPECT_TRUE(r.newlyCreated);
         loggedIn = true;
-        client.GetTitleData([&](const services::TitleData& d) { data = d; },
-                            [](const BackendError& e) { ADD_FAILURE() << e.GenerateErrorReport(); });
+        client.GetTitleData(
+            [&](const services::TitleData& d) { data = d; },
+            [](const BackendError& e) { ADD_FAILURE() << e.GenerateErrorReport(); });
       },
       [](const BackendError& e) { ADD_FAILURE() << e.GenerateErrorReport(); });
   EXPECT_FALSE(loggedIn) << "nothing is delivered before a pump";
@@ -61,12 +62,14 @@ TEST_F(BackendFixture, ClientFailuresCarryAReadableReport) {
   std::uint16_t closed = 0;
   {
     std::string error;
-    auto other = services::BackendHost::Start(db().parent_path() / "other.db", "127.0.0.1", 0, {}, error);
+    auto other =
+        services::BackendHost::Start(db().parent_path() / "other.db", "127.0.0.1", 0, {}, error);
     ASSERT_TRUE(other) << error;
     closed = other->port();
   }
   const Case cases[] = {
-      {"refused by the backend", backend().url(), "", 400, "HTTP 400 InvalidRequest: \"deviceId\" must not be empty"},
+      {"refused by the backend", backend().url(), "", 400,
+       "HTTP 400 InvalidRequest: \"deviceId\" must not be empty"},
       {"no backend", "http://127.0.0.1:" + std::to_string(closed), "phone", 0, "ConnectionError"},
   };
   for (const Case& c : cases) {
@@ -79,7 +82,8 @@ TEST_F(BackendFixture, ClientFailuresCarryAReadableReport) {
     PumpAll(client);
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->httpStatus, c.status);
-    EXPECT_EQ(failure->GenerateErrorReport().rfind(c.report, 0), 0u) << failure->GenerateErrorReport();
+    EXPECT_EQ(failure->GenerateErrorReport().rfind(c.report, 0), 0u)
+        << failure->GenerateErrorReport();
     EXPECT_FALSE(client.loggedIn());
   }
 }

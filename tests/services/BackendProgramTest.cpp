@@ -110,9 +110,12 @@ TEST(BackendProgram, PublishesTitleDataAndServesIt) {
   std::optional<std::string> line = server.ReadLine();
   ASSERT_TRUE(line);
   std::smatch m;
-  ASSERT_TRUE(std::regex_search(*line, m, std::regex("listening on 127\\.0\\.0\\.1:(\\d+)"))) << *line;
+  ASSERT_TRUE(std::regex_search(*line, m, std::regex("listening on 127\\.0\\.0\\.1:(\\d+)")))
+      << *line;
   httplib::Client http("http://127.0.0.1:" + m[1].str());
-  nlohmann::json login{{"titleId", "hordefall"}, {"deviceName", "Pixel"}, {"deviceId", "phone"},
+  nlohmann::json login{{"titleId", "hordefall"},
+                       {"deviceName", "Pixel"},
+                       {"deviceId", "phone"},
                        {"createAccount", true}};
   auto r = http.Post(services::protocol::kLoginWithDevicePath, login.dump(), "application/json");
   ASSERT_TRUE(r);
@@ -141,7 +144,9 @@ TEST(BackendProgram, TheRoomServerServesTheBackendUnlessToldNotTo) {
   std::uint16_t port = FreePort(dir.path());
   ASSERT_NE(port, 0);
   httplib::Client http("http://127.0.0.1:" + std::to_string(port));
-  nlohmann::json login{{"titleId", "hordefall"}, {"deviceName", "Pixel"}, {"deviceId", "phone"},
+  nlohmann::json login{{"titleId", "hordefall"},
+                       {"deviceName", "Pixel"},
+                       {"deviceId", "phone"},
                        {"createAccount", true}};
   {
     Program server({"--host", "127.0.0.1", "--port", "0", "--backend-host", "127.0.0.1",
@@ -159,7 +164,8 @@ TEST(BackendProgram, TheRoomServerServesTheBackendUnlessToldNotTo) {
                     "--no-backend"},
                    HF_SERVER_BINARY);
     ASSERT_TRUE(server.ReadLine());
-    EXPECT_FALSE(http.Post(services::protocol::kLoginWithDevicePath, login.dump(), "application/json"));
+    EXPECT_FALSE(
+        http.Post(services::protocol::kLoginWithDevicePath, login.dump(), "application/json"));
     server.Signal(SIGTERM);
     EXPECT_EQ(server.Wait(), 0);
   }

@@ -23,7 +23,9 @@ using nlohmann::json;
 using services::protocol::kLoginWithDevicePath;
 using services::protocol::kTitleDataPath;
 
-json Body(const httplib::Result& r) { return json::parse(r->body, nullptr, false); }
+json Body(const httplib::Result& r) {
+  return json::parse(r->body, nullptr, false);
+}
 
 TEST_F(BackendFixture, ADeviceLoginCreatesOneAccountAndReadsTheTitleData) {
   std::string error;
@@ -64,7 +66,9 @@ TEST_F(BackendFixture, MalformedRequestsGetAJsonErrorAndChangeNothing) {
   ASSERT_TRUE(backend().store().SetTitleData("Version", "1.5", error));
   ASSERT_EQ(Login("existing")->status, 200);
 
-  json valid{{"titleId", "hordefall"}, {"deviceName", "Pixel"}, {"deviceId", "d1"},
+  json valid{{"titleId", "hordefall"},
+             {"deviceName", "Pixel"},
+             {"deviceId", "d1"},
              {"createAccount", true}};
   auto without = [&](const char* key) {
     json j = valid;
@@ -134,7 +138,8 @@ TEST(BackendStore, RefusesAFileWrittenByANewerSchema) {
   auto file = dir.path() / "future.db";
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-  std::string pragma = "PRAGMA user_version = " + std::to_string(services::BackendStore::kSchemaVersion + 1);
+  std::string pragma =
+      "PRAGMA user_version = " + std::to_string(services::BackendStore::kSchemaVersion + 1);
   ASSERT_EQ(sqlite3_exec(db, pragma.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
   sqlite3_close(db);
   std::string error;
@@ -180,9 +185,11 @@ TEST_F(BackendFixture, LogLinesNeverShowTokensOrDeviceIdentifiers) {
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(this->db().c_str(), &db), SQLITE_OK);
   sqlite3_stmt* stmt = nullptr;
-  ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT token_hash FROM sessions", -1, &stmt, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT token_hash FROM sessions", -1, &stmt, nullptr),
+            SQLITE_OK);
   ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
-  EXPECT_EQ(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)), services::Sha256Hex(token));
+  EXPECT_EQ(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)),
+            services::Sha256Hex(token));
   sqlite3_finalize(stmt);
   sqlite3_close(db);
 }

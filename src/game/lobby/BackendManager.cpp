@@ -20,7 +20,9 @@ void BackendManager::Awake() {
   });
 }
 
-void BackendManager::OnDestroy() { *alive_ = false; }
+void BackendManager::OnDestroy() {
+  *alive_ = false;
+}
 
 void BackendManager::Start() {
   services::BackendClient* client = services::BackendClient::Of(app());
