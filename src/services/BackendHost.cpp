@@ -1,5 +1,7 @@
 #include "services/BackendHost.h"
 
+#include <nlohmann/json.hpp>
+
 namespace hf::services {
 
 std::unique_ptr<BackendHost> BackendHost::Start(const std::filesystem::path& db,
@@ -26,6 +28,14 @@ bool IsValidTitleData(const std::string& key, const std::string& value, std::str
   }
   if (value.size() > 1024) {
     error = "a title data value is at most 1024 bytes long";
+    return false;
+  }
+  // Replies are JSON, which carries only valid UTF-8.
+  try {
+    (void)nlohmann::json(key).dump();
+    (void)nlohmann::json(value).dump();
+  } catch (const nlohmann::json::exception&) {
+    error = "a title data key and value must be valid UTF-8 text";
     return false;
   }
   return true;

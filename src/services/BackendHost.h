@@ -32,7 +32,8 @@ class BackendHost {
 };
 
 // Checks a title-data entry as published from the command line: a non-empty key of at
-// most 128 bytes and a value of at most 1024; false with `error` set otherwise.
+// most 128 bytes and a value of at most 1024, both valid UTF-8; false with `error` set
+// otherwise.
 bool IsValidTitleData(const std::string& key, const std::string& value, std::string& error);
 
 }  // namespace hf::services

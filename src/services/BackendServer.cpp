@@ -220,9 +220,13 @@ bool BackendServer::Start(const std::string& host, std::uint16_t port, std::stri
   if (listenSocket_ >= 0) ::listen(listenSocket_, SOMAXCONN);
   host_ = host;
   port_ = static_cast<std::uint16_t>(bound);
-  thread_ = std::thread([this] { http_->listen_after_bind(); });
-  // stop() before the loop has started would be lost: wait until it runs.
-  while (!http_->is_running()) std::this_thread::yield();
+  auto ended = std::make_shared<std::atomic<bool>>(false);
+  thread_ = std::thread([this, ended] {
+    http_->listen_after_bind();
+    ended->store(true);
+  });
+  // stop() before the loop has started would be lost: wait until it runs (or has ended).
+  while (!http_->is_running() && !ended->load()) std::this_thread::yield();
   Log(BackendLogLevel::Info, "listening on " + host_ + ":" + std::to_string(port_));
   return true;
 }

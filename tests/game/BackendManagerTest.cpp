@@ -210,6 +210,29 @@ TEST_F(VersionCheck, AFailedLoginLogsItsThreeLinesAndAsksNothingMore) {
   EXPECT_FALSE(PanelShown());
 }
 
+TEST_F(VersionCheck, AFailedTitleDataRequestIsLoggedAndShowsNothing) {
+  Publish("Version", "1.6");
+  StartPhone();
+  Load("Lobby");
+  BackendManager& manager = AddBackendManager();
+  sim_->Step();  // the login is on its way to the backend
+  std::uint16_t closed = 0;
+  {
+    std::string error;
+    auto gone = services::BackendHost::Start(dir_.path() / "gone.db", "127.0.0.1", 0, {}, error);
+    ASSERT_TRUE(gone) << error;
+    closed = gone->port();
+  }
+  // The title data request goes to a backend that is no longer there.
+  client().settings().baseUrl = "http://127.0.0.1:" + std::to_string(closed);
+  RunUntilAnswered();
+  EXPECT_TRUE(app().log().Contains(LogLevel::Log, "Logged in to the backend"));
+  EXPECT_TRUE(app().log().Contains(LogLevel::Log, "Got error getting titleData:"));
+  EXPECT_EQ(app().log().Count(LogLevel::Log, "ConnectionError"), 1u);
+  EXPECT_FALSE(manager.needUpdate);
+  EXPECT_FALSE(PanelShown());
+}
+
 TEST_F(VersionCheck, TheLoadScreenStartsTheAdvertsAndTheCheckThatOutlivesIt) {
   Publish("Version", "1.6");
   StartPhone();

@@ -105,6 +105,7 @@ TEST(BackendProgram, PublishesTitleDataAndServesIt) {
   EXPECT_EQ(ExitCodeOf({"set-title-data", "Version", "1.6", "--db", db}), 0);
   EXPECT_EQ(ExitCodeOf({"set-title-data", "", "1.6", "--db", db}), 2) << "an empty key is refused";
   EXPECT_EQ(ExitCodeOf({"set-title-data", "Version"}), 2) << "no value and no file";
+  EXPECT_EQ(ExitCodeOf({"set-title-data", "Version", "1.6\xff", "--db", db}), 2) << "not UTF-8";
 
   Program server({"--db", db, "--host", "127.0.0.1", "--port", "0"});
   std::optional<std::string> line = server.ReadLine();
