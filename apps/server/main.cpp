@@ -19,6 +19,7 @@
 #include "net/server/RoomServer.h"
 #include "net/transport/EnetTransport.h"
 #include "net/transport/TimeSource.h"
+#include "services/BackendHost.h"
 
 namespace {
 
@@ -144,12 +145,64 @@ int RunRoomNetwork(const RoomNetworkOptions& o) {
   return 0;
 }
 
+// ---- The backend (HTTP + SQLite), served beside the room network ----
+
+struct BackendServiceOptions {
+  bool enabled = true;
+  std::string host = "0.0.0.0";
+  std::uint16_t port = 8080;
+  std::string db = "hordefall-backend.db";
+  CLI::Option* portOption = nullptr;
+};
+
+void AddBackendOptions(CLI::App& cli, BackendServiceOptions& o) {
+  const std::string group = "Backend";
+  o.portOption = cli.add_option("--backend-port", o.port, "TCP port of the backend; 0 picks a free one")
+                     ->capture_default_str()
+                     ->check(CLI::Range(0, 65535))
+                     ->group(group);
+  cli.add_option("--backend-host", o.host, "Address the backend listens on")
+      ->capture_default_str()
+      ->group(group);
+  cli.add_option("--backend-db", o.db, "SQLite file of the backend's accounts and title data")
+      ->capture_default_str()
+      ->group(group);
+  cli.add_flag("--no-backend", [&o](std::int64_t) { o.enabled = false; }, "Serve the room network only")
+      ->group(group);
+}
+
+// The backend, or null when it is off. A backend asked for by port that cannot start
+// is fatal (`fatal` set); on its default port the room network goes on without it.
+std::unique_ptr<hf::services::BackendHost> StartBackend(const BackendServiceOptions& o, bool& fatal) {
+  fatal = false;
+  if (!o.enabled) return nullptr;
+  std::string error;
+  auto backend = hf::services::BackendHost::Start(
+      o.db, o.host, o.port,
+      [](hf::services::BackendLogLevel level, const std::string& line) {
+        switch (level) {
+          case hf::services::BackendLogLevel::Info: spdlog::info("backend: {}", line); break;
+          case hf::services::BackendLogLevel::Warning: spdlog::warn("backend: {}", line); break;
+          case hf::services::BackendLogLevel::Error: spdlog::error("backend: {}", line); break;
+        }
+      },
+      error);
+  if (!backend) {
+    fatal = o.portOption && o.portOption->count() > 0;
+    spdlog::error("cannot start the backend: {}{}", error,
+                  fatal ? "" : "; the room network runs without it (see --backend-port, --no-backend)");
+  }
+  return backend;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   ServerOptions options;
   CLI::App cli{"Hordefall dedicated server", "hordefall-server"};
   AddOptions(cli, options);
+  BackendServiceOptions backendOptions;
+  AddBackendOptions(cli, backendOptions);
   try {
     cli.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -166,5 +219,10 @@ int main(int argc, char** argv) {
     spdlog::error("cannot install the signal handlers");
     return 1;
   }
-  return RunRoomNetwork(options.roomNetwork);
+  bool backendFatal = false;
+  auto backend = StartBackend(backendOptions, backendFatal);
+  if (backendFatal) return 1;
+  int rc = RunRoomNetwork(options.roomNetwork);
+  backend.reset();
+  return rc;
 }

@@ -12,6 +12,7 @@
 #include "net/client/RoomClient.h"
 #include "net/server/RoomServer.h"
 #include "net/view/NetworkView.h"
+#include "services/AdvertService.h"
 
 namespace hf::sim {
 namespace {
@@ -49,6 +50,12 @@ AppRecorder::AppRecorder(engine::App& app, net::RoomClient& client, EventLog& lo
   audioListener_ = app_.audio().AddListener([this](const engine::AudioPlay& play) {
     Emit("sound", Json{{"clip", play.clip}, {"source", play.source}});
   });
+  if (services::AdvertService* ads = services::AdvertService::Of(app_)) {
+    // The service outlives the recorder, and keeps its listeners.
+    ads->AddShownListener([this, alive](const std::string& format) {
+      if (*alive) Emit("advert", Json{{"format", format}});
+    });
+  }
 
   net::NetworkTrace& trace = client_.trace();
   trace.rpcSent = [this](const net::NetworkView& view, const std::string& method,

@@ -29,7 +29,8 @@ bool ParseHostPort(const std::string& text, std::string& host, std::uint16_t& po
 
 std::optional<int> ParseCommandLine(const std::vector<std::string>& args, SimConfig& config,
                                     std::ostream& out, std::ostream& err) {
-  CLI::App cli{"Hordefall headless game simulator: an embedded room server and N phone Apps",
+  CLI::App cli{"Hordefall headless game simulator: an embedded room server, an embedded backend "
+               "(its SQLite file in the run's scratch folder) and N phone Apps",
                "hordefall-sim"};
   std::string transport = "loopback";
   std::string server;
@@ -54,6 +55,12 @@ std::optional<int> ParseCommandLine(const std::vector<std::string>& args, SimCon
                            ->capture_default_str()
                            ->check(CLI::IsMember({"loopback", "enet"}));
   cli.add_option("--server", server, "An external hordefall-server at HOST:PORT (implies enet)");
+  cli.add_option("--backend", config.backendUrl,
+                 "An external hordefall-backend at http://HOST:PORT instead of the embedded one")
+      ->check([](const std::string& url) {
+        return url.rfind("http://", 0) == 0 && url.size() > 7 ? std::string()
+                                                               : "'" + url + "' is not http://HOST:PORT";
+      });
   cli.add_option("--latency", config.latencyMs, "Loopback: one-way latency in milliseconds")
       ->capture_default_str()
       ->check(CLI::NonNegativeNumber);

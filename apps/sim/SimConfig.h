@@ -20,6 +20,7 @@ struct SimConfig {
   TransportKind transport = TransportKind::Loopback;
   std::string serverHost;  // set: an external server (ENet)
   std::uint16_t serverPort = 0;
+  std::string backendUrl;  // set: an external backend ("http://HOST:PORT"); else an embedded one
   double latencyMs = 0, jitterMs = 0, loss = 0;
   bool realtime = false;
   bool freshDevices = false;

@@ -14,6 +14,10 @@
 #include "game/GameTypes.h"
 #include "net/sim/SimHarness.h"
 #include "physics/PhysicsSetup.h"
+#include "services/AdvertService.h"
+#include "services/BackendClient.h"
+#include "services/BackendHost.h"
+#include "services/DeviceInfo.h"
 #include "sim/AppRecorder.h"
 #include "sim/DefaultFlow.h"
 #include "sim/LiveView.h"
@@ -91,11 +95,28 @@ Simulator::Simulator(SimConfig config, std::ostream& notes, std::ostream* events
   o.externalPort = config_.serverPort;
   o.echoLog = false;
   o.label = Label;
+  // The backend: the one named on the command line, or one of the run's own.
+  std::string backendUrl = config_.backendUrl;
+  if (backendUrl.empty()) {
+    std::string error;
+    backend_ = services::BackendHost::Start(scratch_->path() / "backend.db", "127.0.0.1", 0, {}, error);
+    if (!backend_) throw std::runtime_error("cannot start the embedded backend: " + error);
+    backendUrl = backend_->url();
+  }
+  services::BackendClientSettings backendSettings;
+  backendSettings.baseUrl = backendUrl;
+  // On the virtual clock a reply comes in the frame after its request, so a seed gives
+  // the same run however fast the machine answers.
+  backendSettings.waitForReplies = config_.transport == TransportKind::Loopback;
+
   bool fresh = config_.freshDevices;
-  o.setupApp = [fresh](engine::App& app, int) {
+  o.setupApp = [fresh, backendSettings](engine::App& app, int) {
     physics::InstallPhysics(app);
     // A device that remembers its player; a fresh one lets the lobby draw a name.
     if (!fresh) app.settings().SetString(kNicknameKey, app.label());
+    services::InstallDeviceInfo(app, app.label());
+    services::InstallBackendClient(app, backendSettings);
+    services::InstallAdvertService(app);
   };
   harness_ = std::make_unique<net::SimHarness>(std::move(o));
 
@@ -128,6 +149,7 @@ Simulator::~Simulator() {
   recorders_.clear();
   if (harness_ && harness_->server()) harness_->server()->SetLogSink({});
   harness_.reset();
+  backend_.reset();
 }
 
 void Simulator::ChooseRoom() {

@@ -20,6 +20,9 @@
 namespace hf::net {
 class SimHarness;
 }
+namespace hf::services {
+class BackendHost;
+}
 
 namespace hf::sim {
 
@@ -81,6 +84,7 @@ class Simulator {
   bool scripted_ = false;
   std::string mode_, map_;
   std::unique_ptr<ScratchDir> scratch_;
+  std::unique_ptr<services::BackendHost> backend_;  // the embedded one; outlives the phones
   EventLog events_;
   std::unique_ptr<net::SimHarness> harness_;
   std::vector<std::unique_ptr<AppRecorder>> recorders_;

@@ -120,7 +120,7 @@ void Lobby::Connect() {
     return;
   }
   client->logLevel = net::NetworkLogLevel::Full;
-  if (client->ConnectUsingSettings(kGameVersion)) return;
+  if (client->ConnectUsingSettings(ApplicationVersion())) return;
   // A lobby loaded while the connection is still up has nothing to wait for.
   if (client->InLobby()) OnJoinedLobby();
 }

@@ -1,5 +1,9 @@
 #include "engine/data/TypeRegistry.h"
 #include "game/GameTypes.h"
+#include "game/core/GameVersion.h"
+#include "game/lobby/Advertising.h"
+#include "game/lobby/BackendManager.h"
+#include "game/lobby/VersionText.h"
 #include "game/lobby/LoadScreen.h"
 #include "game/lobby/Lobby.h"
 #include "game/lobby/LobbyPanels.h"
@@ -58,6 +62,19 @@ void RegisterLobbyTypes(engine::TypeRegistry& r) {
       .Field("progressText", &LoadScreen::progressText)
       .Field("timer", &LoadScreen::timer)
       .Method("LoadLobby", &LoadScreen::LoadLobby, kMessage);
+
+  r.AddAsset<GameSettings>("GameSettings")
+      .Field("version", &GameSettings::version)
+      .Field("backendTitleId", &GameSettings::backendTitleId)
+      .Field("advertAppKey", &GameSettings::advertAppKey);
+  r.AddComponent<BackendManager>("BackendManager").Field("needUpdate", &BackendManager::needUpdate);
+  r.AddComponent<VersionText>("VersionText");
+  r.AddComponent<Advertising>("Advertising")
+      .Field("appKey", &Advertising::appKey)
+      .Field("timeBetweenAdd", &Advertising::timeBetweenAdd)
+      .Field("timerFinish", &Advertising::timerFinish)
+      .Method("ShowInterstitial", &Advertising::ShowInterstitial, kMessage)
+      .Method("ShowInterstitialTimer", &Advertising::ShowInterstitialTimer, kMessage);
 }
 
 }  // namespace hf

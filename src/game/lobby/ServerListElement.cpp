@@ -2,6 +2,7 @@
 
 #include "engine/core/App.h"
 #include "game/core/PropiertiesKeys.h"
+#include "game/lobby/Advertising.h"
 #include "game/lobby/Lobby.h"
 #include "net/client/RoomClient.h"
 
@@ -31,7 +32,7 @@ void ServerListElement::Setup(const net::RoomInfo& entry) {
 
 void ServerListElement::JoinServer() {
   if (room_info.players >= room_info.maxPlayers) return;
-  // The interstitial advert is shown here by the advert service once it exists.
+  if (Advertising* ads = Advertising::Instance()) ads->ShowInterstitial();
   if (Lobby* lobby = Lobby::Instance()) {
     lobby->ActivePanel("Connect");
   } else {

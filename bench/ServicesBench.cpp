@@ -1,0 +1,127 @@
+// The backend over loopback: device logins per second with 16 phones logging in at
+// once, and the 99th percentile of a login's latency. Each login is of a new device,
+// so every one writes an account and a session; with a fresh connection per login (as
+// a phone's first call) and with one kept-alive connection per phone.
+#include <benchmark/benchmark.h>
+#include <httplib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "services/BackendHost.h"
+#include "services/BackendProtocol.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
+
+constexpr int kClients = 16;
+constexpr int kLoginsPerClient = 25;
+
+class BenchBackend {
+ public:
+  BenchBackend() {
+    std::random_device seed;
+    dir_ = fs::temp_directory_path() / ("hf-services-bench-" + std::to_string(seed()));
+    fs::create_directories(dir_);
+    std::string error;
+    host_ = hf::services::BackendHost::Start(dir_ / "bench.db", "127.0.0.1", 0, {}, error);
+    if (!host_) throw std::runtime_error(error);
+  }
+  ~BenchBackend() {
+    host_.reset();
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  std::string url() const { return host_->url(); }
+
+ private:
+  fs::path dir_;
+  std::unique_ptr<hf::services::BackendHost> host_;
+};
+
+void BM_DeviceLogins16Clients(benchmark::State& state) {
+  const bool keepAlive = state.range(0) != 0;
+  BenchBackend backend;
+  std::atomic<long> nextDevice{0};
+  std::vector<double> latenciesMs;
+  std::atomic<long> failures{0};
+  double seconds = 0;
+  long logins = 0;
+
+  for (auto _ : state) {
+    std::vector<std::vector<double>> perClient(kClients);
+    std::vector<std::thread> clients;
+    auto start = Clock::now();
+    for (int c = 0; c < kClients; ++c) {
+      clients.emplace_back([&, c] {
+        std::unique_ptr<httplib::Client> kept;
+        if (keepAlive) {
+          kept = std::make_unique<httplib::Client>(backend.url());
+          kept->set_keep_alive(true);
+          kept->set_tcp_nodelay(true);
+        }
+        for (int i = 0; i < kLoginsPerClient; ++i) {
+          nlohmann::json body{{"titleId", "hordefall"},
+                              {"deviceName", "Bench phone"},
+                              {"deviceId", "bench-device-" + std::to_string(nextDevice++)},
+                              {"createAccount", true}};
+          auto t0 = Clock::now();
+          bool ok = false;
+          if (kept) {
+            auto r = kept->Post(hf::services::protocol::kLoginWithDevicePath, body.dump(),
+                                "application/json");
+            ok = r && r->status == 200;
+          } else {
+            httplib::Client fresh(backend.url());
+            fresh.set_tcp_nodelay(true);
+            auto r = fresh.Post(hf::services::protocol::kLoginWithDevicePath, body.dump(),
+                                "application/json");
+            ok = r && r->status == 200;
+          }
+          auto t1 = Clock::now();
+          if (!ok) ++failures;
+          perClient[c].push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+        }
+      });
+    }
+    for (auto& t : clients) t.join();
+    double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    state.SetIterationTime(elapsed);
+    seconds += elapsed;
+    logins += kClients * kLoginsPerClient;
+    for (auto& v : perClient) latenciesMs.insert(latenciesMs.end(), v.begin(), v.end());
+  }
+
+  std::sort(latenciesMs.begin(), latenciesMs.end());
+  auto percentile = [&](double p) {
+    if (latenciesMs.empty()) return 0.0;
+    auto i = static_cast<std::size_t>(p * static_cast<double>(latenciesMs.size() - 1));
+    return latenciesMs[i];
+  };
+  state.counters["logins_per_s"] = seconds > 0 ? static_cast<double>(logins) / seconds : 0;
+  state.counters["p50_ms"] = percentile(0.50);
+  state.counters["p99_ms"] = percentile(0.99);
+  state.counters["failures"] = static_cast<double>(failures.load());
+  state.SetLabel(keepAlive ? "kept-alive connections" : "a connection per login");
+}
+BENCHMARK(BM_DeviceLogins16Clients)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,213 @@
+#include "services/BackendClient.h"
+
+#include <httplib.h>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/App.h"
+#include "services/BackendProtocol.h"
+
+namespace hf::services {
+namespace {
+
+using nlohmann::json;
+
+struct Reply {
+  BackendError error;  // httpStatus 200 and no error code on success
+  json body;
+  bool ok() const { return error.error.empty(); }
+};
+
+void Configure(httplib::Client& client, const BackendClientSettings& s) {
+  auto seconds = static_cast<time_t>(s.timeoutSeconds);
+  auto micros = static_cast<time_t>((s.timeoutSeconds - static_cast<double>(seconds)) * 1e6);
+  client.set_connection_timeout(seconds, micros);
+  client.set_read_timeout(seconds, micros);
+  client.set_write_timeout(seconds, micros);
+  client.set_tcp_nodelay(true);
+}
+
+Reply Read(const httplib::Result& result) {
+  Reply reply;
+  if (!result) {
+    reply.error = {0, "ConnectionError",
+                   "no reply from the backend (" + httplib::to_string(result.error()) + ")"};
+    return reply;
+  }
+  reply.error.httpStatus = result->status;
+  json body = json::parse(result->body, nullptr, /*allow_exceptions=*/false);
+  if (result->status == 200) {
+    if (body.is_object()) {
+      reply.body = std::move(body);
+    } else {
+      reply.error.error = "InvalidReply";
+      reply.error.errorMessage = "the backend's reply is not a JSON object";
+    }
+    return reply;
+  }
+  reply.error.error = "HttpError";
+  reply.error.errorMessage = "the backend refused the request";
+  if (body.is_object()) {
+    if (auto it = body.find("error"); it != body.end() && it->is_string()) reply.error.error = *it;
+    if (auto it = body.find("errorMessage"); it != body.end() && it->is_string())
+      reply.error.errorMessage = *it;
+  }
+  return reply;
+}
+
+BackendError Malformed(int status, const std::string& what) {
+  return {status, "InvalidReply", what};
+}
+
+}  // namespace
+
+std::string BackendError::GenerateErrorReport() const {
+  std::string out = httpStatus > 0 ? "HTTP " + std::to_string(httpStatus) + " " : "";
+  out += error.empty() ? "Error" : error;
+  if (!errorMessage.empty()) out += ": " + errorMessage;
+  return out;
+}
+
+BackendClient::BackendClient(BackendClientSettings settings) : settings_(std::move(settings)) {
+  worker_ = std::thread([this] { WorkerLoop(); });
+}
+
+BackendClient::~BackendClient() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  worker_.join();
+}
+
+BackendClient* BackendClient::Of(engine::App& app) {
+  return app.services().Get<BackendClient>();
+}
+
+void BackendClient::Submit(Job job) {
+  ++pending_;
+  {
+    std::lock_guard lock(mutex_);
+    jobs_.push_back(std::move(job));
+    ++inFlight_;
+  }
+  wake_.notify_one();
+}
+
+void BackendClient::WorkerLoop() {
+  for (;;) {
+    Job job;
+    {
+      std::unique_lock lock(mutex_);
+      wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+      if (stopping_) return;
+      job = std::move(jobs_.front());
+      jobs_.pop_front();
+    }
+    Delivery delivery = job();
+    {
+      std::lock_guard lock(mutex_);
+      replies_.push_back(std::move(delivery));
+      --inFlight_;
+    }
+    done_.notify_all();
+  }
+}
+
+void BackendClient::Pump() {
+  std::deque<Delivery> ready;
+  {
+    std::unique_lock lock(mutex_);
+    if (settings_.waitForReplies) done_.wait(lock, [this] { return inFlight_ == 0; });
+    ready.swap(replies_);
+  }
+  for (Delivery& d : ready) {
+    --pending_;
+    d();
+  }
+}
+
+int BackendClient::pending() const {
+  return pending_;
+}
+
+void BackendClient::LoginWithAndroidDeviceID(const std::string& deviceName,
+                                             const std::string& deviceId, bool createAccount,
+                                             std::function<void(const LoginResult&)> onSuccess,
+                                             ErrorCallback onError) {
+  json request{{"titleId", settings_.titleId},
+               {"deviceName", deviceName},
+               {"deviceId", deviceId},
+               {"createAccount", createAccount}};
+  BackendClientSettings s = settings_;
+  Submit([this, s, body = request.dump(), onSuccess = std::move(onSuccess),
+          onError = std::move(onError)]() -> Delivery {
+    httplib::Client http(s.baseUrl);
+    Configure(http, s);
+    Reply reply = Read(http.Post(protocol::kLoginWithDevicePath, body, "application/json"));
+    if (!reply.ok()) return [onError, e = reply.error] { onError(e); };
+    auto id = reply.body.find("accountId");
+    auto token = reply.body.find("sessionToken");
+    auto created = reply.body.find("newlyCreated");
+    if (id == reply.body.end() || !id->is_number_integer() || token == reply.body.end() ||
+        !token->is_string() || token->get<std::string>().empty()) {
+      return [onError, e = Malformed(200, "the login reply has no account or session")] {
+        onError(e);
+      };
+    }
+    LoginResult result;
+    result.accountId = id->get<std::int64_t>();
+    result.newlyCreated =
+        created != reply.body.end() && created->is_boolean() && created->get<bool>();
+    // The session is handed over on the main thread, where the next call reads it.
+    return [this, onSuccess, result, t = token->get<std::string>()] {
+      sessionToken_ = t;
+      onSuccess(result);
+    };
+  });
+}
+
+void BackendClient::GetTitleData(std::function<void(const TitleData&)> onSuccess,
+                                 ErrorCallback onError) {
+  if (!loggedIn()) {
+    // Still answered between frames, never from inside the caller.
+    Submit([onError]() -> Delivery {
+      return [onError] { onError({0, "NotAuthenticated", "log in before asking for title data"}); };
+    });
+    return;
+  }
+  BackendClientSettings s = settings_;
+  Submit([s, token = sessionToken_, onSuccess = std::move(onSuccess),
+          onError = std::move(onError)]() -> Delivery {
+    httplib::Client http(s.baseUrl);
+    Configure(http, s);
+    httplib::Headers headers{{"Authorization", "Bearer " + token}};
+    Reply reply = Read(http.Get(protocol::kTitleDataPath, headers));
+    if (!reply.ok()) return [onError, e = reply.error] { onError(e); };
+    TitleData data;
+    auto it = reply.body.find("data");
+    if (it != reply.body.end() && !it->is_null()) {
+      if (!it->is_object()) {
+        return [onError, e = Malformed(200, "the title data is not a JSON object")] { onError(e); };
+      }
+      data.emplace();
+      for (auto& [key, value] : it->items()) {
+        if (value.is_string()) (*data)[key] = value.get<std::string>();
+      }
+    }
+    return [onSuccess, data] { onSuccess(data); };
+  });
+}
+
+BackendClient& InstallBackendClient(engine::App& app, BackendClientSettings settings) {
+  auto client = std::make_shared<BackendClient>(std::move(settings));
+  app.services().Set(client);
+  std::weak_ptr<BackendClient> weak = client;
+  app.AddBeforeFrameHook([weak] {
+    if (auto c = weak.lock()) c->Pump();
+  });
+  return *client;
+}
+
+}  // namespace hf::services

@@ -1,0 +1,23 @@
+// What the backend's client and server say to each other over HTTP: paths, JSON field
+// names and limits. Requests and replies are JSON objects; an error reply is
+// {"error": code, "errorMessage": text} with a 4xx or 5xx status.
+#pragma once
+
+#include <cstddef>
+
+namespace hf::services::protocol {
+
+// POST {"titleId", "deviceName", "deviceId", "createAccount"}
+//   -> {"accountId", "newlyCreated", "sessionToken"}; 404 "AccountNotFound" when the device
+//   has no account and none is to be created.
+inline constexpr const char* kLoginWithDevicePath = "/v1/login/device";
+// GET with "Authorization: Bearer <sessionToken>" -> {"data": {key: value, ...}}.
+inline constexpr const char* kTitleDataPath = "/v1/title-data";
+
+// Request bodies above this are refused unread.
+inline constexpr std::size_t kMaxBodyBytes = 4096;
+inline constexpr std::size_t kMaxTitleIdLength = 64;
+inline constexpr std::size_t kMaxDeviceIdLength = 128;
+inline constexpr std::size_t kMaxDeviceNameLength = 128;
+
+}  // namespace hf::services::protocol

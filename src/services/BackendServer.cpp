@@ -1,0 +1,245 @@
+#include "services/BackendServer.h"
+
+#include <httplib.h>
+
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "services/BackendProtocol.h"
+#include "services/BackendStore.h"
+#include "services/Sha256.h"
+
+namespace hf::services {
+namespace {
+
+using nlohmann::json;
+
+void Reply(httplib::Response& res, int status, const json& body) {
+  res.status = status;
+  res.set_content(body.dump(), "application/json");
+}
+
+void Fail(httplib::Response& res, int status, const std::string& code, const std::string& message) {
+  Reply(res, status, json{{"error", code}, {"errorMessage", message}});
+}
+
+// A required string field of at most `maxLength` bytes; `allowEmpty` for those that may be "".
+bool StringField(const json& body, const char* name, std::size_t maxLength, bool allowEmpty,
+                 std::string& out, std::string& problem) {
+  auto it = body.find(name);
+  if (it == body.end()) {
+    problem = std::string("missing field \"") + name + "\"";
+    return false;
+  }
+  if (!it->is_string()) {
+    problem = std::string("\"") + name + "\" must be a string";
+    return false;
+  }
+  out = it->get<std::string>();
+  if (out.empty() && !allowEmpty) {
+    problem = std::string("\"") + name + "\" must not be empty";
+    return false;
+  }
+  if (out.size() > maxLength) {
+    problem =
+        std::string("\"") + name + "\" is longer than " + std::to_string(maxLength) + " bytes";
+    return false;
+  }
+  return true;
+}
+
+const char* StatusText(int status) {
+  switch (status) {
+    case 400:
+      return "the request is malformed";
+    case 404:
+      return "no such endpoint";
+    case 405:
+      return "the method is not allowed here";
+    case 413:
+      return "the request body is too large";
+    default:
+      return "the request was refused";
+  }
+}
+
+std::string BearerToken(const httplib::Request& req) {
+  static constexpr std::string_view kPrefix = "Bearer ";
+  std::string header = req.get_header_value("Authorization");
+  if (header.size() <= kPrefix.size() || header.compare(0, kPrefix.size(), kPrefix) != 0) return "";
+  return header.substr(kPrefix.size());
+}
+
+}  // namespace
+
+BackendServer::BackendServer(BackendStore& store, BackendLogSink log)
+    : store_(store), log_(std::move(log)), http_(std::make_unique<httplib::Server>()) {
+  Routes();
+}
+
+BackendServer::~BackendServer() {
+  Stop();
+}
+
+void BackendServer::Log(BackendLogLevel level, const std::string& line) const {
+  if (log_) log_(level, line);
+}
+
+void BackendServer::Routes() {
+  http_->set_payload_max_length(protocol::kMaxBodyBytes);
+  // A kept-alive connection holds a worker until it goes idle: enough workers that many
+  // phones at once never wait for another's connection to time out.
+  http_->new_task_queue = [] {
+    return new httplib::ThreadPool(std::max(64u, 4 * std::thread::hardware_concurrency()));
+  };
+  http_->set_keep_alive_timeout(2);
+  // Small replies: without this, Nagle's algorithm and delayed acknowledgements add tens
+  // of milliseconds to every request on a kept-alive connection.
+  http_->set_tcp_nodelay(true);
+  // The library listens with a backlog of 5, so a burst of phones connecting at once
+  // overflows it and each dropped connection waits a second for its retry. The
+  // listening socket is noted here, before it is bound, to listen again with a larger
+  // backlog once it is (Linux takes a second listen() as a new backlog).
+  http_->set_socket_options([this](socket_t sock) {
+    httplib::default_socket_options(sock);
+    listenSocket_ = sock;
+  });
+  http_->set_logger([this](const httplib::Request&, const httplib::Response&) {
+    requests_.fetch_add(1, std::memory_order_relaxed);
+  });
+  // Statuses set by the library itself (404 route, 413 body too large, 400 bad request)
+  // get the same JSON error shape as the handlers' own.
+  http_->set_error_handler([](const httplib::Request&, httplib::Response& res) {
+    if (!res.body.empty()) return;
+    const char* code = res.status == 413   ? "RequestTooLarge"
+                       : res.status == 404 ? "NotFound"
+                       : res.status == 405 ? "MethodNotAllowed"
+                                           : "InvalidRequest";
+    Fail(res, res.status, code, StatusText(res.status));
+  });
+  http_->set_exception_handler(
+      [this](const httplib::Request&, httplib::Response& res, std::exception_ptr ep) {
+        std::string what = "unknown";
+        try {
+          std::rethrow_exception(ep);
+        } catch (const std::exception& e) {
+          what = e.what();
+        } catch (...) {
+        }
+        Log(BackendLogLevel::Error, "request failed: " + what);
+        Fail(res, 500, "InternalError", "the request could not be served");
+      });
+
+  http_->Post(protocol::kLoginWithDevicePath, [this](const httplib::Request& req,
+                                                     httplib::Response& res) {
+    json body = json::parse(req.body, nullptr, /*allow_exceptions=*/false);
+    if (body.is_discarded() || !body.is_object()) {
+      Fail(res, 400, "InvalidRequest", "the body is not a JSON object");
+      return;
+    }
+    std::string titleId, deviceName, deviceId, problem;
+    if (!StringField(body, "titleId", protocol::kMaxTitleIdLength, false, titleId, problem) ||
+        !StringField(body, "deviceId", protocol::kMaxDeviceIdLength, false, deviceId, problem) ||
+        !StringField(body, "deviceName", protocol::kMaxDeviceNameLength, true, deviceName,
+                     problem)) {
+      Fail(res, 400, "InvalidRequest", problem);
+      return;
+    }
+    auto create = body.find("createAccount");
+    if (create != body.end() && !create->is_boolean()) {
+      Fail(res, 400, "InvalidRequest", "\"createAccount\" must be true or false");
+      return;
+    }
+    bool createAccount = create != body.end() && create->get<bool>();
+
+    DeviceLogin login;
+    std::string error;
+    switch (store_.LoginWithDevice(deviceId, deviceName, createAccount, login, error)) {
+      case LoginOutcome::Ok:
+        Log(BackendLogLevel::Info, "login: account " + std::to_string(login.accountId) +
+                                       (login.newlyCreated ? " created" : "") + " for device " +
+                                       Fingerprint(deviceId) + ", session " +
+                                       Fingerprint(login.sessionToken));
+        Reply(res, 200,
+              json{{"accountId", login.accountId},
+                   {"newlyCreated", login.newlyCreated},
+                   {"sessionToken", login.sessionToken}});
+        return;
+      case LoginOutcome::NoAccount:
+        Fail(res, 404, "AccountNotFound", "no account is linked to this device");
+        return;
+      case LoginOutcome::Failed:
+        Log(BackendLogLevel::Error,
+            "login for device " + Fingerprint(deviceId) + " failed: " + error);
+        Fail(res, 500, "InternalError", "the login could not be stored");
+        return;
+    }
+  });
+
+  http_->Get(protocol::kTitleDataPath, [this](const httplib::Request& req, httplib::Response& res) {
+    std::string token = BearerToken(req), error;
+    if (token.empty()) {
+      Fail(res, 401, "NotAuthenticated", "a session token is required");
+      return;
+    }
+    std::optional<std::int64_t> account = store_.AccountForSession(token, error);
+    if (!account) {
+      if (!error.empty()) {
+        Log(BackendLogLevel::Error, "session look-up failed: " + error);
+        Fail(res, 500, "InternalError", "the session could not be checked");
+      } else {
+        Fail(res, 401, "NotAuthenticated", "the session token is not valid");
+      }
+      return;
+    }
+    std::map<std::string, std::string> data;
+    if (!store_.GetTitleData(data, error)) {
+      Log(BackendLogLevel::Error, "title data read failed: " + error);
+      Fail(res, 500, "InternalError", "the title data could not be read");
+      return;
+    }
+    Reply(res, 200, json{{"data", data}});
+  });
+}
+
+bool BackendServer::Start(const std::string& host, std::uint16_t port, std::string& error) {
+  if (thread_.joinable()) {
+    error = "the backend is already serving";
+    return false;
+  }
+  int bound =
+      port == 0 ? http_->bind_to_any_port(host) : (http_->bind_to_port(host, port) ? port : -1);
+  if (bound <= 0) {
+    error = "cannot listen on " + host + ":" + std::to_string(port);
+    return false;
+  }
+  if (listenSocket_ >= 0) ::listen(listenSocket_, SOMAXCONN);
+  host_ = host;
+  port_ = static_cast<std::uint16_t>(bound);
+  auto ended = std::make_shared<std::atomic<bool>>(false);
+  thread_ = std::thread([this, ended] {
+    http_->listen_after_bind();
+    ended->store(true);
+  });
+  // stop() before the loop has started would be lost: wait until it runs (or has ended).
+  while (!http_->is_running() && !ended->load()) std::this_thread::yield();
+  Log(BackendLogLevel::Info, "listening on " + host_ + ":" + std::to_string(port_));
+  return true;
+}
+
+void BackendServer::Stop() {
+  if (!thread_.joinable()) return;
+  http_->stop();
+  thread_.join();
+}
+
+std::string BackendServer::url() const {
+  std::string host = host_.empty() || host_ == "0.0.0.0" ? "127.0.0.1" : host_;
+  return "http://" + host + ":" + std::to_string(port_);
+}
+
+}  // namespace hf::services

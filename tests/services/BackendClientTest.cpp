@@ -1,0 +1,105 @@
+// The game's backend client against the real service: replies reach their callbacks
+// only through Pump(), on the thread that pumps, and failures carry a readable report.
+#include <chrono>
+#include <optional>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "BackendFixture.h"
+#include "services/BackendClient.h"
+
+namespace hf::testing {
+namespace {
+
+using services::BackendClient;
+using services::BackendClientSettings;
+using services::BackendError;
+
+// Pumps until nothing is pending or a few seconds have passed.
+void PumpAll(BackendClient& client) {
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (client.pending() > 0 && std::chrono::steady_clock::now() < until) {
+    client.Pump();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+TEST_F(BackendFixture, TheClientLogsInAndReadsTitleDataOnThePumpingThread) {
+  std::string error;
+  ASSERT_TRUE(backend().store().SetTitleData("Version", "1.6", error));
+  BackendClient client(BackendClientSettings{backend().url(), "hordefall"});
+  const auto main = std::this_thread::get_id();
+  bool loggedIn = false;
+  services::TitleData data;
+  client.LoginWithAndroidDeviceID(
+      "Pixel", "phone-1", true,
+      [&](const services::LoginResult& r) {
+        EXPECT_EQ(std::this_thread::get_id(), main);
+        EXPECT_TRUE(r.newlyCreated);
+        loggedIn = true;
+        client.GetTitleData(
+            [&](const services::TitleData& d) { data = d; },
+            [](const BackendError& e) { ADD_FAILURE() << e.GenerateErrorReport(); });
+      },
+      [](const BackendError& e) { ADD_FAILURE() << e.GenerateErrorReport(); });
+  EXPECT_FALSE(loggedIn) << "nothing is delivered before a pump";
+  PumpAll(client);
+  EXPECT_TRUE(loggedIn);
+  ASSERT_TRUE(data.has_value());
+  EXPECT_EQ(data->at("Version"), "1.6");
+}
+
+TEST_F(BackendFixture, ClientFailuresCarryAReadableReport) {
+  struct Case {
+    const char* what;
+    std::string url;
+    std::string deviceId;
+    int status;
+    const char* report;
+  };
+  // A port that was free a moment ago: nothing listens there.
+  std::uint16_t closed = 0;
+  {
+    std::string error;
+    auto other =
+        services::BackendHost::Start(db().parent_path() / "other.db", "127.0.0.1", 0, {}, error);
+    ASSERT_TRUE(other) << error;
+    closed = other->port();
+  }
+  const Case cases[] = {
+      {"refused by the backend", backend().url(), "", 400,
+       "HTTP 400 InvalidRequest: \"deviceId\" must not be empty"},
+      {"no backend", "http://127.0.0.1:" + std::to_string(closed), "phone", 0, "ConnectionError"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    BackendClient client(BackendClientSettings{c.url, "hordefall", 2.0});
+    std::optional<BackendError> failure;
+    client.LoginWithAndroidDeviceID(
+        "Pixel", c.deviceId, true, [](const services::LoginResult&) { ADD_FAILURE(); },
+        [&](const BackendError& e) { failure = e; });
+    PumpAll(client);
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->httpStatus, c.status);
+    EXPECT_EQ(failure->GenerateErrorReport().rfind(c.report, 0), 0u)
+        << failure->GenerateErrorReport();
+    EXPECT_FALSE(client.loggedIn());
+  }
+}
+
+TEST_F(BackendFixture, WaitingForRepliesDeliversEachInTheNextPump) {
+  BackendClientSettings settings{backend().url(), "hordefall"};
+  settings.waitForReplies = true;
+  BackendClient client(settings);
+  bool done = false;
+  client.LoginWithAndroidDeviceID(
+      "Pixel", "phone-2", true, [&](const services::LoginResult&) { done = true; },
+      [](const BackendError& e) { ADD_FAILURE() << e.GenerateErrorReport(); });
+  client.Pump();
+  EXPECT_TRUE(done);
+  EXPECT_EQ(client.pending(), 0);
+}
+
+}  // namespace
+}  // namespace hf::testing
