@@ -16,6 +16,7 @@
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
+#include "engine/ui/VerticalLayoutGroup.h"
 
 namespace hf::engine {
 
@@ -133,7 +134,26 @@ bool HasCanvas(const GameObject& object) {
   return object.GetComponent<Canvas>() != nullptr;
 }
 
-void Walk(GameObject& object, const std::string& parentPath, bool underCanvas, std::string& out) {
+bool LaysOutChildren(const GameObject& object) {
+  auto* group = object.GetComponent<VerticalLayoutGroup>();
+  return group && group->enabled();
+}
+
+// Where the object sits on its canvas: its offset from the topmost canvas above it.
+std::string Place(const GameObject& object) {
+  Vector3 at{0, 0, 0};
+  const Transform* top = nullptr;
+  for (const Transform* t = &object.transform(); t; t = t->parent()) {
+    if (HasCanvas(t->gameObject())) top = t;
+  }
+  for (const Transform* t = &object.transform(); t && t != top; t = t->parent()) {
+    at += t->localPosition();
+  }
+  return " at=" + Number(at.x) + "," + Number(at.y);
+}
+
+void Walk(GameObject& object, const std::string& parentPath, bool underCanvas, bool laidOut,
+          std::string& out) {
   if (!object.activeInHierarchy() || CanvasDisabledOn(object)) return;
   float alpha = GroupAlpha(object);
   if (alpha <= 0) return;
@@ -142,11 +162,22 @@ void Walk(GameObject& object, const std::string& parentPath, bool underCanvas, s
   if (underCanvas) {
     for (auto& c : object.components()) {
       if (c->isDestroyed() || !c->isActiveAndEnabled()) continue;
-      if (std::optional<std::string> line = Describe(*c, alpha)) out += path + ": " + *line + "\n";
+      if (std::optional<std::string> line = Describe(*c, alpha)) {
+        out += path + ": " + *line + (laidOut ? Place(object) : "") + "\n";
+      }
     }
   }
+  laidOut = laidOut || LaysOutChildren(object);
   for (Transform* child : object.transform().children())
-    Walk(child->gameObject(), path, underCanvas, out);
+    Walk(child->gameObject(), path, underCanvas, laidOut, out);
+}
+
+// Whether a layout group on or above `object`'s parent places it or what holds it.
+bool InLayout(const GameObject& object) {
+  for (const Transform* t = object.transform().parent(); t; t = t->parent()) {
+    if (LaysOutChildren(t->gameObject())) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -161,7 +192,7 @@ std::string ObjectPath(const GameObject& object) {
 
 std::string DumpVisibleUi(App& app) {
   std::string out;
-  for (GameObject* root : app.RootObjects()) Walk(*root, "", false, out);
+  for (GameObject* root : app.RootObjects()) Walk(*root, "", false, false, out);
   return out;
 }
 
@@ -176,7 +207,7 @@ std::string DumpVisibleUi(GameObject& root) {
     }
     path = ObjectPath(parent->gameObject());
   }
-  Walk(root, path, underCanvas, out);
+  Walk(root, path, underCanvas, InLayout(root), out);
   return out;
 }
 
