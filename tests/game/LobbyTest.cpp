@@ -272,6 +272,30 @@ TEST(LobbyNickname, AnEditedNameIsStoredAndLaterStartsKeepIt) {
   }
 }
 
+TEST(LobbyNickname, ABlankNameIsRefusedWithAMessageAndALongOneIsCut) {
+  net::SimHarness sim(LobbyOptions(1));
+  ASSERT_TRUE(EnterLobby(sim, 0));
+  Lobby& lobby = LobbyOf(sim.app(0));
+  engine::InputField& field = *lobby.nicknameSettings.nick_name;
+  ASSERT_TRUE(field.Submit("Keeper"));
+  for (const char* blank : {"", "   "}) {
+    SCOPED_TRACE(std::string("'") + blank + "'");
+    ASSERT_TRUE(field.Submit(blank));
+    EXPECT_EQ(lobby.lobbyMessage->text, "A nickname needs at least one letter");
+    EXPECT_EQ(field.text(), "Keeper");
+    EXPECT_EQ(sim.client(0).NickName(), "Keeper");
+    EXPECT_EQ(sim.app(0).settings().GetString("PlayerName"), "Keeper");
+  }
+  // Set past the field's own limit, as a script or an old stored name may.
+  {
+    AppScope scope(sim.app(0));
+    lobby.SetNickname("AVeryLongNicknameIndeed");
+  }
+  EXPECT_EQ(sim.client(0).NickName(), "AVeryLongNicknam");
+  EXPECT_EQ(field.text(), "AVeryLongNicknam");
+  EXPECT_EQ(lobby.lobbyMessage->text, "");
+}
+
 // --- modes and maps -----------------------------------------------------------------
 
 TEST(LobbyModes, ChangingTheModeReplacesTheMapListWithThatModesMaps) {
