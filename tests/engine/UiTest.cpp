@@ -22,6 +22,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/RichText.h"
 #include "engine/ui/Screen.h"
+#include "engine/ui/ScrollRect.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
@@ -442,6 +443,65 @@ TEST(UiLayout, AVerticalGroupStacksItsActiveChildrenInOrder) {
             "Canvas/List/First: text \"First\" at=-10,-55.5\n"
             "Canvas/List/Second: text \"Second\" at=-60,32.5\n"
             "Canvas/List/Third: text \"Third\" at=-10,50.5\n");
+}
+
+TEST(UiLayout, AScrollViewShowsThePartOfItsContentInItsViewport) {
+  App app(UiConfig());
+  SetScreenSize(app, {1000, 1000});
+  GameObject* canvas = app.CreateGameObject("Canvas");
+  canvas->AddComponent<Canvas>();
+  canvas->AddComponent<RectTransform>();
+  GameObject* view = app.CreateGameObject("View", &canvas->transform());
+  view->AddComponent<RectTransform>()->SetSizeDelta({400, 200});
+  auto* scroll = view->AddComponent<ScrollRect>();
+  GameObject* content = app.CreateGameObject("Content", &view->transform());
+  auto* contentRect = content->AddComponent<RectTransform>();
+  contentRect->SetAnchorMin({0.5f, 1});
+  contentRect->SetAnchorMax({0.5f, 1});
+  contentRect->SetPivot({0.5f, 1});
+  contentRect->SetSizeDelta({400, 0});
+  auto* group = content->AddComponent<VerticalLayoutGroup>();
+  group->fitHeight = true;
+  scroll->content = contentRect;
+  std::vector<RectTransform*> rows;
+  for (int i = 0; i < 5; ++i) {
+    GameObject* row = app.CreateGameObject("Row" + std::to_string(i), &content->transform());
+    rows.push_back(row->AddComponent<RectTransform>());
+    rows.back()->SetSizeDelta({400, 80});
+    row->AddComponent<Text>()->text = "row " + std::to_string(i);
+  }
+  app.Tick(0.02f);
+  auto shown = [&] {
+    std::vector<std::string> out;
+    for (RectTransform* r : rows) {
+      if (IsWidgetVisible(*r->GetComponent<Text>())) out.push_back(r->gameObject().name());
+    }
+    return out;
+  };
+  using Names = std::vector<std::string>;
+  EXPECT_FLOAT_EQ(scroll->ScrollableHeight(), 200);
+  EXPECT_FLOAT_EQ(scroll->verticalNormalizedPosition(), 1);
+  EXPECT_EQ(shown(), (Names{"Row0", "Row1", "Row2"})) << "the third is half in view";
+  EXPECT_EQ(DumpVisibleUi(app).find("row 4"), std::string::npos);
+
+  scroll->SetVerticalNormalizedPosition(0);
+  EXPECT_EQ(shown(), (Names{"Row2", "Row3", "Row4"}));
+  scroll->SetVerticalNormalizedPosition(1);
+  scroll->ScrollTo(*rows[3]);  // brought in at the bottom edge
+  EXPECT_FLOAT_EQ(scroll->verticalNormalizedPosition(), 0.4f);
+  EXPECT_EQ(shown(), (Names{"Row1", "Row2", "Row3"}));
+  scroll->ScrollTo(*rows[0]);  // and at the top edge
+  EXPECT_FLOAT_EQ(scroll->verticalNormalizedPosition(), 1);
+  scroll->SetVerticalNormalizedPosition(-3);
+  EXPECT_FLOAT_EQ(scroll->verticalNormalizedPosition(), 0);
+
+  // Content that fits does not scroll.
+  for (int i = 2; i < 5; ++i) rows[static_cast<std::size_t>(i)]->gameObject().SetActive(false);
+  app.Tick(0.02f);
+  EXPECT_FLOAT_EQ(scroll->ScrollableHeight(), 0);
+  scroll->SetVerticalNormalizedPosition(0);
+  EXPECT_FLOAT_EQ(scroll->verticalNormalizedPosition(), 1);
+  EXPECT_EQ(shown(), (Names{"Row0", "Row1"}));
 }
 
 TEST(UiLayout, AnchoredPositionSizeAndCanvasScale) {

@@ -13,6 +13,8 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/Outline.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/ScrollRect.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
@@ -134,6 +136,14 @@ bool HasCanvas(const GameObject& object) {
   return object.GetComponent<Canvas>() != nullptr;
 }
 
+// Whether a scroll view above the object has scrolled it wholly out of its viewport.
+bool ScrolledAway(const GameObject& object) {
+  for (const Transform* t = &object.transform(); t; t = t->parent()) {
+    if (auto* rect = t->gameObject().GetComponent<RectTransform>()) return !ScrollRect::InView(*rect);
+  }
+  return false;
+}
+
 bool LaysOutChildren(const GameObject& object) {
   auto* group = object.GetComponent<VerticalLayoutGroup>();
   return group && group->enabled();
@@ -159,7 +169,7 @@ void Walk(GameObject& object, const std::string& parentPath, bool underCanvas, b
   if (alpha <= 0) return;
   underCanvas = underCanvas || HasCanvas(object);
   std::string path = parentPath.empty() ? object.name() : parentPath + "/" + object.name();
-  if (underCanvas) {
+  if (underCanvas && !ScrolledAway(object)) {
     for (auto& c : object.components()) {
       if (c->isDestroyed() || !c->isActiveAndEnabled()) continue;
       if (std::optional<std::string> line = Describe(*c, alpha)) {
@@ -214,7 +224,7 @@ std::string DumpVisibleUi(GameObject& root) {
 bool IsWidgetVisible(const Component& widget) {
   if (widget.isDestroyed() || !widget.isActiveAndEnabled()) return false;
   const GameObject& object = widget.gameObject();
-  if (!UnderEnabledCanvas(object)) return false;
+  if (!UnderEnabledCanvas(object) || ScrolledAway(object)) return false;
   float alpha = GroupAlpha(object);
   return alpha > 0 && Describe(widget, alpha).has_value();
 }

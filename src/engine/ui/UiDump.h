@@ -12,7 +12,8 @@
 //   Stats/Canvas/Name: text "Player2" outline=#00FF00FF
 //
 // A widget is visible when its object is active, its component enabled, it is under a
-// canvas with every canvas above it enabled, and no fade group on or above it is at 0.
+// canvas with every canvas above it enabled, no fade group on or above it is at 0, and no
+// scroll view above it has scrolled it wholly out of its viewport.
 // Labels show their text without rich-text markup and are left out when that is empty;
 // graphics drawn fully transparent are left out. Colours (the drawn colour, fade groups
 // included) appear only when not opaque white; "[not interactable]" marks controls that

@@ -10,6 +10,7 @@
 #include "engine/ui/InputField.h"
 #include "engine/ui/Outline.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/ScrollRect.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Sprite.h"
@@ -53,6 +54,9 @@ void RegisterUiTypes(TypeRegistry& r) {
       .Field("spacing", &VerticalLayoutGroup::spacing)
       .Field("reverseArrangement", &VerticalLayoutGroup::reverseArrangement)
       .Field("fitHeight", &VerticalLayoutGroup::fitHeight);
+  r.AddComponent<ScrollRect>("ScrollRect")
+      .Field("content", &ScrollRect::content)
+      .Property("verticalNormalizedPosition", &ScrollRect::SetVerticalNormalizedPosition);
   r.AddComponent<Outline>("Outline")
       .Field("effectColor", &Outline::effectColor)
       .Field("effectDistance", &Outline::effectDistance)
