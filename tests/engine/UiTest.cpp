@@ -390,7 +390,8 @@ TEST(UiDump, StripRichTextRemovesOnlyMarkup) {
 }
 
 TEST(UiDump, EscapedTextShowsAsItsOwnCharactersInsideMarkup) {
-  for (const char* raw : {"<color=red>Admin</color>", "</noparse><b>x", "a<b", "<<>>", "plain", ""}) {
+  for (const char* raw :
+       {"<color=red>Admin</color>", "</noparse><b>x", "a<b", "<<>>", "plain", ""}) {
     std::string line = "<color=yellow>" + EscapeRichText(raw) + "</color> has connected";
     EXPECT_EQ(StripRichText(line), std::string(raw) + " has connected") << raw;
   }

@@ -236,7 +236,8 @@ Lines Places(engine::GameObject& root) {
   Lines out;
   std::string dump = engine::DumpVisibleUi(root);
   std::regex line(R"re(: text "([^"]*)" (?:color=\S+ )?at=(-?[\d.]+),(-?[\d.]+))re");
-  for (auto it = std::sregex_iterator(dump.begin(), dump.end(), line); it != std::sregex_iterator(); ++it) {
+  for (auto it = std::sregex_iterator(dump.begin(), dump.end(), line); it != std::sregex_iterator();
+       ++it) {
     out.push_back((*it)[3].str() + " " + (*it)[1].str());
   }
   return out;
@@ -262,7 +263,8 @@ TEST_F(ChatAlone, ChatAndKillFeedLinesStackInArrivalOrder) {
   ASSERT_EQ(chat.size(), 4u);
   std::vector<float> chatY = heights(chat);
   for (std::size_t i = 0; i < chat.size(); ++i) {
-    EXPECT_NE(chat[i].find(std::vector<std::string>{"one", "two", "three", "four"}[i]), std::string::npos);
+    EXPECT_NE(chat[i].find(std::vector<std::string>{"one", "two", "three", "four"}[i]),
+              std::string::npos);
     if (i > 0) {
       EXPECT_GT(chatY[i - 1], chatY[i]) << chat[i];
     }

@@ -449,8 +449,11 @@ TEST(LobbyRoomList, RowsShowEachRoomAndAnEmptyListRemovesThem) {
   // apart, and the list's content is as tall as they need.
   EXPECT_EQ(rows[0]->transform().localPosition().x, 0.0f);
   EXPECT_EQ(rows[1]->transform().localPosition().x, 0.0f);
-  EXPECT_FLOAT_EQ(rows[0]->transform().localPosition().y - rows[1]->transform().localPosition().y, 90.0f);
-  auto* content = LobbyOf(viewer).serverSettings.server_list_root->gameObject().GetComponent<engine::RectTransform>();
+  EXPECT_FLOAT_EQ(rows[0]->transform().localPosition().y - rows[1]->transform().localPosition().y,
+                  90.0f);
+  auto* content = LobbyOf(viewer)
+                      .serverSettings.server_list_root->gameObject()
+                      .GetComponent<engine::RectTransform>();
   EXPECT_FLOAT_EQ(content->size().y, 20 + 80 + 10 + 80 + 20);
 
   for (int i : {0, 1, 2, 3}) sim.client(i).LeaveRoom();
@@ -638,7 +641,8 @@ TEST(LobbyJoin, AFailedJoinOrCreateLeavesAUsablePanelAndSaysWhy) {
   ASSERT_TRUE(lobby.serverSettings.server_name->Submit("Pair"));
   ASSERT_TRUE(Click(viewer, "Canvas/CreateServerPanel/Create"));
   ASSERT_TRUE(sim.RunUntil([&] { return !lobby.lobbyMessage->text.empty(); }, 5));
-  EXPECT_EQ(lobby.lobbyMessage->text, "Could not create the room: A game with this name already exists");
+  EXPECT_EQ(lobby.lobbyMessage->text,
+            "Could not create the room: A game with this name already exists");
   EXPECT_EQ(ShownPanel(viewer), "CreateServer");
   EXPECT_TRUE(sim.client(2).InLobby());
   ASSERT_TRUE(lobby.serverSettings.server_name->Submit("Trio"));
@@ -660,10 +664,12 @@ TEST(LobbyJoin, EveryListedRoomHasARowOfItsOwnToReadAndClick) {
 
   // Each row's labels have a place of their own, the rows in list order from the top.
   std::string dump = engine::DumpVisibleUi(sim.app(2));
-  std::regex nameLine(R"re(Content/ServerListElement/ServerName: text "(\w+)" at=(-?[\d.]+),(-?[\d.]+))re");
+  std::regex nameLine(
+      R"re(Content/ServerListElement/ServerName: text "(\w+)" at=(-?[\d.]+),(-?[\d.]+))re");
   std::vector<std::string> names;
   std::vector<float> heights;
-  for (auto it = std::sregex_iterator(dump.begin(), dump.end(), nameLine); it != std::sregex_iterator(); ++it) {
+  for (auto it = std::sregex_iterator(dump.begin(), dump.end(), nameLine);
+       it != std::sregex_iterator(); ++it) {
     names.push_back((*it)[1]);
     heights.push_back(std::stof((*it)[3]));
   }
@@ -777,7 +783,10 @@ TEST(LobbyConnection, AServerOutOfReachIsTriedAgainLaterAndLaterWhileFramesGoOn)
               static_cast<std::size_t>(2 * attempts));
     EXPECT_EQ(ShownPanel(app), "Connect");
     std::string status = LobbyOf(app).connectionStatus->text;
-    EXPECT_EQ(status.rfind(std::string("No connection to the server (") + c.reason + "). Trying again in ", 0), 0u)
+    EXPECT_EQ(
+        status.rfind(
+            std::string("No connection to the server (") + c.reason + "). Trying again in ", 0),
+        0u)
         << status;
   }
 }

@@ -87,10 +87,11 @@ TEST(MatchTest, AMasterHandOverPlaysOneCountdownPerRound) {
     for (int i = 0; i < 3; ++i) ASSERT_TRUE(m.Enter(i));
     int received[3] = {0, 0, 0};
     for (int i = 0; i < 3; ++i) {
-      m.sim.client(i).trace().rpcReceived = [&received, i](const net::NetworkView&, const std::string& method,
-                                                         const net::MessageInfo&, const engine::ValueArray&) {
-        if (method == "PlaySoundTimerToInfection") ++received[i];
-      };
+      m.sim.client(i).trace().rpcReceived =
+          [&received, i](const net::NetworkView&, const std::string& method,
+                         const net::MessageInfo&, const engine::ValueArray&) {
+            if (method == "PlaySoundTimerToInfection") ++received[i];
+          };
     }
     float start = StartTime(m.sim, 0);
     m.sim.RunFor(start + c.handOverAt - m.sim.client(0).Time());

@@ -423,8 +423,8 @@ TEST(ScoreTest, ANameSharedByTwoPlayersCountsAndColoursForTheFirstOnly) {
 
   room.KillMessageEverywhere("Player1", "Player2");
   room.m.sim.RunFor(0.3);
-  EXPECT_EQ(room.writes, (std::vector<Write>{{0, "Player1", "Kills", 1},
-                                             {1, "Player2", "Deaths", 1}}));
+  EXPECT_EQ(room.writes,
+            (std::vector<Write>{{0, "Player1", "Kills", 1}, {1, "Player2", "Deaths", 1}}));
   for (int i = 0; i < 3; ++i) {
     std::vector<FeedLine> feed = Feed(room.app(i));
     ASSERT_EQ(feed.size(), 1u) << i;

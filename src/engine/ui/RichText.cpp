@@ -48,7 +48,8 @@ constexpr std::string_view kNoParseClose = "</noparse>";
 
 // Where the next "</noparse>" starts at or after `from`, in any letter case.
 std::size_t FindNoParseClose(std::string_view text, std::size_t from) {
-  for (std::size_t i = text.find('<', from); i != std::string_view::npos; i = text.find('<', i + 1)) {
+  for (std::size_t i = text.find('<', from); i != std::string_view::npos;
+       i = text.find('<', i + 1)) {
     if (EqualsIgnoringCase(text.substr(i, kNoParseClose.size()), kNoParseClose)) return i;
   }
   return std::string_view::npos;

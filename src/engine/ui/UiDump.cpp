@@ -139,7 +139,8 @@ bool HasCanvas(const GameObject& object) {
 // Whether a scroll view above the object has scrolled it wholly out of its viewport.
 bool ScrolledAway(const GameObject& object) {
   for (const Transform* t = &object.transform(); t; t = t->parent()) {
-    if (auto* rect = t->gameObject().GetComponent<RectTransform>()) return !ScrollRect::InView(*rect);
+    if (auto* rect = t->gameObject().GetComponent<RectTransform>())
+      return !ScrollRect::InView(*rect);
   }
   return false;
 }

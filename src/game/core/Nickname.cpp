@@ -8,7 +8,9 @@
 namespace hf {
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t';
+}
 
 }  // namespace
 
@@ -37,6 +39,8 @@ std::string DistinctNickname(const std::string& wanted, const std::vector<std::s
   }
 }
 
-std::string RichTextName(std::string_view name) { return engine::EscapeRichText(name); }
+std::string RichTextName(std::string_view name) {
+  return engine::EscapeRichText(name);
+}
 
 }  // namespace hf

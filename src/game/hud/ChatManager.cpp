@@ -30,7 +30,8 @@ void ChatManager::SendPlayerMessage(std::string message) {
     app().log().Error("ChatManager: no room network to send the message on");
     return;
   }
-  std::string line = "<color=red>" + RichTextName(client->LocalPlayer().nickName) + ":</color> " + message;
+  std::string line =
+      "<color=red>" + RichTextName(client->LocalPlayer().nickName) + ":</color> " + message;
   view_->RPC("PostChatMassage", net::RpcTarget::All, {engine::Value(std::move(line))});
 }
 

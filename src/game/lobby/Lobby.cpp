@@ -273,7 +273,8 @@ void Lobby::OnDisconnected(const std::string& reason) {
   // waits twice as long as the one before, up to kMaxRetryDelay.
   float delay = 0;
   if (failedConnects_ > 0) {
-    delay = std::min(kMaxRetryDelay, kFirstRetryDelay * std::pow(2.0f, static_cast<float>(failedConnects_ - 1)));
+    delay = std::min(kMaxRetryDelay,
+                     kFirstRetryDelay * std::pow(2.0f, static_cast<float>(failedConnects_ - 1)));
   }
   ++failedConnects_;
   if (delay <= 0) {

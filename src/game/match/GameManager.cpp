@@ -155,8 +155,8 @@ void GameManager::GameLogic() {
     CurrentTime = left;
     float elapsed = static_cast<float>(RoundDuration) - CurrentTime;
     if (IsMaster() && elapsed > infectionTime && !RoomProperties::GetInfected()) Infect();
-    if (elapsed > infectionTime - 10 && !timerSound && !RoomProperties::GetInfected() && IsMaster() &&
-        WasMasterAtCountdown(infectionTime)) {
+    if (elapsed > infectionTime - 10 && !timerSound && !RoomProperties::GetInfected() &&
+        IsMaster() && WasMasterAtCountdown(infectionTime)) {
       view_->RPC("PlaySoundTimerToInfection", net::RpcTarget::All);
       timerSound = true;
     }
@@ -221,7 +221,8 @@ void GameManager::OnMasterClientSwitched(net::Player& newMaster) {
 bool GameManager::WasMasterAtCountdown(float infectionTime) const {
   // A master that took the role over after that moment finds the countdown already
   // sent by the one before it: sending it again would play two at once everywhere.
-  return masterSince_ - static_cast<double>(m_Reference) <= static_cast<double>(infectionTime) - 10.0;
+  return masterSince_ - static_cast<double>(m_Reference) <=
+         static_cast<double>(infectionTime) - 10.0;
 }
 
 void GameManager::OnApplicationPause(bool paused) {
