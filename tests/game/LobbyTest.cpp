@@ -791,6 +791,48 @@ TEST(LobbyConnection, AServerOutOfReachIsTriedAgainLaterAndLaterWhileFramesGoOn)
   }
 }
 
+TEST(LobbyConnection, OnceTheLobbyIsJoinedTheNextLossIsAnsweredAtOnceAgain) {
+  net::SimHarness sim(LobbyOptions(0));
+  net::VirtualTimeSource clock;  // the phone's own, stepped with the run's frames
+  net::ClientSettings settings;
+  settings.time = &clock;
+  int attempts = 0;
+  net::LoopbackNetwork* network = sim.loopback();
+  settings.connect = [&](std::string& error) -> std::unique_ptr<net::Transport> {
+    // The server comes within reach at the fourth attempt.
+    if (++attempts < 4) {
+      error = "server not up yet";
+      return nullptr;
+    }
+    return network->Connect(net::kSimServerAddress);
+  };
+  engine::AppConfig config;
+  config.assetsDir = LobbyAssets();
+  config.registry = GameRegistry();
+  config.echoLog = false;
+  App app(config);
+  net::RoomClient& client = net::InstallRoomClient(app, settings);
+  InstallTestModes(app);
+  ASSERT_TRUE(app.LoadSceneNow("Lobby"));
+  auto frame = [&] {
+    sim.Step();
+    clock.AdvanceSeconds(0.02);
+    app.Tick(0.02f);
+  };
+  // At once, 0.5 s and 1 s later: the fourth attempt, 1.5 s in, gets through.
+  for (int i = 0; i < 150 && ShownPanel(app) != "MainMenu"; ++i) frame();
+  ASSERT_EQ(ShownPanel(app), "MainMenu");
+  EXPECT_EQ(attempts, 4);
+  EXPECT_NEAR(app.clock().time(), 1.5f, 0.2f);
+
+  client.Disconnect();
+  frame();
+  EXPECT_EQ(attempts, 5) << "no wait after a connection that worked";
+  EXPECT_EQ(LobbyOf(app).connectionStatus->text, "Connecting...");
+  for (int i = 0; i < 50 && ShownPanel(app) != "MainMenu"; ++i) frame();
+  EXPECT_EQ(ShownPanel(app), "MainMenu");
+}
+
 TEST(LobbyConnection, ALobbyLoadedWhileAlreadyConnectedShowsItsMenu) {
   net::SimHarness sim(LobbyOptions(1));
   ASSERT_TRUE(sim.ConnectAll(kGameVersion));
