@@ -1,4 +1,5 @@
-// Engine hot paths: one frame of a populated scene, and routines started and resumed.
+// Engine hot paths: one frame of a populated scene, routines started and resumed, and a
+// UI layout pass.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -8,6 +9,9 @@
 #include "engine/core/Component.h"
 #include "engine/math/MathUtil.h"
 #include "engine/routines/RoutineScheduler.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/VerticalLayoutGroup.h"
 
 namespace hf::engine {
 namespace {
@@ -106,6 +110,34 @@ void BM_EulerRoundTrip(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_EulerRoundTrip);
+
+}  // namespace
+}  // namespace hf::engine
+
+namespace hf::engine {
+namespace {
+
+// A layout group of a HUD list lays out after every frame: one pass over its rows.
+void BM_VerticalLayoutOf30Rows(benchmark::State& state) {
+  App app(Quiet());
+  GameObject* canvas = app.CreateGameObject("Canvas");
+  canvas->AddComponent<Canvas>();
+  canvas->AddComponent<RectTransform>();
+  GameObject* list = app.CreateGameObject("List", &canvas->transform());
+  list->AddComponent<RectTransform>()->SetSizeDelta({600, 400});
+  auto* group = list->AddComponent<VerticalLayoutGroup>();
+  group->spacing = 4;
+  group->fitHeight = true;
+  for (int i = 0; i < 30; ++i) {
+    GameObject* row = app.CreateGameObject("Row", &list->transform());
+    row->AddComponent<RectTransform>()->SetSizeDelta({600, 40});
+  }
+  for (auto _ : state) {
+    group->SetLayout();
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_VerticalLayoutOf30Rows)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace hf::engine

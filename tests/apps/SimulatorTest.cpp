@@ -248,6 +248,45 @@ TEST(SimulatorTest, AScriptInfectsAndKillsWithTheGamesOwnCalls) {
   EXPECT_EQ(PlayerProperties::GetDeaths(*p2), 0);  // the first zombie dies no death
 }
 
+TEST(SimulatorTest, TwoPhonesOfOneNameEachGetOnlyTheirOwnKillsAndDeaths) {
+  // Player2 and Player3 both call themselves "Twin"; Player3 joins second and plays as
+  // "Twin (2)". The first Twin kills Player1, then Player1 kills the second Twin.
+  ScriptFile script(R"({"steps": [
+    {"at": 3.5, "client": "Player2", "action": "menu", "widget": "NickName", "choice": "Twin"},
+    {"at": 3.5, "client": "Player3", "action": "menu", "widget": "NickName", "choice": "Twin"},
+    {"at": 4, "client": "Player1", "action": "create", "name": "Arena", "mode": "Survival", "map": "Warehouse", "size": 4},
+    {"at": 4, "client": "Player2", "action": "join", "name": "Arena"},
+    {"at": 7, "client": "Player3", "action": "join", "name": "Arena"},
+    {"at": 14, "client": "Player1", "action": "kill", "by": "Twin"},
+    {"at": 16, "client": "Player3", "action": "kill", "by": "Player1"}
+  ]})");
+  std::ostringstream log, notes;
+  SimConfig c = Config(3, 18);
+  c.scriptFile = script.path();
+  Simulator sim(c, notes, &log);
+  sim.Run();
+  EXPECT_EQ(notes.str(), "");
+  net::SimHarness& h = sim.harness();
+  EXPECT_EQ(h.client(1).NickName(), "Twin");
+  EXPECT_EQ(h.client(2).NickName(), "Twin (2)");
+  for (int viewer = 0; viewer < 3; ++viewer) {
+    std::map<std::string, std::string> scores;
+    for (net::Player* p : h.client(viewer).PlayerList()) {
+      scores[p->nickName] = std::to_string(PlayerProperties::GetKills(*p)) + "/" +
+                            std::to_string(PlayerProperties::GetDeaths(*p));
+    }
+    EXPECT_EQ(scores, (std::map<std::string, std::string>{
+                          {"Player1", "1/1"}, {"Twin", "1/0"}, {"Twin (2)", "0/1"}}))
+        << h.app(viewer).label();
+  }
+  std::vector<Json> events = ParseLines(log.str());
+  std::set<std::string> lines;
+  for (const Json& e : OfType(events, "killfeed", "Player2")) {
+    lines.insert(e["killer"].get<std::string>() + ">" + e["killed"].get<std::string>());
+  }
+  EXPECT_EQ(lines, (std::set<std::string>{"Twin>Player1", "Player1>Twin (2)"}));
+}
+
 // A kill feed line as the line template is laid out: its first active label shows the
 // victim, the second the killer.
 engine::GameObject* PostFeedLine(engine::App& app,

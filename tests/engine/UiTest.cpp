@@ -22,11 +22,13 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/RichText.h"
 #include "engine/ui/Screen.h"
+#include "engine/ui/ScrollRect.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
 #include "engine/ui/UiDump.h"
 #include "engine/ui/UiTypes.h"
+#include "engine/ui/VerticalLayoutGroup.h"
 
 namespace hf::engine {
 namespace {
@@ -380,8 +382,127 @@ TEST(UiDump, StripRichTextRemovesOnlyMarkup) {
       {"<b", "<b"},
       {"<<b>x", "<x"},
       {"", ""},
+      {"<noparse><b>as typed</b></noparse> <b>x</b>", "<b>as typed</b> x"},
+      {"<NoParse><i></NOPARSE>", "<i>"},
+      {"<noparse><color=red>to the end", "<color=red>to the end"},
   };
   for (const Case& c : cases) EXPECT_EQ(StripRichText(c.in), c.out) << c.in;
+}
+
+TEST(UiDump, EscapedTextShowsAsItsOwnCharactersInsideMarkup) {
+  for (const char* raw :
+       {"<color=red>Admin</color>", "</noparse><b>x", "a<b", "<<>>", "plain", ""}) {
+    std::string line = "<color=yellow>" + EscapeRichText(raw) + "</color> has connected";
+    EXPECT_EQ(StripRichText(line), std::string(raw) + " has connected") << raw;
+  }
+}
+
+TEST(UiLayout, AVerticalGroupStacksItsActiveChildrenInOrder) {
+  App app(UiConfig());
+  SetScreenSize(app, {1000, 1000});
+  GameObject* canvas = app.CreateGameObject("Canvas");
+  canvas->AddComponent<Canvas>();
+  canvas->AddComponent<RectTransform>();
+  GameObject* list = app.CreateGameObject("List", &canvas->transform());
+  auto* listRect = list->AddComponent<RectTransform>();
+  listRect->SetSizeDelta({400, 300});  // spans y from -150 to 150
+  auto* group = list->AddComponent<VerticalLayoutGroup>();
+  group->padding = {10, 30, 20, 5};
+  group->spacing = 8;
+  auto add = [&](const char* name, float height, Vector2 pivot = {0.5f, 0.5f}) {
+    GameObject* row = app.CreateGameObject(name, &list->transform());
+    auto* rect = row->AddComponent<RectTransform>();
+    rect->SetSizeDelta({100, height});
+    rect->SetPivot(pivot);
+    row->AddComponent<Text>()->text = name;
+    return row;
+  };
+  GameObject* first = add("First", 40);
+  GameObject* hidden = add("Hidden", 50);
+  GameObject* second = add("Second", 60, {0, 1});
+  add("Third", 20);
+  hidden->SetActive(false);
+  // Nothing is placed before the group lays out.
+  EXPECT_EQ(second->transform().localPosition(), Vector3(0.0f));
+
+  app.Tick(0.02f);
+  // Centred across the padded width (-190 to 170): x = -10 for a centred pivot.
+  EXPECT_EQ(first->transform().localPosition(), Vector3(-10, 150 - 20 - 20, 0));
+  EXPECT_EQ(second->transform().localPosition(), Vector3(-60, 150 - 20 - 40 - 8, 0));
+  EXPECT_EQ(DumpVisibleUi(app),
+            "Canvas/List/First: text \"First\" at=-10,110\n"
+            "Canvas/List/Second: text \"Second\" at=-60,82\n"
+            "Canvas/List/Third: text \"Third\" at=-10,4\n");
+  EXPECT_FLOAT_EQ(group->PreferredHeight(), 20 + 40 + 8 + 60 + 8 + 20 + 5);
+
+  // The other way round, and a content rectangle as tall as its rows.
+  group->reverseArrangement = true;
+  group->fitHeight = true;
+  VerticalLayoutGroup::Rebuild(&list->transform());
+  EXPECT_FLOAT_EQ(listRect->size().y, 161);
+  EXPECT_EQ(DumpVisibleUi(*list),
+            "Canvas/List/First: text \"First\" at=-10,-55.5\n"
+            "Canvas/List/Second: text \"Second\" at=-60,32.5\n"
+            "Canvas/List/Third: text \"Third\" at=-10,50.5\n");
+}
+
+TEST(UiLayout, AScrollViewShowsThePartOfItsContentInItsViewport) {
+  App app(UiConfig());
+  SetScreenSize(app, {1000, 1000});
+  GameObject* canvas = app.CreateGameObject("Canvas");
+  canvas->AddComponent<Canvas>();
+  canvas->AddComponent<RectTransform>();
+  GameObject* view = app.CreateGameObject("View", &canvas->transform());
+  view->AddComponent<RectTransform>()->SetSizeDelta({400, 200});
+  auto* scroll = view->AddComponent<ScrollRect>();
+  GameObject* content = app.CreateGameObject("Content", &view->transform());
+  auto* contentRect = content->AddComponent<RectTransform>();
+  contentRect->SetAnchorMin({0.5f, 1});
+  contentRect->SetAnchorMax({0.5f, 1});
+  contentRect->SetPivot({0.5f, 1});
+  contentRect->SetSizeDelta({400, 0});
+  auto* group = content->AddComponent<VerticalLayoutGroup>();
+  group->fitHeight = true;
+  scroll->content = contentRect;
+  std::vector<RectTransform*> rows;
+  for (int i = 0; i < 5; ++i) {
+    GameObject* row = app.CreateGameObject("Row" + std::to_string(i), &content->transform());
+    rows.push_back(row->AddComponent<RectTransform>());
+    rows.back()->SetSizeDelta({400, 80});
+    row->AddComponent<Text>()->text = "row " + std::to_string(i);
+  }
+  app.Tick(0.02f);
+  auto shown = [&] {
+    std::vector<std::string> out;
+    for (RectTransform* r : rows) {
+      if (IsWidgetVisible(*r->GetComponent<Text>())) out.push_back(r->gameObject().name());
+    }
+    return out;
+  };
+  using Names = std::vector<std::string>;
+  EXPECT_FLOAT_EQ(scroll->ScrollableHeight(), 200);
+  EXPECT_FLOAT_EQ(scroll->verticalNormalizedPosition(), 1);
+  EXPECT_EQ(shown(), (Names{"Row0", "Row1", "Row2"})) << "the third is half in view";
+  EXPECT_EQ(DumpVisibleUi(app).find("row 4"), std::string::npos);
+
+  scroll->SetVerticalNormalizedPosition(0);
+  EXPECT_EQ(shown(), (Names{"Row2", "Row3", "Row4"}));
+  scroll->SetVerticalNormalizedPosition(1);
+  scroll->ScrollTo(*rows[3]);  // brought in at the bottom edge
+  EXPECT_FLOAT_EQ(scroll->verticalNormalizedPosition(), 0.4f);
+  EXPECT_EQ(shown(), (Names{"Row1", "Row2", "Row3"}));
+  scroll->ScrollTo(*rows[0]);  // and at the top edge
+  EXPECT_FLOAT_EQ(scroll->verticalNormalizedPosition(), 1);
+  scroll->SetVerticalNormalizedPosition(-3);
+  EXPECT_FLOAT_EQ(scroll->verticalNormalizedPosition(), 0);
+
+  // Content that fits does not scroll.
+  for (int i = 2; i < 5; ++i) rows[static_cast<std::size_t>(i)]->gameObject().SetActive(false);
+  app.Tick(0.02f);
+  EXPECT_FLOAT_EQ(scroll->ScrollableHeight(), 0);
+  scroll->SetVerticalNormalizedPosition(0);
+  EXPECT_FLOAT_EQ(scroll->verticalNormalizedPosition(), 1);
+  EXPECT_EQ(shown(), (Names{"Row0", "Row1"}));
 }
 
 TEST(UiLayout, AnchoredPositionSizeAndCanvasScale) {

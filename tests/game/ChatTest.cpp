@@ -2,15 +2,18 @@
 // the sender alone, join and leave announcements, and the lifetime of a line.
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "HudFixture.h"
 #include "engine/core/App.h"
 #include "engine/ui/InputField.h"
+#include "engine/ui/UiDump.h"
 #include "game/GameTypes.h"
 #include "game/hud/ChatManager.h"
 #include "game/hud/GameUI.h"
+#include "game/hud/ScoreManager.h"
 #include "net/view/NetworkView.h"
 #include "support/QuietApp.h"
 
@@ -138,6 +141,25 @@ TEST(ChatTest, JoinAndLeaveAreAnnouncedToThePlayersAlreadyThere) {
   EXPECT_EQ(ChatLines(room.sim.app(1)), left);
 }
 
+TEST(ChatTest, ANameWithMarkupShowsAsItsOwnCharacters) {
+  ChatRoom room(2);
+  ASSERT_TRUE(EnterHudMatch(room.sim, 0));
+  ASSERT_TRUE(room.QuietDown());
+  const std::string name = "<color=green>Admin</color>";
+  room.sim.client(1).SetNickName(name);
+  room.sim.client(1).ConnectUsingSettings("test");
+  ASSERT_TRUE(EnterHudMatch(room.sim, 1));
+  room.sim.RunFor(0.2);
+  room.Type(1, "hi");
+  ASSERT_TRUE(room.sim.RunUntil([&] { return ChatLines(room.sim.app(0)).size() == 2; }, 2));
+  Lines shown;
+  engine::Transform* root = HudOf(room.sim.app(0))->chat_panel_settings.chat_root.Get();
+  for (engine::Transform* t : root->children()) {
+    shown.push_back(t->gameObject().GetComponent<engine::Text>()->shownText());
+  }
+  EXPECT_EQ(shown, (Lines{name + " has connected", name + ": hi"}));
+}
+
 TEST(ChatTest, EachLineGoesTwoSecondsAfterItsOwnArrival) {
   ChatRoom room(2);
   ASSERT_TRUE(room.EnterAll());
@@ -207,6 +229,52 @@ TEST_F(ChatAlone, LineIsMadeUnderTheChatRootAtUnitScaleAndLivesItsTime) {
   EXPECT_EQ(root->childCount(), 1u);
   for (int i = 0; i < 2; ++i) app.Tick(0.02f);
   EXPECT_EQ(root->childCount(), 0u);
+}
+
+// Where each visible line of the dump under `root` sits: "y text" in hierarchy order.
+Lines Places(engine::GameObject& root) {
+  Lines out;
+  std::string dump = engine::DumpVisibleUi(root);
+  std::regex line(R"re(: text "([^"]*)" (?:color=\S+ )?at=(-?[\d.]+),(-?[\d.]+))re");
+  for (auto it = std::sregex_iterator(dump.begin(), dump.end(), line); it != std::sregex_iterator();
+       ++it) {
+    out.push_back((*it)[3].str() + " " + (*it)[1].str());
+  }
+  return out;
+}
+
+TEST_F(ChatAlone, ChatAndKillFeedLinesStackInArrivalOrder) {
+  engine::AppScope scope(app);
+  ASSERT_NE(app.Instantiate("GameCanvas"), nullptr);
+  ASSERT_NE(app.Instantiate("ChatManager"), nullptr);
+  for (const char* text : {"one", "two", "three", "four"}) ChatOf(app)->PostChatMassage(text);
+  ScoreManager* scores = ScoreManager::Instance.Get(app).Get();
+  ASSERT_NE(scores, nullptr);
+  scores->PostKillFeed("Player1", "Player2");
+  scores->PostKillFeed("Infection", "Player3");
+
+  // Each line has a place of its own: the first at the top, each newer one below.
+  auto heights = [](const Lines& places) {
+    std::vector<float> out;
+    for (const std::string& p : places) out.push_back(std::stof(p));
+    return out;
+  };
+  Lines chat = Places(HudOf(app)->chat_panel_settings.chat_root->gameObject());
+  ASSERT_EQ(chat.size(), 4u);
+  std::vector<float> chatY = heights(chat);
+  for (std::size_t i = 0; i < chat.size(); ++i) {
+    EXPECT_NE(chat[i].find(std::vector<std::string>{"one", "two", "three", "four"}[i]),
+              std::string::npos);
+    if (i > 0) {
+      EXPECT_GT(chatY[i - 1], chatY[i]) << chat[i];
+    }
+  }
+  Lines feed = Places(HudOf(app)->kill_feed_root->gameObject());
+  ASSERT_EQ(feed.size(), 4u);  // victim and killer of each line
+  std::vector<float> feedY = heights(feed);
+  EXPECT_EQ(feedY[0], feedY[1]) << "the two names of one line stand side by side";
+  EXPECT_GT(feedY[1], feedY[2]) << "the newer line stands below";
+  EXPECT_NE(feed[2].find("Player3"), std::string::npos);
 }
 
 TEST_F(ChatAlone, WithoutTheHudALineIsAnErrorAndNothingIsMade) {

@@ -11,6 +11,7 @@
 #include "game/core/CustomArrayExtensions.h"
 #include "game/core/GameExtensions.h"
 #include "game/core/NetworkObjectManager.h"
+#include "game/core/Nickname.h"
 #include "game/core/PlayerProperties.h"
 #include "game/core/RoomProperties.h"
 #include "game/match/GameModeDatabase.h"
@@ -101,6 +102,29 @@ TEST(CoreTest, FindByNameIsExactAndFirst) {
   EXPECT_EQ(FindByName(players, "Noob1"), &a);
   EXPECT_EQ(FindByName(players, "Noob"), nullptr);
   EXPECT_EQ(FindByName({}, "Noob1"), nullptr);
+}
+
+TEST(CoreTest, NicknamesAreCleanedAndToldApart) {
+  struct Clean {
+    const char* raw;
+    const char* kept;
+  } cleans[] = {
+      {"Noob3", "Noob3"},
+      {"  spaced  ", "  spaced  "},  // blanks are the player's own choice
+      {"   ", ""},
+      {"\t \t", ""},
+      {"", ""},
+      {"two\nlines\x7f", "twolines"},
+      {"ABCDEFGHIJKLMNOPQRSTUVWXYZ", "ABCDEFGHIJKLMNOP"},
+      {"Зомби-Зомби-Зомби-Зомби", "Зомби-Зомби-Зомб"},  // sixteen characters, not bytes
+  };
+  for (const Clean& c : cleans) EXPECT_EQ(CleanNickname(c.raw), c.kept) << c.raw;
+
+  using Names = std::vector<std::string>;
+  EXPECT_EQ(DistinctNickname("Noob1", {"Noob2", "noob1"}), "Noob1");
+  EXPECT_EQ(DistinctNickname("Noob1", {"Noob1"}), "Noob1 (2)");
+  EXPECT_EQ(DistinctNickname("Noob1", Names{"Noob1 (2)", "Noob1", "Noob1 (3)"}), "Noob1 (4)");
+  EXPECT_EQ(DistinctNickname("Noob1", {}), "Noob1");
 }
 
 TEST(CoreTest, DirectionsAndShuffle) {

@@ -22,8 +22,10 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Dropdown.h"
 #include "engine/ui/InputField.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/UiDump.h"
 #include "game/core/GameExtensions.h"
 #include "game/core/GameVersion.h"
 #include "game/lobby/LoadScreen.h"
@@ -270,6 +272,30 @@ TEST(LobbyNickname, AnEditedNameIsStoredAndLaterStartsKeepIt) {
   }
 }
 
+TEST(LobbyNickname, ABlankNameIsRefusedWithAMessageAndALongOneIsCut) {
+  net::SimHarness sim(LobbyOptions(1));
+  ASSERT_TRUE(EnterLobby(sim, 0));
+  Lobby& lobby = LobbyOf(sim.app(0));
+  engine::InputField& field = *lobby.nicknameSettings.nick_name;
+  ASSERT_TRUE(field.Submit("Keeper"));
+  for (const char* blank : {"", "   "}) {
+    SCOPED_TRACE(std::string("'") + blank + "'");
+    ASSERT_TRUE(field.Submit(blank));
+    EXPECT_EQ(lobby.lobbyMessage->text, "A nickname needs at least one letter");
+    EXPECT_EQ(field.text(), "Keeper");
+    EXPECT_EQ(sim.client(0).NickName(), "Keeper");
+    EXPECT_EQ(sim.app(0).settings().GetString("PlayerName"), "Keeper");
+  }
+  // Set past the field's own limit, as a script or an old stored name may.
+  {
+    AppScope scope(sim.app(0));
+    lobby.SetNickname("AVeryLongNicknameIndeed");
+  }
+  EXPECT_EQ(sim.client(0).NickName(), "AVeryLongNicknam");
+  EXPECT_EQ(field.text(), "AVeryLongNicknam");
+  EXPECT_EQ(lobby.lobbyMessage->text, "");
+}
+
 // --- modes and maps -----------------------------------------------------------------
 
 TEST(LobbyModes, ChangingTheModeReplacesTheMapListWithThatModesMaps) {
@@ -417,9 +443,18 @@ TEST(LobbyRoomList, RowsShowEachRoomAndAnEmptyListRemovesThem) {
   EXPECT_EQ(LobbyOf(viewer).serverSettings.server_list_elements.size(), 2u);
   for (std::size_t i = 0; i < rows.size(); ++i) {
     EXPECT_EQ(Labels(*rows[i]), expected[i]);
-    EXPECT_EQ(rows[i]->transform().localPosition(), engine::Vector3(0.0f));
     EXPECT_EQ(rows[i]->transform().localScale(), engine::Vector3(1.0f));
   }
+  // The rows stand one under the other in list order, a row's height and the spacing
+  // apart, and the list's content is as tall as they need.
+  EXPECT_EQ(rows[0]->transform().localPosition().x, 0.0f);
+  EXPECT_EQ(rows[1]->transform().localPosition().x, 0.0f);
+  EXPECT_FLOAT_EQ(rows[0]->transform().localPosition().y - rows[1]->transform().localPosition().y,
+                  90.0f);
+  auto* content = LobbyOf(viewer)
+                      .serverSettings.server_list_root->gameObject()
+                      .GetComponent<engine::RectTransform>();
+  EXPECT_FLOAT_EQ(content->size().y, 20 + 80 + 10 + 80 + 20);
 
   for (int i : {0, 1, 2, 3}) sim.client(i).LeaveRoom();
   ASSERT_TRUE(sim.RunUntil([&] { return sim.client(4).RoomList().empty(); }, 5));
@@ -554,8 +589,10 @@ TEST(LobbyJoin, AFailedJoinShowsTheRememberedPanelAndStaysInTheLobby) {
   ASSERT_TRUE(Click(viewer, "Canvas/MainMenuPanel/ServerList/Content/ServerListElement/Join"));
   ASSERT_TRUE(sim.RunUntil([&] { return sim.client(1).InLobby(); }, 5));
   sim.Step();
-  // The row's join remembered "Connect" itself, so that is what shows again.
-  EXPECT_EQ(ShownPanel(viewer), "Connect");
+  // The row's join remembered "Connect" itself, which has no controls: the room list
+  // comes back instead, with the reason.
+  EXPECT_EQ(ShownPanel(viewer), "MainMenu");
+  EXPECT_EQ(LobbyOf(viewer).lobbyMessage->text, "Could not join the room: Game does not exist");
   EXPECT_EQ(viewer.scene().name(), "Lobby");
   EXPECT_GE(viewer.log().Count(LogLevel::Warning, "join failed"), 1u);
 
@@ -568,6 +605,119 @@ TEST(LobbyJoin, AFailedJoinShowsTheRememberedPanelAndStaysInTheLobby) {
   sim.client(1).JoinRoom("Nowhere");
   ASSERT_TRUE(sim.RunUntil([&] { return ShownPanel(viewer) == "CreateServer"; }, 5));
   EXPECT_TRUE(sim.client(1).InLobby());
+}
+
+TEST(LobbyJoin, AFailedJoinOrCreateLeavesAUsablePanelAndSaysWhy) {
+  net::SimHarness sim(LobbyOptions(3));
+  ASSERT_TRUE(EnterLobby(sim, 0));
+  ASSERT_TRUE(EnterLobby(sim, 2));
+  LobbyOf(sim.app(0)).serverSettings.server_max_player->SetValue(2);
+  CreateRoomAsUser(sim, 0, "Pair", "Beta", "LobbyYard");
+  App& viewer = sim.app(2);
+  ASSERT_TRUE(sim.RunUntil([&] { return sim.client(2).RoomList().size() == 1; }, 5));
+  ASSERT_TRUE(Click(viewer, "Canvas/MainMenuPanel/Refresh"));
+  sim.Step();
+  ASSERT_EQ(Rows(viewer).size(), 1u);
+  EXPECT_EQ(Rows(viewer)[0]->server_players->text, "1/2");
+  // The room fills up while the viewer's row still shows a free place.
+  sim.client(1).ConnectUsingSettings(kGameVersion);
+  ASSERT_TRUE(sim.RunUntil([&] { return sim.client(1).InLobby(); }, 5));
+  sim.client(1).JoinRoom("Pair");
+  ASSERT_TRUE(sim.RunUntil([&] { return sim.client(1).InRoom(); }, 5));
+
+  ASSERT_TRUE(Click(viewer, "Canvas/MainMenuPanel/ServerList/Content/ServerListElement/Join"));
+  EXPECT_EQ(ShownPanel(viewer), "Connect");
+  ASSERT_TRUE(sim.RunUntil([&] { return ShownPanel(viewer) == "MainMenu"; }, 5));
+  Lobby& lobby = LobbyOf(viewer);
+  EXPECT_EQ(lobby.lobbyMessage->text, "Could not join the room: Game full");
+  EXPECT_TRUE(engine::IsWidgetVisible(*lobby.lobbyMessage));
+  // The panel's controls work: the list refreshes and the create panel opens.
+  ASSERT_TRUE(Click(viewer, "Canvas/MainMenuPanel/Refresh"));
+  ASSERT_TRUE(Click(viewer, "Canvas/MainMenuPanel/OpenCreateServer"));
+  EXPECT_EQ(ShownPanel(viewer), "CreateServer");
+  EXPECT_EQ(lobby.lobbyMessage->text, "") << "a message goes with the panel it was given on";
+
+  // A room of a name that is taken: the create panel stays, with the reason.
+  ASSERT_TRUE(lobby.serverSettings.server_name->Submit("Pair"));
+  ASSERT_TRUE(Click(viewer, "Canvas/CreateServerPanel/Create"));
+  ASSERT_TRUE(sim.RunUntil([&] { return !lobby.lobbyMessage->text.empty(); }, 5));
+  EXPECT_EQ(lobby.lobbyMessage->text,
+            "Could not create the room: A game with this name already exists");
+  EXPECT_EQ(ShownPanel(viewer), "CreateServer");
+  EXPECT_TRUE(sim.client(2).InLobby());
+  ASSERT_TRUE(lobby.serverSettings.server_name->Submit("Trio"));
+  ASSERT_TRUE(Click(viewer, "Canvas/CreateServerPanel/Create"));
+  ASSERT_TRUE(sim.RunUntil([&] { return sim.client(2).InRoom(); }, 5));
+  EXPECT_EQ(sim.client(2).CurrentRoom()->name, "Trio");
+}
+
+TEST(LobbyJoin, EveryListedRoomHasARowOfItsOwnToReadAndClick) {
+  net::SimHarness sim(LobbyOptions(4));
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(EnterLobby(sim, i));
+  CreateRoomAsUser(sim, 0, "North", "Alpha", "LobbyArena");
+  CreateRoomAsUser(sim, 1, "South", "Beta", "LobbyYard");
+  for (int viewer : {2, 3}) {
+    ASSERT_TRUE(sim.RunUntil([&] { return sim.client(viewer).RoomList().size() == 2; }, 5));
+    ASSERT_TRUE(Click(sim.app(viewer), "Canvas/MainMenuPanel/Refresh"));
+  }
+  sim.Step();
+
+  // Each row's labels have a place of their own, the rows in list order from the top.
+  std::string dump = engine::DumpVisibleUi(sim.app(2));
+  std::regex nameLine(
+      R"re(Content/ServerListElement/ServerName: text "(\w+)" at=(-?[\d.]+),(-?[\d.]+))re");
+  std::vector<std::string> names;
+  std::vector<float> heights;
+  for (auto it = std::sregex_iterator(dump.begin(), dump.end(), nameLine);
+       it != std::sregex_iterator(); ++it) {
+    names.push_back((*it)[1]);
+    heights.push_back(std::stof((*it)[3]));
+  }
+  std::vector<std::string> listed;
+  for (const net::RoomInfo& r : sim.client(2).RoomList()) listed.push_back(r.name);
+  EXPECT_EQ(names, listed) << dump;
+  ASSERT_EQ(heights.size(), 2u) << dump;
+  EXPECT_GT(heights[0], heights[1]) << dump;
+
+  // Each viewer joins one of the two rooms by its own row.
+  for (int viewer : {2, 3}) {
+    const std::string& wanted = listed[static_cast<std::size_t>(viewer - 2)];
+    bool clicked = false;
+    for (ServerListElement* row : Rows(sim.app(viewer))) {
+      if (row->server_name->text != wanted) continue;
+      engine::Transform* join = row->transform().Find("Join");
+      ASSERT_NE(join, nullptr);
+      auto* button = join->gameObject().GetComponent<engine::Button>();
+      ASSERT_TRUE(engine::IsWidgetVisible(*button));
+      clicked = button->Click();
+    }
+    ASSERT_TRUE(clicked) << wanted;
+  }
+  ASSERT_TRUE(sim.RunUntil([&] { return sim.client(2).InRoom() && sim.client(3).InRoom(); }, 5));
+  EXPECT_EQ(sim.client(2).CurrentRoom()->name, listed[0]);
+  EXPECT_EQ(sim.client(3).CurrentRoom()->name, listed[1]);
+}
+
+TEST(LobbyJoin, AJoinerWhoseNameIsTakenInTheRoomPlaysUnderANumberedOne) {
+  net::SimHarness sim(LobbyOptions(3));
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(EnterLobby(sim, i));
+    ASSERT_TRUE(LobbyOf(sim.app(i)).nicknameSettings.nick_name->Submit("Noob2"));
+  }
+  CreateRoomAsUser(sim, 0, "Twins", "Beta", "LobbyYard");
+  ASSERT_TRUE(sim.RunUntil([&] { return sim.client(0).InRoom(); }, 5));
+  for (int i : {1, 2}) {
+    sim.client(i).JoinRoom("Twins");
+    ASSERT_TRUE(sim.RunUntil([&] { return sim.client(i).InRoom(); }, 5));
+  }
+  sim.RunFor(0.5);
+  for (int viewer = 0; viewer < 3; ++viewer) {
+    std::vector<std::string> names;
+    for (net::Player* p : sim.client(viewer).PlayerList()) names.push_back(p->nickName);
+    EXPECT_EQ(names, (std::vector<std::string>{"Noob2", "Noob2 (2)", "Noob2 (3)"})) << viewer;
+  }
+  // The device keeps the name its player chose.
+  EXPECT_EQ(sim.app(2).settings().GetString("PlayerName"), "Noob2");
 }
 
 // --- connection ---------------------------------------------------------------------
@@ -585,6 +735,102 @@ TEST(LobbyConnection, ALostConnectionIsMadeAgainAtOnce) {
     ASSERT_TRUE(sim.RunUntil([&] { return ShownPanel(sim.app(0)) == "MainMenu"; }, 5));
     EXPECT_TRUE(sim.client(0).InLobby());
   }
+}
+
+// A lobby whose server cannot be reached keeps its App running frames: it tries again
+// after waits that double, says so on the "Connect" panel, and logs a bounded number
+// of lines.
+TEST(LobbyConnection, AServerOutOfReachIsTriedAgainLaterAndLaterWhileFramesGoOn) {
+  struct Case {
+    const char* label;
+    bool resolves;  // false: the host name does not resolve; true: nobody listens there
+    const char* reason;
+  } cases[] = {
+      {"a host that does not resolve", false, "cannot resolve host 'nowhere.invalid'"},
+      {"a server that is down", true, "connection to the server lost"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    net::VirtualTimeSource clock;
+    net::LoopbackNetwork network(clock);
+    net::ClientSettings settings;
+    settings.time = &clock;
+    int attempts = 0;
+    settings.connect = [&](std::string& error) -> std::unique_ptr<net::Transport> {
+      ++attempts;
+      if (c.resolves) return network.Connect("nobody-listens-here");
+      error = "cannot resolve host 'nowhere.invalid'";
+      return nullptr;
+    };
+    engine::AppConfig config;
+    config.assetsDir = LobbyAssets();
+    config.registry = GameRegistry();
+    config.echoLog = false;
+    App app(config);
+    net::InstallRoomClient(app, settings);
+    InstallTestModes(app);
+    ASSERT_TRUE(app.LoadSceneNow("Lobby"));
+    const float dt = 0.02f;
+    for (int frame = 0; frame < 1500; ++frame) {
+      clock.AdvanceSeconds(dt);
+      app.Tick(dt);
+    }
+    EXPECT_NEAR(app.clock().time(), 30.0f, 0.1f);
+    // At once, then 0.5, 1, 2, 4, 8 and 10 s apart.
+    EXPECT_GE(attempts, 6);
+    EXPECT_LE(attempts, 9);
+    EXPECT_LE(app.log().Count(LogLevel::Error) + app.log().Count(LogLevel::Warning),
+              static_cast<std::size_t>(2 * attempts));
+    EXPECT_EQ(ShownPanel(app), "Connect");
+    std::string status = LobbyOf(app).connectionStatus->text;
+    EXPECT_EQ(
+        status.rfind(
+            std::string("No connection to the server (") + c.reason + "). Trying again in ", 0),
+        0u)
+        << status;
+  }
+}
+
+TEST(LobbyConnection, OnceTheLobbyIsJoinedTheNextLossIsAnsweredAtOnceAgain) {
+  net::SimHarness sim(LobbyOptions(0));
+  net::VirtualTimeSource clock;  // the phone's own, stepped with the run's frames
+  net::ClientSettings settings;
+  settings.time = &clock;
+  int attempts = 0;
+  net::LoopbackNetwork* network = sim.loopback();
+  settings.connect = [&](std::string& error) -> std::unique_ptr<net::Transport> {
+    // The server comes within reach at the fourth attempt.
+    if (++attempts < 4) {
+      error = "server not up yet";
+      return nullptr;
+    }
+    return network->Connect(net::kSimServerAddress);
+  };
+  engine::AppConfig config;
+  config.assetsDir = LobbyAssets();
+  config.registry = GameRegistry();
+  config.echoLog = false;
+  App app(config);
+  net::RoomClient& client = net::InstallRoomClient(app, settings);
+  InstallTestModes(app);
+  ASSERT_TRUE(app.LoadSceneNow("Lobby"));
+  auto frame = [&] {
+    sim.Step();
+    clock.AdvanceSeconds(0.02);
+    app.Tick(0.02f);
+  };
+  // At once, 0.5 s and 1 s later: the fourth attempt, 1.5 s in, gets through.
+  for (int i = 0; i < 150 && ShownPanel(app) != "MainMenu"; ++i) frame();
+  ASSERT_EQ(ShownPanel(app), "MainMenu");
+  EXPECT_EQ(attempts, 4);
+  EXPECT_NEAR(app.clock().time(), 1.5f, 0.2f);
+
+  client.Disconnect();
+  frame();
+  EXPECT_EQ(attempts, 5) << "no wait after a connection that worked";
+  EXPECT_EQ(LobbyOf(app).connectionStatus->text, "Connecting...");
+  for (int i = 0; i < 50 && ShownPanel(app) != "MainMenu"; ++i) frame();
+  EXPECT_EQ(ShownPanel(app), "MainMenu");
 }
 
 TEST(LobbyConnection, ALobbyLoadedWhileAlreadyConnectedShowsItsMenu) {

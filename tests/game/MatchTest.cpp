@@ -73,6 +73,41 @@ TEST(MatchTest, TheCountdownAndTheInfectionGoOutOnceAtTheirTimes) {
   EXPECT_TRUE(m.sim.client(1).CurrentRoom()->Get("Infected")->get<bool>());
 }
 
+TEST(MatchTest, AMasterHandOverPlaysOneCountdownPerRound) {
+  struct Case {
+    const char* label;
+    double handOverAt;  // seconds into the round
+  } cases[] = {
+      {"during the countdown: the new master knows it went out", 23},
+      {"before the countdown: the new master sends it", 15},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    MatchSim m(3, [](GameModeData& mode) { mode.timeToStartInfection = 30; });
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(m.Enter(i));
+    int received[3] = {0, 0, 0};
+    for (int i = 0; i < 3; ++i) {
+      m.sim.client(i).trace().rpcReceived =
+          [&received, i](const net::NetworkView&, const std::string& method,
+                         const net::MessageInfo&, const engine::ValueArray&) {
+            if (method == "PlaySoundTimerToInfection") ++received[i];
+          };
+    }
+    float start = StartTime(m.sim, 0);
+    m.sim.RunFor(start + c.handOverAt - m.sim.client(0).Time());
+    m.sim.app(0).SetPaused(true);
+    ASSERT_TRUE(m.sim.RunUntil([&] { return !m.sim.client(0).IsMasterClient(); }, 2));
+    m.sim.app(0).SetPaused(false);
+    m.sim.RunFor(start + 29 - m.sim.client(0).Time());
+
+    std::size_t sent = 0;
+    for (int i = 0; i < 3; ++i) sent += m.Sent(i, "PlaySoundTimerToInfection").size();
+    EXPECT_EQ(sent, 1u);
+    // Every client, the sender included, runs it once.
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(received[i], 1) << "client " << i;
+  }
+}
+
 TEST(MatchTest, AClockThatRunsOutInTheFirstSevenSecondsRestarts) {
   MatchSim m(2, [](GameModeData& mode) { mode.roundTime = 5; });
   ASSERT_TRUE(m.Enter(0));

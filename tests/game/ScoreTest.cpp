@@ -407,7 +407,9 @@ TEST(ScoreTest, APlayerWhoHasLeftReadsAsAZombieAndIsCountedByNobodyElse) {
   }
 }
 
-TEST(ScoreTest, TwoPlayersOfOneNameBothCountAndColoursFollowTheFirst) {
+// The lobby keeps names apart in a room; should two players still share one, the name
+// stands for the first of them, for the score as for the colours.
+TEST(ScoreTest, ANameSharedByTwoPlayersCountsAndColoursForTheFirstOnly) {
   ScoreRoom room(3);
   ASSERT_TRUE(room.EnterAll());
   room.SetScore(0, PlayerType::Human, 0, 0);
@@ -421,9 +423,8 @@ TEST(ScoreTest, TwoPlayersOfOneNameBothCountAndColoursFollowTheFirst) {
 
   room.KillMessageEverywhere("Player1", "Player2");
   room.m.sim.RunFor(0.3);
-  EXPECT_EQ(room.writes, (std::vector<Write>{{0, "Player1", "Kills", 1},
-                                             {1, "Player2", "Deaths", 1},
-                                             {2, "Player1", "Kills", 1}}));
+  EXPECT_EQ(room.writes,
+            (std::vector<Write>{{0, "Player1", "Kills", 1}, {1, "Player2", "Deaths", 1}}));
   for (int i = 0; i < 3; ++i) {
     std::vector<FeedLine> feed = Feed(room.app(i));
     ASSERT_EQ(feed.size(), 1u) << i;

@@ -42,6 +42,19 @@ bool IsMarkup(std::string_view tag) {
   return false;
 }
 
+constexpr std::string_view kNoParse = "noparse";
+constexpr std::string_view kNoParseOpen = "<noparse>";
+constexpr std::string_view kNoParseClose = "</noparse>";
+
+// Where the next "</noparse>" starts at or after `from`, in any letter case.
+std::size_t FindNoParseClose(std::string_view text, std::size_t from) {
+  for (std::size_t i = text.find('<', from); i != std::string_view::npos;
+       i = text.find('<', i + 1)) {
+    if (EqualsIgnoringCase(text.substr(i, kNoParseClose.size()), kNoParseClose)) return i;
+  }
+  return std::string_view::npos;
+}
+
 }  // namespace
 
 std::string StripRichText(std::string_view text) {
@@ -51,14 +64,40 @@ std::string StripRichText(std::string_view text) {
   while (i < text.size()) {
     if (text[i] == '<') {
       std::size_t close = text.find_first_of("<>\n", i + 1);
-      if (close != std::string_view::npos && text[close] == '>' &&
-          IsMarkup(text.substr(i + 1, close - i - 1))) {
-        i = close + 1;
-        continue;
+      if (close != std::string_view::npos && text[close] == '>') {
+        std::string_view tag = text.substr(i + 1, close - i - 1);
+        if (EqualsIgnoringCase(tag, kNoParse)) {
+          std::size_t end = FindNoParseClose(text, close + 1);
+          std::size_t stop = end == std::string_view::npos ? text.size() : end;
+          out.append(text.substr(close + 1, stop - close - 1));
+          i = end == std::string_view::npos ? text.size() : end + kNoParseClose.size();
+          continue;
+        }
+        if (IsMarkup(tag)) {
+          i = close + 1;
+          continue;
+        }
       }
     }
     out.push_back(text[i]);
     ++i;
+  }
+  return out;
+}
+
+std::string EscapeRichText(std::string_view text) {
+  // Only a "<" can begin a tag: each one goes inside a span of its own that nothing
+  // parses, and the rest of the text holds no "<" left to start one.
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (c == '<') {
+      out += kNoParseOpen;
+      out += '<';
+      out += kNoParseClose;
+    } else {
+      out.push_back(c);
+    }
   }
   return out;
 }

@@ -14,9 +14,12 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/Outline.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/ScrollRect.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
+#include "engine/ui/VerticalLayoutGroup.h"
 
 namespace hf::engine {
 
@@ -141,19 +144,58 @@ bool HasCanvas(const GameObject& object) {
   return object.GetComponent<Canvas>() != nullptr;
 }
 
-void Walk(GameObject& object, const std::string& parentPath, bool underCanvas, std::string& out) {
+// Whether a scroll view above the object has scrolled it wholly out of its viewport.
+bool ScrolledAway(const GameObject& object) {
+  for (const Transform* t = &object.transform(); t; t = t->parent()) {
+    if (auto* rect = t->gameObject().GetComponent<RectTransform>())
+      return !ScrollRect::InView(*rect);
+  }
+  return false;
+}
+
+bool LaysOutChildren(const GameObject& object) {
+  auto* group = object.GetComponent<VerticalLayoutGroup>();
+  return group && group->enabled();
+}
+
+// Where the object sits on its canvas: its offset from the topmost canvas above it.
+std::string Place(const GameObject& object) {
+  Vector3 at{0, 0, 0};
+  const Transform* top = nullptr;
+  for (const Transform* t = &object.transform(); t; t = t->parent()) {
+    if (HasCanvas(t->gameObject())) top = t;
+  }
+  for (const Transform* t = &object.transform(); t && t != top; t = t->parent()) {
+    at += t->localPosition();
+  }
+  return " at=" + Number(at.x) + "," + Number(at.y);
+}
+
+void Walk(GameObject& object, const std::string& parentPath, bool underCanvas, bool laidOut,
+          std::string& out) {
   if (!object.activeInHierarchy() || CanvasDisabledOn(object)) return;
   float alpha = GroupAlpha(object);
   if (alpha <= 0) return;
   underCanvas = underCanvas || HasCanvas(object);
   std::string path = parentPath.empty() ? object.name() : parentPath + "/" + object.name();
-  for (auto& c : object.components()) {
-    if (c->isDestroyed() || !c->isActiveAndEnabled()) continue;
-    std::optional<std::string> line = underCanvas ? Describe(*c, alpha) : DescribeCameraEffect(*c);
-    if (line) out += path + ": " + *line + "\n";
+  if (!(underCanvas && ScrolledAway(object))) {
+    for (auto& c : object.components()) {
+      if (c->isDestroyed() || !c->isActiveAndEnabled()) continue;
+      std::optional<std::string> line = underCanvas ? Describe(*c, alpha) : DescribeCameraEffect(*c);
+      if (line) out += path + ": " + *line + (laidOut ? Place(object) : "") + "\n";
+    }
   }
+  laidOut = laidOut || LaysOutChildren(object);
   for (Transform* child : object.transform().children())
-    Walk(child->gameObject(), path, underCanvas, out);
+    Walk(child->gameObject(), path, underCanvas, laidOut, out);
+}
+
+// Whether a layout group on or above `object`'s parent places it or what holds it.
+bool InLayout(const GameObject& object) {
+  for (const Transform* t = object.transform().parent(); t; t = t->parent()) {
+    if (LaysOutChildren(t->gameObject())) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -168,7 +210,7 @@ std::string ObjectPath(const GameObject& object) {
 
 std::string DumpVisibleUi(App& app) {
   std::string out;
-  for (GameObject* root : app.RootObjects()) Walk(*root, "", false, out);
+  for (GameObject* root : app.RootObjects()) Walk(*root, "", false, false, out);
   return out;
 }
 
@@ -183,14 +225,14 @@ std::string DumpVisibleUi(GameObject& root) {
     }
     path = ObjectPath(parent->gameObject());
   }
-  Walk(root, path, underCanvas, out);
+  Walk(root, path, underCanvas, InLayout(root), out);
   return out;
 }
 
 bool IsWidgetVisible(const Component& widget) {
   if (widget.isDestroyed() || !widget.isActiveAndEnabled()) return false;
   const GameObject& object = widget.gameObject();
-  if (!UnderEnabledCanvas(object)) return false;
+  if (!UnderEnabledCanvas(object) || ScrolledAway(object)) return false;
   float alpha = GroupAlpha(object);
   return alpha > 0 && Describe(widget, alpha).has_value();
 }

@@ -14,11 +14,16 @@
 //
 // Camera effects that are switched on (bloom) give a line wherever their object is.
 // A widget is visible when its object is active, its component enabled, it is under a
-// canvas with every canvas above it enabled, and no fade group on or above it is at 0.
+// canvas with every canvas above it enabled, no fade group on or above it is at 0, and no
+// scroll view above it has scrolled it wholly out of its viewport.
 // Labels show their text without rich-text markup and are left out when that is empty;
 // graphics drawn fully transparent are left out. Colours (the drawn colour, fade groups
 // included) appear only when not opaque white; "[not interactable]" marks controls that
-// refuse input.
+// refuse input. A widget that a layout group places, or that lies inside something it
+// places, ends its line with where it sits on its canvas, " at=X,Y" (its pivot's offset
+// from the canvas root), so that stacked rows and lines can be told apart:
+//
+//   GameCanvas/ChatPanel/ChatRoot/ChatMessage: text "Bob: hi" at=-560,-180
 #pragma once
 
 #include <string>

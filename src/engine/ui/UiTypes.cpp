@@ -10,11 +10,13 @@
 #include "engine/ui/InputField.h"
 #include "engine/ui/Outline.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/ScrollRect.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Sprite.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
+#include "engine/ui/VerticalLayoutGroup.h"
 
 namespace hf::engine {
 
@@ -42,6 +44,19 @@ void RegisterUiTypes(TypeRegistry& r) {
       .Field("alpha", &FadeGroup::alpha)
       .Field("interactable", &FadeGroup::interactable)
       .Field("ignoreParentGroups", &FadeGroup::ignoreParentGroups);
+  r.AddStruct<RectOffset>("RectOffset")
+      .Field("left", &RectOffset::left)
+      .Field("right", &RectOffset::right)
+      .Field("top", &RectOffset::top)
+      .Field("bottom", &RectOffset::bottom);
+  r.AddComponent<VerticalLayoutGroup>("VerticalLayoutGroup")
+      .Field("padding", &VerticalLayoutGroup::padding)
+      .Field("spacing", &VerticalLayoutGroup::spacing)
+      .Field("reverseArrangement", &VerticalLayoutGroup::reverseArrangement)
+      .Field("fitHeight", &VerticalLayoutGroup::fitHeight);
+  r.AddComponent<ScrollRect>("ScrollRect")
+      .Field("content", &ScrollRect::content)
+      .Property("verticalNormalizedPosition", &ScrollRect::SetVerticalNormalizedPosition);
   r.AddComponent<Outline>("Outline")
       .Field("effectColor", &Outline::effectColor)
       .Field("effectDistance", &Outline::effectDistance)

@@ -4,6 +4,8 @@
 #include "engine/data/Resources.h"
 #include "engine/data/Value.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/VerticalLayoutGroup.h"
+#include "game/core/Nickname.h"
 #include "game/hud/GameUI.h"
 #include "net/client/Player.h"
 #include "net/client/RoomClient.h"
@@ -28,7 +30,8 @@ void ChatManager::SendPlayerMessage(std::string message) {
     app().log().Error("ChatManager: no room network to send the message on");
     return;
   }
-  std::string line = "<color=red>" + client->LocalPlayer().nickName + ":</color> " + message;
+  std::string line =
+      "<color=red>" + RichTextName(client->LocalPlayer().nickName) + ":</color> " + message;
   view_->RPC("PostChatMassage", net::RpcTarget::All, {engine::Value(std::move(line))});
 }
 
@@ -52,15 +55,16 @@ void ChatManager::PostChatMassage(std::string message) {
   } else {
     app().log().Error("ChatManager: the chat line has no text label on its root");
   }
+  engine::VerticalLayoutGroup::Rebuild(root);
   app().Destroy(line, destroy_time);
 }
 
 void ChatManager::OnPlayerEnteredRoom(net::Player& player) {
-  PostChatMassage("<color=yellow>" + player.nickName + "</color> has connected");
+  PostChatMassage("<color=yellow>" + RichTextName(player.nickName) + "</color> has connected");
 }
 
 void ChatManager::OnPlayerLeftRoom(net::Player& player) {
-  PostChatMassage("<color=yellow>" + player.nickName + "</color> has disconnected");
+  PostChatMassage("<color=yellow>" + RichTextName(player.nickName) + "</color> has disconnected");
 }
 
 }  // namespace hf

@@ -5,6 +5,7 @@
 #include "engine/core/App.h"
 #include "engine/data/ObjectDef.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/VerticalLayoutGroup.h"
 
 namespace hf {
 
@@ -27,8 +28,10 @@ PlayerListElement* CreatePlayerListElement(const engine::Template& rowTemplate,
     app.Destroy(row);
     return nullptr;
   }
-  // There is no layout group: rows are stacked here, one row height apart.
-  if (auto* rect = row->GetComponent<engine::RectTransform>()) {
+  if (root.gameObject().GetComponent<engine::VerticalLayoutGroup>()) {
+    engine::VerticalLayoutGroup::Rebuild(&root);
+  } else if (auto* rect = row->GetComponent<engine::RectTransform>()) {
+    // A root without a layout group gets its rows stacked here, one row height apart.
     rect->SetAnchoredPosition({0.0f, -static_cast<float>(index) * rect->sizeDelta().y});
   }
   return element;

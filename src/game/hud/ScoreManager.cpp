@@ -8,6 +8,7 @@
 #include "engine/input/Input.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/VerticalLayoutGroup.h"
 #include "game/core/GameExtensions.h"
 #include "game/core/PlayerProperties.h"
 #include "game/hud/GameUI.h"
@@ -113,9 +114,17 @@ void ScoreManager::UpdatePlayersList() {
 void ScoreManager::KillMessage(std::string killer, std::string killed) {
   if (net::RoomClient* client = net::RoomClient::Of(app())) {
     net::Player& me = client->LocalPlayer();
-    // Every client sees every event; each counts only its own player's share.
-    if (killer == me.nickName) PlayerProperties::AddKills(me, 1);
-    if (killed == me.nickName && killer != kGameKiller) PlayerProperties::AddDeaths(me, 1);
+    // Every client sees every event; each counts only its own player's share. A name
+    // stands for one player of the room, the first that has it (the lobby gives a
+    // joiner whose name is taken another one), and the score goes to that player
+    // alone, never to everyone who happens to share the name.
+    std::vector<net::Player*> players = client->PlayerList();
+    auto isMe = [&](const std::string& name) {
+      net::Player* p = FindByName(players, name);
+      return p && p->actorNumber == me.actorNumber;
+    };
+    if (isMe(killer)) PlayerProperties::AddKills(me, 1);
+    if (killer != kGameKiller && isMe(killed)) PlayerProperties::AddDeaths(me, 1);
   }
   PostKillFeed(std::move(killer), std::move(killed));
 }
@@ -147,6 +156,7 @@ void ScoreManager::PostKillFeed(std::string killer, std::string killed) {
     labels[1]->color = SideColor(killer);
     labels[1]->text = std::move(killer);
   }
+  engine::VerticalLayoutGroup::Rebuild(root);
   app().Destroy(line, destroyTime);
 }
 

@@ -1,14 +1,17 @@
 #include "game/lobby/Lobby.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
 #include "engine/core/App.h"
 #include "engine/data/Resources.h"
 #include "engine/settings/SettingsStore.h"
+#include "engine/ui/VerticalLayoutGroup.h"
 #include "game/core/GameExtensions.h"
 #include "game/core/GameVersion.h"
+#include "game/core/Nickname.h"
 #include "game/core/PropiertiesKeys.h"
 #include "game/core/RoomProperties.h"
 #include "game/lobby/ServerListElement.h"
@@ -97,8 +100,10 @@ void Lobby::CheckNickName() {
   }
   engine::SettingsStore& store = app().settings();
   const std::string& key = nicknameSettings.key;
-  if (store.HasKey(key)) {
-    field->SetText(store.GetString(key));
+  // A stored name from before the nickname rules may be blank or too long.
+  std::string stored = store.HasKey(key) ? CleanNickname(store.GetString(key)) : "";
+  if (!stored.empty()) {
+    field->SetText(stored);
   } else {
     int n = app().random().Range(0, nicknameSettings.random_range_max);
     field->SetText("Noob" + std::to_string(n));
@@ -108,17 +113,31 @@ void Lobby::CheckNickName() {
 }
 
 void Lobby::SetNickname(std::string value) {
-  app().settings().SetString(nicknameSettings.key, value);
-  if (net::RoomClient* client = Client()) client->SetNickName(value);
+  engine::InputField* field = nicknameSettings.nick_name.Get();
+  std::string name = CleanNickname(value);
+  if (name.empty()) {
+    ShowMessage("A nickname needs at least one letter");
+    // The field shows the name still in use again.
+    net::RoomClient* client = Client();
+    if (field) field->SetTextWithoutNotify(client ? client->NickName() : "");
+    return;
+  }
+  if (field && field->text() != name) field->SetTextWithoutNotify(name);
+  ShowMessage("");
+  app().settings().SetString(nicknameSettings.key, name);
+  if (net::RoomClient* client = Client()) client->SetNickName(name);
 }
 
 void Lobby::Connect() {
+  StopCoroutine("Reconnect");
   ActivePanel("Connect");
   net::RoomClient* client = Client();
   if (!client) {
     app().log().Error("Lobby: no room network");
+    ShowStatus("No room network");
     return;
   }
+  ShowStatus("Connecting...");
   client->logLevel = net::NetworkLogLevel::Full;
   if (client->ConnectUsingSettings(ApplicationVersion())) return;
   // A lobby loaded while the connection is still up has nothing to wait for.
@@ -126,11 +145,15 @@ void Lobby::Connect() {
 }
 
 void Lobby::OnJoinedLobby() {
+  failedConnects_ = 0;
+  StopCoroutine("Reconnect");
   if (net::RoomClient* client = Client()) client->automaticallySyncScene = true;
   ActivePanel("MainMenu");
 }
 
 void Lobby::ActivePanel(std::string name) {
+  // A message belongs to the panel it was given on.
+  ShowMessage("");
   lobbyPanels.ActivePanel(name);
 }
 
@@ -175,6 +198,8 @@ void Lobby::UpdateServerList() {
       app().log().Error("Lobby: the room row has no ServerListElement");
     }
   }
+  // The list root's layout group stacks the rows; placed now, so a row can be used at once.
+  engine::VerticalLayoutGroup::Rebuild(root);
 }
 
 void Lobby::CreateServer() {
@@ -200,6 +225,7 @@ void Lobby::CreateServer() {
 void Lobby::OnJoinedRoom() {
   net::RoomClient* client = Client();
   if (!client) return;
+  MakeNicknameDistinct();
   std::string map = RoomProperties::GetMap();
   if (map.empty()) {
     app().log().Error("Lobby: the room has no \"Map\" to load");
@@ -208,12 +234,77 @@ void Lobby::OnJoinedRoom() {
   client->LoadLevel(map);
 }
 
-void Lobby::OnJoinRoomFailed(net::ErrorCode, const std::string&) {
-  ActivePriviousPanel();
+void Lobby::MakeNicknameDistinct() {
+  net::RoomClient* client = Client();
+  if (!client) return;
+  // Only the one who joins later changes: whoever was in the room first keeps the
+  // name that the others already know. The device keeps the name the player chose.
+  std::vector<std::string> taken;
+  for (net::Player* p : client->PlayerListOthers()) {
+    if (!p->isInactive) taken.push_back(p->nickName);
+  }
+  std::string mine = client->NickName();
+  std::string distinct = DistinctNickname(mine, taken);
+  if (distinct == mine) return;
+  app().log().Info("Lobby: the name " + mine + " is taken in this room; playing as " + distinct);
+  client->SetNickName(distinct);
 }
 
-void Lobby::OnDisconnected(const std::string&) {
+void Lobby::OnJoinRoomFailed(net::ErrorCode, const std::string& message) {
+  // A join from a room row remembered "Connect", which has no controls: the room list
+  // is where the player can go on from.
+  const Panel* previous = lobbyPanels.GetPreviousPanel();
+  if (previous && previous->name == "Connect") {
+    ActivePanel("MainMenu");
+  } else {
+    ActivePriviousPanel();
+  }
+  ShowMessage("Could not join the room: " + message);
+}
+
+void Lobby::OnCreateRoomFailed(net::ErrorCode, const std::string& message) {
+  const Panel* previous = lobbyPanels.GetPreviousPanel();
+  if (previous && previous->name == "Connect") ActivePanel("MainMenu");
+  ShowMessage("Could not create the room: " + message);
+}
+
+void Lobby::OnDisconnected(const std::string& reason) {
+  // The first attempt after a working connection goes at once; each further failure
+  // waits twice as long as the one before, up to kMaxRetryDelay.
+  float delay = 0;
+  if (failedConnects_ > 0) {
+    delay = std::min(kMaxRetryDelay,
+                     kFirstRetryDelay * std::pow(2.0f, static_cast<float>(failedConnects_ - 1)));
+  }
+  ++failedConnects_;
+  if (delay <= 0) {
+    Connect();
+    return;
+  }
+  ActivePanel("Connect");
+  StopCoroutine("Reconnect");
+  StartCoroutine("Reconnect", ReconnectAfter(delay, reason));
+}
+
+engine::Routine Lobby::ReconnectAfter(float delay, std::string reason) {
+  float left = delay;
+  while (left > 0) {
+    ShowStatus("No connection to the server (" + reason + "). Trying again in " +
+               std::to_string(static_cast<int>(std::ceil(left))) + " s");
+    float step = std::min(left, 1.0f);
+    co_await engine::Wait(step);
+    left -= step;
+  }
   Connect();
+}
+
+void Lobby::ShowStatus(const std::string& text) {
+  if (engine::Text* label = connectionStatus.Get()) label->text = text;
+}
+
+void Lobby::ShowMessage(const std::string& text) {
+  if (engine::Text* label = lobbyMessage.Get()) label->text = text;
+  if (!text.empty()) app().log().Info("Lobby: " + text);
 }
 
 void Lobby::OpenPrivacyPolicy() {

@@ -38,6 +38,8 @@ void RegisterLobbyTypes(engine::TypeRegistry& r) {
       .Field("gameModeDatabase", &Lobby::gameModeDatabase)
       .Field("privacyPolicyUrl", &Lobby::privacyPolicyUrl)
       .Field("googlePlayAppPageUrl", &Lobby::googlePlayAppPageUrl)
+      .Field("connectionStatus", &Lobby::connectionStatus)
+      .Field("lobbyMessage", &Lobby::lobbyMessage)
       .Method("SetupGameModeData", &Lobby::SetupGameModeData, kMessage)
       .Method("UpdateMapsList", &Lobby::UpdateMapsList, kMessage)
       .Method("SetNickname", &Lobby::SetNickname, kMessage)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include <fmt/format.h>
 
@@ -61,6 +62,9 @@ void GameManager::Awake() {
   Instance = this;
   view_ = GetComponent<net::NetworkView>();
   SpawnPointData::Register();
+  // A client that is not the master now learns the time it becomes one from the switch.
+  masterSince_ = IsMaster() ? -std::numeric_limits<double>::infinity()
+                            : std::numeric_limits<double>::infinity();
 }
 
 void GameManager::Start() {
@@ -151,7 +155,8 @@ void GameManager::GameLogic() {
     CurrentTime = left;
     float elapsed = static_cast<float>(RoundDuration) - CurrentTime;
     if (IsMaster() && elapsed > infectionTime && !RoomProperties::GetInfected()) Infect();
-    if (elapsed > infectionTime - 10 && !timerSound && !RoomProperties::GetInfected() && IsMaster()) {
+    if (elapsed > infectionTime - 10 && !timerSound && !RoomProperties::GetInfected() &&
+        IsMaster() && WasMasterAtCountdown(infectionTime)) {
       view_->RPC("PlaySoundTimerToInfection", net::RpcTarget::All);
       timerSound = true;
     }
@@ -205,6 +210,20 @@ void GameManager::OnPlayerLeftRoom(net::Player&) {
 void GameManager::OnPlayerPropertiesUpdate(net::Player&, const engine::ValueDict&) {}
 
 void GameManager::OnDisconnected(const std::string&) { app().LoadScene("Lobby"); }
+
+void GameManager::OnMasterClientSwitched(net::Player& newMaster) {
+  net::RoomClient* client = Client();
+  if (client && newMaster.actorNumber == client->LocalPlayer().actorNumber) {
+    masterSince_ = client->Time();
+  }
+}
+
+bool GameManager::WasMasterAtCountdown(float infectionTime) const {
+  // A master that took the role over after that moment finds the countdown already
+  // sent by the one before it: sending it again would play two at once everywhere.
+  return masterSince_ - static_cast<double>(m_Reference) <=
+         static_cast<double>(infectionTime) - 10.0;
+}
 
 void GameManager::OnApplicationPause(bool paused) {
   if (!paused || !IsMaster()) return;

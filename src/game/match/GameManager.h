@@ -61,6 +61,7 @@ class GameManager : public net::NetworkBehaviour {
   void OnPlayerEnteredRoom(net::Player& player) override;
   void OnPlayerLeftRoom(net::Player& player) override;
   void OnDisconnected(const std::string& reason) override;
+  void OnMasterClientSwitched(net::Player& newMaster) override;
 
   void GameLogic();
   void GetTime();
@@ -91,7 +92,14 @@ class GameManager : public net::NetworkBehaviour {
   net::NetworkView* view() const { return view_; }
 
  private:
+  // Whether this client held the master role when the round's clock reached the
+  // countdown, which is when the master of that moment sent it.
+  bool WasMasterAtCountdown(float infectionTime) const;
+
   net::NetworkView* view_ = nullptr;
+  // The network time at which this client became the master client; minus infinity
+  // when it already was at the start of the match.
+  double masterSince_ = 0;
 };
 
 }  // namespace hf

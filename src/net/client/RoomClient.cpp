@@ -665,11 +665,13 @@ void RoomClient::SendTick() {
 
 void RoomClient::Receive() {
   engine::AppScope scope(app_);
-  for (std::size_t i = 0; i < pendingDisconnects_.size(); ++i) {
-    std::string reason = pendingDisconnects_[i];
+  // Taken out first: a handler that connects again and fails at once queues a new
+  // failure, which is reported in the next frame instead of growing this walk.
+  std::vector<std::string> disconnects;
+  disconnects.swap(pendingDisconnects_);
+  for (const std::string& reason : disconnects) {
     Notify([&](NetworkCallbacks& c) { c.OnDisconnected(reason); });
   }
-  pendingDisconnects_.clear();
   if (transport_) {
     events_.clear();
     transport_->Poll(events_);
