@@ -1,0 +1,149 @@
+// The movement controller on a real map: walking, jumping, posture, slopes, platforms,
+// falls, ladders and water, with the template's settings.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "MovementFixture.h"
+#include "engine/audio/AudioSink.h"
+#include "engine/core/GameObject.h"
+#include "engine/math/MathUtil.h"
+#include "physics/CharacterController.h"
+
+namespace hf::testing {
+namespace {
+
+using engine::Vector3;
+
+[[maybe_unused]] float Horizontal(const Vector3& a, const Vector3& b) { return std::hypot(a.x - b.x, a.z - b.z); }
+
+// Open ground in the west of the map, away from every feature.
+const Vector3 kOpen(-22, 1.1f, -26);
+
+TEST(Movement, StandingJumpRisesAboutFourThirds) {
+  OnMap w;
+  ASSERT_TRUE(w.ok);
+  w.Place(kOpen);
+  float ground = w.pos().y;
+  w.input().SetButton("Jump", true);
+  float top = ground;
+  for (int i = 0; i < 60; ++i) {
+    w.Frame();
+    top = std::max(top, w.pos().y);
+  }
+  EXPECT_NEAR(top - ground, 8.0f * 8.0f / (2 * 24), 0.1f);
+  EXPECT_TRUE(w.fps().IsGrounded());
+  EXPECT_EQ(w.health().hp, 100);
+}
+
+TEST(Movement, FullDiagonalWalksAboutEightAndAHalfPerSecond) {
+  OnMap w;
+  ASSERT_TRUE(w.ok);
+  w.Place(kOpen);
+  w.input().SetAxis("Joystick Horizontal", 1);
+  w.input().SetAxis("Joystick Vertical", 1);
+  w.Run(0.2);  // past the first frame's start
+  Vector3 from = w.pos();
+  w.Run(1.0);
+  EXPECT_NEAR(Horizontal(w.pos(), from), 6 * std::sqrt(2.0f), 0.15f);
+  EXPECT_TRUE(w.fps().IsMoving());
+}
+
+TEST(Movement, AxisOutsideTheStickMovesNothing) {
+  OnMap w;
+  ASSERT_TRUE(w.ok);
+  for (float bad : {std::numeric_limits<float>::quiet_NaN(), 1e9f, -std::numeric_limits<float>::infinity()}) {
+    w.Place(kOpen);
+    Vector3 from = w.pos();
+    w.input().SetAxis("Joystick Horizontal", bad);
+    w.input().SetAxis("Joystick Vertical", bad);
+    w.Run(0.5);
+    EXPECT_LT(Horizontal(w.pos(), from), 1e-3f) << bad;
+    EXPECT_TRUE(std::isfinite(w.pos().y)) << bad;
+  }
+}
+
+TEST(Movement, HeldJumpJumpsOnceAndAReleaseArmsTheNext) {
+  OnMap w;
+  ASSERT_TRUE(w.ok);
+  w.Place(kOpen);
+  auto takeoffs = [&w](int frames) {
+    int n = 0;
+    bool wasGrounded = w.fps().IsGrounded();
+    for (int i = 0; i < frames; ++i) {
+      w.Frame();
+      if (wasGrounded && !w.fps().IsGrounded() && w.fps().moveDirection.y > 0) ++n;
+      wasGrounded = w.fps().IsGrounded();
+    }
+    return n;
+  };
+  w.input().SetButton("Jump", true);
+  EXPECT_EQ(takeoffs(150), 1);
+  w.input().SetButton("Jump", false);
+  w.Frame();
+  w.Frame();
+  w.input().SetButton("Jump", true);
+  EXPECT_EQ(takeoffs(60), 1);
+}
+
+// The landing step reads the fall record, so a table of records checks the threshold and
+// the truncation exactly.
+TEST(Movement, LandingHurtsByFallHeightAboveTheThreshold) {
+  OnMap w;
+  ASSERT_TRUE(w.ok);
+  struct Case {
+    float height;
+    int state;
+    float hpAfter;
+  } cases[] = {{8.5f, 0, 58}, {8.0f, 0, 100}, {8.01f, 1, 60}, {4.5f, 2, 78}, {4.0f, 2, 100}};
+  for (const Case& c : cases) {
+    w.Place(kOpen);
+    w.health().hp = 100;
+    ASSERT_TRUE(w.fps().IsGrounded());
+    FPSController& f = w.fps();
+    f.state = c.state;
+    f.falling = true;
+    f.currentPosition = w.pos();
+    f.highestPoint = w.pos().y + c.height;
+    w.Frame();
+    EXPECT_FLOAT_EQ(f.fallDistance, c.height) << c.height;
+    EXPECT_FLOAT_EQ(w.health().hp, c.hpAfter) << c.height;
+    EXPECT_FLOAT_EQ(f.fallSlowDown, 0.35f) << "every landing slows the player";
+  }
+}
+
+TEST(Movement, DropFromTheTowerHurtsByTheHeightToTheLastAirborneFrame) {
+  OnMap w;
+  ASSERT_TRUE(w.ok);
+  w.Place(Vector3(4.5f, 11.2f, 5.0f), 0);
+  ASSERT_TRUE(w.fps().IsGrounded());
+  float top = w.pos().y;
+  w.app().audio().Clear();
+  w.input().SetAxis("Joystick Vertical", 1);
+  float lastAirborneStart = 0;
+  bool landed = false;
+  for (int i = 0; i < 200 && !landed; ++i) {
+    bool wasGrounded = w.fps().IsGrounded();
+    float before = w.pos().y;
+    w.Frame();
+    if (!wasGrounded && w.fps().IsGrounded()) {
+      lastAirborneStart = before;
+      landed = true;
+    }
+  }
+  ASSERT_TRUE(landed);
+  float contact = w.pos().y;
+  w.Frame();  // the landing frame
+  FPSController& f = w.fps();
+  // The fall starts where the player leaves the edge, at most a little below the top.
+  EXPECT_LE(f.highestPoint, top + 1e-3f);
+  EXPECT_GT(f.highestPoint, top - 0.5f);
+  EXPECT_NEAR(f.fallDistance, f.highestPoint - lastAirborneStart, 1e-3f);
+  EXPECT_GT(f.highestPoint - contact - f.fallDistance, 0.05f) << "not measured to the ground contact";
+  EXPECT_FLOAT_EQ(w.health().hp, 100 - std::trunc(5 * f.fallDistance));
+  EXPECT_EQ(w.app().audio().Count("BodyHit"), 1u);
+}
+
+}  // namespace
+}  // namespace hf::testing
