@@ -145,5 +145,108 @@ TEST(Movement, DropFromTheTowerHurtsByTheHeightToTheLastAirborneFrame) {
   EXPECT_EQ(w.app().audio().Count("BodyHit"), 1u);
 }
 
+// "Sit" crouches; "Jump" while crouched stands up only with room above, never jumps.
+TEST(Movement, CrouchedJumpStandsUpOnlyWithHeadroom) {
+  OnMap w;
+  ASSERT_TRUE(w.ok);
+  struct Case {
+    const char* where;
+    Vector3 at;  // crouched there, then a crawl forward of this long
+    float crawl;
+    int stateAfter;
+  } cases[] = {{"under the duct", Vector3(2, 1.08f, 6.8f), 0.6f, 1}, {"in the open", kOpen, 0, 0}};
+  for (const Case& c : cases) {
+    w.Place(c.at);
+    w.input().TapButton("Sit");
+    w.Run(1.0);
+    w.input().SetAxis("Joystick Vertical", 1);
+    w.Run(c.crawl);
+    w.input().SetAxis("Joystick Vertical", 0);
+    w.Run(0.1);
+    FPSController& f = w.fps();
+    ASSERT_EQ(f.state, 1) << c.where;
+    EXPECT_FLOAT_EQ(f.controller->height(), 1.3f);
+    EXPECT_FLOAT_EQ(f.controller->center().y, -0.3f);
+    EXPECT_NEAR(f.cameraGO->localPosition().y, f.crouchHeight, 3 * 0.02f + 1e-4f) << c.where;
+    {
+      engine::AppScope scope(w.app());
+      f.CheckDistance();
+    }
+    EXPECT_EQ(f.distanceToObstacle > 1.6f, c.stateAfter == 0) << c.where << " " << f.distanceToObstacle;
+    float y = w.pos().y;
+    w.input().SetButton("Jump", true);
+    w.Frame();
+    w.input().SetButton("Jump", false);
+    EXPECT_EQ(f.state, c.stateAfter) << c.where;
+    EXPECT_LE(f.moveDirection.y, 0) << c.where << ": no jump in the same frame";
+    w.Run(0.5);
+    EXPECT_LT(w.pos().y, y + 0.4f) << c.where;
+    if (c.stateAfter == 0) {
+      EXPECT_FLOAT_EQ(f.controller->height(), 2.0f);
+      EXPECT_NEAR(f.cameraGO->localPosition().y, f.normalHeight, 1e-4f);
+    }
+  }
+}
+
+TEST(Movement, SteepGroundSlidesAtSlideSpeedWhateverTheInput) {
+  OnMap w;
+  ASSERT_TRUE(w.ok);
+  // Upon the steep chute's upper half, pushing up it and holding "Jump".
+  w.Place(Vector3(5.3f, 2.6f, -7), 270, 0);
+  w.input().SetAxis("Joystick Vertical", 1);
+  w.input().SetButton("Jump", true);
+  bool slid = false;
+  for (int i = 0; i < 40 && !slid; ++i) {
+    bool wasGrounded = w.fps().IsGrounded();
+    w.Frame();
+    slid = wasGrounded && w.fps().sliding;
+  }
+  ASSERT_TRUE(slid);
+  FPSController& f = w.fps();
+  // The frame's gravity is added after the slide was chosen.
+  Vector3 slide = f.moveDirection + Vector3(0, f.gravity * 0.02f, 0);
+  EXPECT_NEAR(engine::math::Length(slide), f.slideSpeed, 1e-3f);
+  EXPECT_LT(slide.y, 0);
+  Vector3 from = w.pos();
+  w.Run(0.1);
+  EXPECT_GT(w.pos().x, from.x) << "slid down, against the push";
+  EXPECT_LT(w.pos().y, from.y);
+  EXPECT_GT(f.moveDirection.x, 0) << "down the chute, away from the deck";
+  EXPECT_GT(engine::math::Angle(f.hit->normal, Vector3(0, 1, 0)), f.slideLimit);
+}
+
+TEST(Movement, GentleRampIsWalkedUp) {
+  OnMap w;
+  ASSERT_TRUE(w.ok);
+  w.Place(Vector3(-3, 1.08f, -7), 90);
+  w.input().SetAxis("Joystick Vertical", 1);
+  w.Run(0.9);
+  EXPECT_FALSE(w.fps().sliding);
+  EXPECT_GT(w.pos().y, 2.4f) << "on the deck";
+  EXPECT_GT(w.pos().x, 1.0f);
+}
+
+TEST(Movement, APlatformCarriesThePlayer) {
+  OnMap w;
+  ASSERT_TRUE(w.ok);
+  engine::GameObject* platform = nullptr;
+  {
+    engine::AppScope scope(w.app());
+    platform = w.app().Find("Platform");
+  }
+  ASSERT_NE(platform, nullptr);
+  Vector3 p = platform->transform().position();
+  w.Place(p + Vector3(0, 1.25f, 0), 0, 0.2f);
+  ASSERT_EQ(w.fps().cur_platform, &platform->transform());
+  Vector3 offset = w.pos() - platform->transform().position();
+  Vector3 start = platform->transform().position();
+  w.Run(2.5);
+  ASSERT_GT(engine::math::Distance(platform->transform().position(), start), 1.0f) << "the platform moved";
+  EXPECT_LT(engine::math::Distance(w.pos() - platform->transform().position(), offset), 0.05f);
+  // Stepping off onto the floor lets go of it.
+  w.Place(kOpen);
+  EXPECT_FALSE(w.fps().cur_platform);
+}
+
 }  // namespace
 }  // namespace hf::testing
