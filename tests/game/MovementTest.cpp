@@ -248,5 +248,112 @@ TEST(Movement, APlatformCarriesThePlayer) {
   EXPECT_FALSE(w.fps().cur_platform);
 }
 
+// In front of the tower's ladder, facing it.
+const Vector3 kLadderFoot(4.5f, 1.08f, 1.4f);
+
+TEST(Movement, LadderClimbsAtClimbSpeedAndPushesOverTheTop) {
+  OnMap w;
+  ASSERT_TRUE(w.ok);
+  w.Place(kLadderFoot, 0);
+  w.input().SetAxis("Joystick Vertical", 1);
+  ASSERT_TRUE(w.m.sim.RunUntil([&] { return w.fps().onLadder; }, 1));
+  UseLadder& ladder = *w.fps().useladder;
+  ASSERT_TRUE(ladder.currentLadder);
+  EXPECT_NEAR(ladder.climbDirection.y, 10.3f, 1e-4f);
+  w.Run(0.2);
+  float y = w.pos().y;
+  w.Run(1.0);
+  EXPECT_NEAR(w.pos().y - y, 6.0f, 0.1f);
+  EXPECT_NEAR(engine::math::Length(ladder.ladderMovement) * ladder.climbSpeed, 6 * std::sqrt(2.0f), 1e-3f);
+  EXPECT_FLOAT_EQ(w.fps().fallDistance, 0);
+  // Still pushing at the top: let go and thrown forward onto the roof.
+  ASSERT_TRUE(w.m.sim.RunUntil([&] { return !w.fps().onLadder; }, 3));
+  EXPECT_NEAR(w.fps().moveDirection.z, 5.0f, 0.5f);
+  w.input().SetAxis("Joystick Vertical", 0);
+  w.Run(1.0);
+  EXPECT_TRUE(w.fps().IsGrounded());
+  EXPECT_NEAR(w.pos().y, 11.08f, 0.05f);
+  EXPECT_GT(w.pos().z, 3.0f);
+  EXPECT_FLOAT_EQ(w.health().hp, 100);
+}
+
+TEST(Movement, LookingDownOnALadderClimbsDownAndASideExitDrops) {
+  OnMap w;
+  ASSERT_TRUE(w.ok);
+  w.Place(kLadderFoot, 0);
+  w.input().SetAxis("Joystick Vertical", 1);
+  w.Run(1.0);
+  ASSERT_TRUE(w.fps().onLadder);
+  w.Look(70);
+  float y = w.pos().y;
+  w.Run(0.5);
+  EXPECT_NEAR(w.pos().y - y, -3.0f, 0.1f);
+  w.Look(0);
+  w.input().SetAxis("Joystick Vertical", 0);
+  w.input().SetAxis("Joystick Horizontal", 1);
+  ASSERT_TRUE(w.m.sim.RunUntil([&] { return !w.fps().onLadder; }, 2));
+  EXPECT_LT(std::abs(w.fps().moveDirection.z) + std::abs(w.fps().moveDirection.x), 1e-4f)
+      << "no push without a forward push";
+}
+
+TEST(Movement, DivingStrokesJoltsAndTheBreathAfterSurfacing) {
+  OnMap w;
+  ASSERT_TRUE(w.ok);
+  engine::App& app = w.app();
+  // Towards the deep west end, clear of the pool ladder.
+  w.Place(Vector3(-7, 1.5f, -2), 270, 0);
+  app.audio().Clear();
+  ASSERT_TRUE(w.m.sim.RunUntil([&] { return w.fps().swimming; }, 2));
+  FPSController& f = w.fps();
+  EXPECT_EQ(app.audio().Count("EnterPoolSplash"), 1u) << "jumped in";
+  EXPECT_EQ(app.audio().Count("EnterPool"), 0u);
+  EXPECT_NEAR(f.waterLevel, -0.1f + 0.9f, 1e-4f);
+  w.Frame();
+  EXPECT_EQ(f.state, 2);
+  EXPECT_FLOAT_EQ(f.controller->height(), 0.6f);
+
+  // Dive: hold "Run" looking down, for longer than the breath lasts.
+  w.Look(60);
+  w.input().SetButton("Run", true);
+  std::vector<double> strokes;
+  float lastAccel = f.swimAccel;
+  double jolt = -1;
+  float lastTimer = 0;
+  for (int i = 0; i < 17 * 50; ++i) {
+    w.Frame();
+    if (f.swimAccel > lastAccel + 1) strokes.push_back(w.m.sim.now());
+    lastAccel = f.swimAccel;
+    if (jolt < 0 && f.underWaterTimer < lastTimer - 1) jolt = lastTimer;
+    lastTimer = f.underWaterTimer;
+  }
+  ASSERT_GE(strokes.size(), 10u);
+  for (std::size_t i = 1; i < strokes.size(); ++i) {
+    EXPECT_NEAR(strokes[i] - strokes[i - 1], 1.25, 0.021) << i;
+  }
+  EXPECT_NEAR(jolt, 15, 0.03) << "the first jolt comes after 15 s under";
+  EXPECT_GE(f.underWaterTimer, 12) << "and repeats 3 s later";
+  EXPECT_LT(w.pos().y, f.underwaterLevel);
+
+  // Surface: the breath is heard once.
+  w.input().SetButton("Run", false);
+  w.Look(0);
+  ASSERT_TRUE(w.m.sim.RunUntil([&] { return !w.fps().underWater; }, 10));
+  w.Run(3);
+  EXPECT_EQ(app.audio().Count("Inhale"), 1u);
+  EXPECT_FLOAT_EQ(f.underWaterTimer, 0);
+  EXPECT_NEAR(w.pos().y, f.waterLevel, 0.1f) << "floats with the head out";
+
+  // Swim to the ramp and walk out standing.
+  w.body().SetRotation(engine::math::Euler(0, 90, 0));
+  w.input().SetAxis("Joystick Vertical", 1);
+  ASSERT_TRUE(w.m.sim.RunUntil([&] { return !w.fps().swimming; }, 6));
+  EXPECT_EQ(f.state, 0);
+  EXPECT_GT(w.pos().y, f.waterLevel);
+  w.Run(1);
+  EXPECT_GT(w.pos().x, -4.0f) << "on dry ground";
+  EXPECT_FALSE(f.swimming);
+  EXPECT_TRUE(f.IsGrounded());
+}
+
 }  // namespace
 }  // namespace hf::testing
