@@ -55,9 +55,13 @@ struct Map {
       go->AddComponent<hf::UseLadder>();
       // A third of them start on the steep chute and slide; the others walk in from
       // their spawn points towards the middle.
-      Vector3 home = i % 3 == 0 ? Vector3(5.3f + 0.01f * i, 2.6f, -8.2f + 0.12f * i)
-                                : spawns[static_cast<std::size_t>(i) % spawns.size()]->transform().position();
-      float yaw = i % 3 == 0 ? 270 : spawns[static_cast<std::size_t>(i) % spawns.size()]->transform().eulerAngles().y;
+      Vector3 home =
+          i % 3 == 0 ? Vector3(5.3f + 0.01f * i, 2.6f, -8.2f + 0.12f * i)
+                     : spawns[static_cast<std::size_t>(i) % spawns.size()]->transform().position();
+      float yaw =
+          i % 3 == 0
+              ? 270
+              : spawns[static_cast<std::size_t>(i) % spawns.size()]->transform().eulerAngles().y;
       go->transform().SetPosition(home);
       go->transform().SetRotation(hf::engine::math::Euler(0, yaw, 0));
       players.push_back(fps);
@@ -96,10 +100,10 @@ void BM_FramesOf30PlayersMoving(benchmark::State& state) {
     map.Drive(++frame);
     map.app.Tick(kFrame);
   }
-  state.counters["frames_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                                      benchmark::Counter::kIsRate);
-  state.counters["player_frames_per_s"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * 30, benchmark::Counter::kIsRate);
+  state.counters["frames_per_s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["player_frames_per_s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * 30, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_FramesOf30PlayersMoving)->Unit(benchmark::kMicrosecond);
 

@@ -12,8 +12,8 @@
 #include "engine/input/Input.h"
 #include "engine/math/MathUtil.h"
 #include "game/movement/FPSController.h"
-#include "game/movement/MouseLookCustom.h"
 #include "game/movement/Ladder.h"
+#include "game/movement/MouseLookCustom.h"
 #include "game/movement/UseLadder.h"
 #include "game/weapons/PlayerHealth.h"
 

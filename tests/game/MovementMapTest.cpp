@@ -132,7 +132,8 @@ TEST(MapVolumes, AVolumeWithoutItsPartsRefusesTheMapNamingFileAndPlace) {
 }
 
 TEST(MapVolumes, ACompleteLadderIsMadeATriggerAndTagged) {
-  BrokenMap map(R"({"name": "L", "components": [{"type": "BoxCollider", "fields": {"size": [1, 4, 1]}}, {"type": "Ladder"}]})");
+  BrokenMap map(
+      R"({"name": "L", "components": [{"type": "BoxCollider", "fields": {"size": [1, 4, 1]}}, {"type": "Ladder"}]})");
   engine::App app(testing_support::QuietConfig("test", GameRegistry(), map.dir()));
   physics::InstallPhysics(app);
   ASSERT_TRUE(app.LoadSceneNow("Broken"));

@@ -16,7 +16,9 @@ namespace {
 
 using engine::Vector3;
 
-[[maybe_unused]] float Horizontal(const Vector3& a, const Vector3& b) { return std::hypot(a.x - b.x, a.z - b.z); }
+[[maybe_unused]] float Horizontal(const Vector3& a, const Vector3& b) {
+  return std::hypot(a.x - b.x, a.z - b.z);
+}
 
 // Open ground in the west of the map, away from every feature.
 const Vector3 kOpen(-22, 1.1f, -26);
@@ -53,7 +55,8 @@ TEST(Movement, FullDiagonalWalksAboutEightAndAHalfPerSecond) {
 TEST(Movement, AxisOutsideTheStickMovesNothing) {
   OnMap w;
   ASSERT_TRUE(w.ok);
-  for (float bad : {std::numeric_limits<float>::quiet_NaN(), 1e9f, -std::numeric_limits<float>::infinity()}) {
+  for (float bad :
+       {std::numeric_limits<float>::quiet_NaN(), 1e9f, -std::numeric_limits<float>::infinity()}) {
     w.Place(kOpen);
     Vector3 from = w.pos();
     w.input().SetAxis("Joystick Horizontal", bad);
@@ -140,7 +143,8 @@ TEST(Movement, DropFromTheTowerHurtsByTheHeightToTheLastAirborneFrame) {
   EXPECT_LE(f.highestPoint, top + 1e-3f);
   EXPECT_GT(f.highestPoint, top - 0.5f);
   EXPECT_NEAR(f.fallDistance, f.highestPoint - lastAirborneStart, 1e-3f);
-  EXPECT_GT(f.highestPoint - contact - f.fallDistance, 0.05f) << "not measured to the ground contact";
+  EXPECT_GT(f.highestPoint - contact - f.fallDistance, 0.05f)
+      << "not measured to the ground contact";
   EXPECT_FLOAT_EQ(w.health().hp, 100 - std::trunc(5 * f.fallDistance));
   EXPECT_EQ(w.app().audio().Count("BodyHit"), 1u);
 }
@@ -172,7 +176,8 @@ TEST(Movement, CrouchedJumpStandsUpOnlyWithHeadroom) {
       engine::AppScope scope(w.app());
       f.CheckDistance();
     }
-    EXPECT_EQ(f.distanceToObstacle > 1.6f, c.stateAfter == 0) << c.where << " " << f.distanceToObstacle;
+    EXPECT_EQ(f.distanceToObstacle > 1.6f, c.stateAfter == 0)
+        << c.where << " " << f.distanceToObstacle;
     float y = w.pos().y;
     w.input().SetButton("Jump", true);
     w.Frame();
@@ -241,7 +246,8 @@ TEST(Movement, APlatformCarriesThePlayer) {
   Vector3 offset = w.pos() - platform->transform().position();
   Vector3 start = platform->transform().position();
   w.Run(2.5);
-  ASSERT_GT(engine::math::Distance(platform->transform().position(), start), 1.0f) << "the platform moved";
+  ASSERT_GT(engine::math::Distance(platform->transform().position(), start), 1.0f)
+      << "the platform moved";
   EXPECT_LT(engine::math::Distance(w.pos() - platform->transform().position(), offset), 0.05f);
   // Stepping off onto the floor lets go of it.
   w.Place(kOpen);
@@ -264,7 +270,8 @@ TEST(Movement, LadderClimbsAtClimbSpeedAndPushesOverTheTop) {
   float y = w.pos().y;
   w.Run(1.0);
   EXPECT_NEAR(w.pos().y - y, 6.0f, 0.1f);
-  EXPECT_NEAR(engine::math::Length(ladder.ladderMovement) * ladder.climbSpeed, 6 * std::sqrt(2.0f), 1e-3f);
+  EXPECT_NEAR(engine::math::Length(ladder.ladderMovement) * ladder.climbSpeed, 6 * std::sqrt(2.0f),
+              1e-3f);
   EXPECT_FLOAT_EQ(w.fps().fallDistance, 0);
   // Still pushing at the top: let go and thrown forward onto the roof.
   ASSERT_TRUE(w.m.sim.RunUntil([&] { return !w.fps().onLadder; }, 3));

@@ -26,7 +26,7 @@ using engine::Vector3;
 
 namespace {
 
-constexpr float kStandHeadroom = 1.6f;  // free height a crouched player needs to stand
+constexpr float kStandHeadroom = 1.6f;   // free height a crouched player needs to stand
 constexpr float kCrouchHeadroom = 1.0f;  // free height a prone player needs to crouch
 constexpr float kNoObstacle = 3.0f;
 constexpr float kHeadroomProbe = 10.0f;
@@ -83,8 +83,8 @@ void FPSController::Update() {
     }
     if (airControl) {
       float y = moveDirection.y;
-      moveDirection = myTransform->TransformDirection(
-          Vector3(m * h * static_cast<float>(airSpeed), 0.0f, m * v * static_cast<float>(airSpeed)));
+      moveDirection = myTransform->TransformDirection(Vector3(
+          m * h * static_cast<float>(airSpeed), 0.0f, m * v * static_cast<float>(airSpeed)));
       moveDirection.y = y;
     }
     if (swimming) SwimMove(h, v);
@@ -184,8 +184,9 @@ void FPSController::SwimMove(float h, float v) {
   if (underWater) {
     underWaterTimer += dt;
     if (underWaterTimer > 15) {
-      FallCamera(Vector3(app().random().Range(-2.0f, 5.0f), app().random().Range(-7.0f, 7.0f), 0.0f),
-                 0.1f);
+      FallCamera(
+          Vector3(app().random().Range(-2.0f, 5.0f), app().random().Range(-7.0f, 7.0f), 0.0f),
+          0.1f);
       underWaterTimer = 12;
     }
   }
@@ -209,8 +210,10 @@ void FPSController::ApplyPosture() {
       resize(2.0f, 0.0f);
       if (cam) {
         float y = cam->localPosition().y;
-        if (y > normalHeight) setCameraY(normalHeight);
-        else if (y < normalHeight) setCameraY(y + step);
+        if (y > normalHeight)
+          setCameraY(normalHeight);
+        else if (y < normalHeight)
+          setCameraY(y + step);
       }
       break;
     case 1:
@@ -224,8 +227,10 @@ void FPSController::ApplyPosture() {
       resize(0.6f, -0.7f);
       if (cam) {
         float y = cam->localPosition().y;
-        if (y < proneHeight) setCameraY(proneHeight);
-        else if (y > proneHeight) setCameraY(y - step);
+        if (y < proneHeight)
+          setCameraY(proneHeight);
+        else if (y > proneHeight)
+          setCameraY(y - step);
       }
       break;
     default:
@@ -327,7 +332,8 @@ void FPSController::PlayerInWater(float s) {
     engine::Quaternion rot = transform().rotation();
     auto splash = [this, &rot](const Vector3& at) {
       // A splash is a one-off effect; it goes once it has played.
-      if (engine::GameObject* s = app().Instantiate(*waterSplash, at, rot)) app().Destroy(s, kSplashLifetime);
+      if (engine::GameObject* s = app().Instantiate(*waterSplash, at, rot))
+        app().Destroy(s, kSplashLifetime);
     };
     if (grounded) {
       if (waterSplash) splash(p + Vector3(0.0f, -0.5f, 0.0f));
@@ -357,6 +363,8 @@ void FPSController::OffLadder() {
   moveDirection = v > 0 ? math::Normalized(transform().forward()) * 5.0f : Vector3(0.0f);
 }
 
-engine::AudioSource* FPSController::OwnAudio() const { return GetComponent<engine::AudioSource>(); }
+engine::AudioSource* FPSController::OwnAudio() const {
+  return GetComponent<engine::AudioSource>();
+}
 
 }  // namespace hf

@@ -1,3 +1,6 @@
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/data/ObjectDef.h"
 #include "engine/data/TypeRegistry.h"
 #include "game/GameTypes.h"
 #include "game/movement/FPSController.h"
@@ -6,9 +9,6 @@
 #include "game/movement/PlatformMover.h"
 #include "game/movement/UseLadder.h"
 #include "game/movement/WaterVolume.h"
-#include "engine/audio/AudioClip.h"
-#include "engine/audio/AudioSource.h"
-#include "engine/data/ObjectDef.h"
 #include "physics/CharacterController.h"
 
 namespace hf {

@@ -27,7 +27,8 @@ void PlatformMover::FixedUpdate() {
   engine::Vector3 next = engine::math::MoveTowards(here, waypoints[target_], speed * dt);
   transform().SetPosition(next);
   if (engine::math::Distance(next, waypoints[target_]) > 1e-4f) return;
-  bool atEnd = (direction_ > 0 && target_ + 1 == waypoints.size()) || (direction_ < 0 && target_ == 0);
+  bool atEnd =
+      (direction_ > 0 && target_ + 1 == waypoints.size()) || (direction_ < 0 && target_ == 0);
   if (atEnd) {
     direction_ = -direction_;
     waitLeft_ = pause;

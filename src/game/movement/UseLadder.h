@@ -18,7 +18,7 @@ class Ladder;
 
 class UseLadder : public engine::Component {
  public:
-  float climbSpeed = 6;                  // template setting
+  float climbSpeed = 6;  // template setting
   // Camera forward height at or below which pushing forward climbs down.
   static constexpr float climbDownThreshold = -0.4f;
   engine::Vector3 climbDirection{0.0f};

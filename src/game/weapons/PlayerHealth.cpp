@@ -34,8 +34,9 @@ void PlayerHealth::Awake() {
   }
 }
 
-void PlayerHealth::TakeDamage(float damage, engine::Vector3 /*hitPoint*/, engine::Vector3 /*direction*/,
-                              float /*impact*/, std::string fromPlayerId) {
+void PlayerHealth::TakeDamage(float damage, engine::Vector3 /*hitPoint*/,
+                              engine::Vector3 /*direction*/, float /*impact*/,
+                              std::string fromPlayerId) {
   if (!IsMine()) return;
   hp = std::max(0.0f, hp - damage);
   UpdateHpUI();

@@ -19,7 +19,7 @@ class PlayerManager;
 
 class PlayerHealth : public engine::Component {
  public:
-  float hp = 100;     // never below 0
+  float hp = 100;      // never below 0
   bool death = false;  // the death of this life was already declared
   engine::Ref<PlayerEvents> playerEvents;
   engine::Ref<PlayerManager> playerManager;
