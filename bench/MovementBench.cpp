@@ -82,10 +82,10 @@ struct Map {
     players[i]->falling = false;
   }
 
-  // Jumps now and then, and every 3 s everybody goes back to where they started, so the
+  // A jump every 2 s, and every 3 s everybody goes back to where they started, so the
   // mix of walking, jumping and sliding stays the same however long the run.
   void Drive(long frame) {
-    app.input().SetButton("Jump", frame % 50 < 5);
+    app.input().SetButton("Jump", frame % 100 < 5);
     if (frame % 150 == 0) {
       hf::engine::AppScope scope(app);
       for (std::size_t i = 0; i < players.size(); ++i) SendHome(i);
@@ -96,14 +96,23 @@ struct Map {
 void BM_FramesOf30PlayersMoving(benchmark::State& state) {
   Map map(30);
   long frame = 0;
+  double sliding = 0, airborne = 0;
   for (auto _ : state) {
     map.Drive(++frame);
     map.app.Tick(kFrame);
+    for (hf::FPSController* p : map.players) {
+      sliding += p->sliding && p->IsGrounded() ? 1 : 0;
+      airborne += p->IsGrounded() ? 0 : 1;
+    }
   }
-  state.counters["frames_per_s"] =
-      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  double playerFrames = static_cast<double>(state.iterations()) * 30;
+  state.counters["frames_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()),
+                                                      benchmark::Counter::kIsRate);
   state.counters["player_frames_per_s"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * 30, benchmark::Counter::kIsRate);
+      benchmark::Counter(playerFrames, benchmark::Counter::kIsRate);
+  // The mix that was measured: shares of player frames spent sliding and in the air.
+  state.counters["sliding_share"] = sliding / playerFrames;
+  state.counters["airborne_share"] = airborne / playerFrames;
 }
 BENCHMARK(BM_FramesOf30PlayersMoving)->Unit(benchmark::kMicrosecond);
 
