@@ -90,6 +90,24 @@ TEST(Movement, HeldJumpJumpsOnceAndAReleaseArmsTheNext) {
   EXPECT_EQ(takeoffs(60), 1);
 }
 
+TEST(Movement, ASlowDownCutsTheSpeedAndFadesWithinAboutASecond) {
+  OnMap w;
+  ASSERT_TRUE(w.ok);
+  w.Place(kOpen);
+  w.input().SetAxis("Joystick Vertical", 1);
+  w.Run(0.2);
+  w.fps().SlowDown(0.1f);
+  auto speedOverAFrame = [&w] {
+    Vector3 from = w.pos();
+    w.Frame();
+    return Horizontal(w.pos(), from) / 0.02f;
+  };
+  // The frame's recovery comes first: 0.1 closes 3 x 0.02 of its way to 1.
+  EXPECT_NEAR(speedOverAFrame(), 6 * (0.1f + 0.9f * 3 * 0.02f), 0.02f);
+  w.Run(1.0);
+  EXPECT_GT(speedOverAFrame(), 6 * 0.9f);
+}
+
 // The landing step reads the fall record, so a table of records checks the threshold and
 // the truncation exactly.
 TEST(Movement, LandingHurtsByFallHeightAboveTheThreshold) {
