@@ -9,6 +9,8 @@
 #include "engine/core/Scene.h"
 #include "engine/ui/Text.h"
 #include "game/hud/GameUI.h"
+#include "game/match/GameManager.h"
+#include "game/movement/FPSController.h"
 #include "net/client/RoomClient.h"
 #include "net/server/RoomServer.h"
 #include "net/view/NetworkView.h"
@@ -111,6 +113,7 @@ void AppRecorder::KillFeed(const std::string& killer, const std::string& killed)
 
 void AppRecorder::Poll() {
   if (!log_.wanted()) return;
+  PollPosture();
   GameUI* ui = GameUI::Instance.Get(app_).Get();
   engine::ObjectId id = ui ? ui->id() : engine::ObjectId{};
   if (!(id == hud_)) {
@@ -137,6 +140,21 @@ void AppRecorder::Poll() {
   }
   PollLines(ui->chat_panel_settings.chat_root.Get(), chatLines_, false);
   PollLines(ui->kill_feed_root.Get(), killLines_, true);
+}
+
+void AppRecorder::PollPosture() {
+  GameManager* match = GameManager::Instance.Get(app_).Get();
+  engine::GameObject* player = match ? match->localPlayer.Get() : nullptr;
+  FPSController* fps = player ? player->GetComponent<FPSController>() : nullptr;
+  if (!fps) {
+    posture_ = -1;
+    return;
+  }
+  // A new player object starts at its own posture, which is worth a line too.
+  if (fps->state == posture_ && fps->id() == postureOf_) return;
+  posture_ = fps->state;
+  postureOf_ = fps->id();
+  Emit("posture", Json{{"state", posture_}});
 }
 
 void AppRecorder::PollLines(engine::Transform* root, SeenIds& seen, bool killFeed) {

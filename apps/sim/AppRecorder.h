@@ -1,7 +1,8 @@
 // Turns what one simulated phone does into event-log lines: its log, scene loads,
 // sounds, the remote calls it sends and receives, the properties it writes (a new
 // room's initial ones included), and what
-// its match HUD shows (widget texts, chat lines, kill feed lines).
+// its match HUD shows (widget texts, chat lines, kill feed lines), and its own player's
+// posture (standing, crouching, prone) whenever it changes.
 //
 // The HUD has no change notifications, so Poll() reads it after every frame: a text
 // widget that changed, and a chat or kill feed line that was not there before, each
@@ -53,6 +54,7 @@ class AppRecorder : private net::NetworkCallbacks {
 
   void Emit(const char* type, const Json& fields);
   void PollLines(engine::Transform* root, SeenIds& seen, bool killFeed);
+  void PollPosture();
 
   engine::App& app_;
   net::RoomClient& client_;
@@ -64,6 +66,8 @@ class AppRecorder : private net::NetworkCallbacks {
   engine::ObjectId hud_;
   std::map<std::string, std::string> hudTexts_;
   SeenIds chatLines_, killLines_;
+  int posture_ = -1;  // the own player's last logged posture
+  engine::ObjectId postureOf_;
 };
 
 // Writes the embedded server's log lines as events of the app "server".

@@ -21,8 +21,8 @@ using nlohmann::json;
 constexpr std::array<std::string_view, 6> kAxes = {
     "Joystick Horizontal",  "Joystick Vertical", "Joystick HorizontalRaw",
     "Joystick VerticalRaw", "Touch X",           "Touch Y"};
-constexpr std::array<std::string_view, 6> kButtons = {"Fire", "Reload", "Jump",
-                                                      "Sit",  "Score",  "Radio"};
+constexpr std::array<std::string_view, 7> kButtons = {"Fire", "Reload", "Jump", "Sit",
+                                                      "Score", "Radio", "Run"};
 
 template <std::size_t N>
 std::string Join(const std::array<std::string_view, N>& names) {

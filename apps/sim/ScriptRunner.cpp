@@ -1,5 +1,9 @@
 #include "game/core/NetworkObjectManager.h"
 #include "game/match/GameManager.h"
+#include "game/movement/FPSController.h"
+#include "game/movement/MouseLookCustom.h"
+#include "game/movement/UseLadder.h"
+#include "engine/math/MathUtil.h"
 #include "game/player/PlayerEvents.h"
 #include "game/player/PlayerManager.h"
 #include "net/view/NetworkView.h"
@@ -34,13 +38,37 @@ ScriptRunner::ScriptRunner(net::SimHarness& sim, const Script& script, std::ostr
 }
 
 std::size_t ScriptRunner::pending() const {
-  std::size_t n = 0;
+  std::size_t n = holds_.size();
   for (const auto& q : queues_) n += q.size();
   return n;
 }
 
+void ScriptRunner::UpdateHolds(double now) {
+  std::vector<Hold> still;
+  for (const Hold& h : holds_) {
+    engine::Input& input = sim_.app(h.client).input();
+    bool over = now >= h.until - 1e-9;
+    switch (h.kind) {
+      case Action::Axis:
+        if (over) input.SetAxis(h.name, 0);
+        break;
+      case Action::Button:
+        if (over) input.SetButton(h.name, false);
+        break;
+      case Action::Touch:
+        if (!over) input.DragTouchPad(h.name, engine::Vector2(h.dx, h.dy));
+        break;
+      default:
+        break;
+    }
+    if (!over) still.push_back(h);
+  }
+  holds_ = std::move(still);
+}
+
 void ScriptRunner::Update() {
   double now = sim_.now();
+  UpdateHolds(now);
   for (auto& queue : queues_) {
     // Several steps of one client may fall due in one frame; each waits for the one before.
     while (!queue.empty() && queue.front().at <= now + 1e-9) {
@@ -92,9 +120,22 @@ ScriptRunner::Result ScriptRunner::Run(const ScriptStep& step) {
     }
     case Action::Axis:
       app.input().SetAxis(step.name, step.value);
+      if (step.duration > 0) {
+        holds_.push_back({sim_.now() + step.duration, step.client, Action::Axis, step.name, 0, 0});
+      }
+      return {Outcome::Done, ""};
+    case Action::Touch:
+      app.input().DragTouchPad(step.name, engine::Vector2(step.dx, step.dy));
+      if (step.duration > 0) {
+        holds_.push_back(
+            {sim_.now() + step.duration, step.client, Action::Touch, step.name, step.dx, step.dy});
+      }
       return {Outcome::Done, ""};
     case Action::Button:
-      if (step.press == ButtonPress::Tap) {
+      if (step.duration > 0) {
+        app.input().SetButton(step.name, true);
+        holds_.push_back({sim_.now() + step.duration, step.client, Action::Button, step.name, 0, 0});
+      } else if (step.press == ButtonPress::Tap) {
         app.input().TapButton(step.name);
       } else {
         app.input().SetButton(step.name, step.press == ButtonPress::Down);
@@ -141,6 +182,23 @@ ScriptRunner::Result ScriptRunner::Run(const ScriptStep& step) {
       }
       std::string by = step.text.empty() ? client.NickName() : step.text;
       victim->photonView()->Call("Infection", net::RpcTarget::All, by);
+      return {Outcome::Done, ""};
+    }
+    case Action::Place: {
+      if (!inMatch()) return {Outcome::Wait, "the phone is not in a match"};
+      engine::AppScope scope(app);
+      GameManager* match = GameManager::Instance->Get();
+      engine::GameObject* self = match ? match->localPlayer.Get() : nullptr;
+      FPSController* fps = self ? self->GetComponent<FPSController>() : nullptr;
+      if (!fps) return {Outcome::Wait, "this phone's player has not spawned"};
+      if (fps->onLadder && fps->useladder) fps->useladder->UnlatchLadder();
+      self->transform().SetParent(nullptr);
+      fps->cur_platform = nullptr;
+      self->transform().SetPosition(engine::Vector3(step.pos[0], step.pos[1], step.pos[2]));
+      self->transform().SetRotation(engine::math::Euler(0, step.value, 0));
+      // The look keeps its own target heading; level it there, or it turns the body back.
+      if (auto* look = self->GetComponent<MouseLookCustom>()) look->ResetRotation();
+      fps->moveDirection = engine::Vector3(0);
       return {Outcome::Done, ""};
     }
     case Action::Kill: {

@@ -22,7 +22,7 @@ class ScriptRunner {
 
   // Call after each frame.
   void Update();
-  // Steps done, skipped, and still to come.
+  // Steps done, skipped, and still to come (held inputs not yet let go count as to come).
   int done() const { return done_; }
   int failed() const { return failed_; }
   std::size_t pending() const;
@@ -35,10 +35,20 @@ class ScriptRunner {
   };
   Result Run(const ScriptStep& step);
   Result Menu(const ScriptStep& step);
+  // Inputs held "for" a time: let go when it is over; touch drags go on every frame until then.
+  struct Hold {
+    double until;
+    int client;
+    Action kind;
+    std::string name;
+    float dx, dy;
+  };
+  void UpdateHolds(double now);
 
   net::SimHarness& sim_;
   std::ostream& notes_;
   std::vector<std::deque<ScriptStep>> queues_;  // per client, in time order
+  std::vector<Hold> holds_;
   int done_ = 0, failed_ = 0;
   bool radioNoted_ = false;
 };

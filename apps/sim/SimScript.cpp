@@ -20,8 +20,10 @@ const std::map<std::string, ActionFields, std::less<>>& Actions() {
       {"create", {Action::Create, {"name", "mode", "map", "size"}}},
       {"join", {Action::Join, {"name"}}},
       {"leave", {Action::Leave, {}}},
-      {"axis", {Action::Axis, {"name", "value"}}},
-      {"button", {Action::Button, {"name", "down", "tap"}}},
+      {"axis", {Action::Axis, {"name", "value", "for"}}},
+      {"button", {Action::Button, {"name", "down", "tap", "for"}}},
+      {"touch", {Action::Touch, {"name", "delta", "for"}}},
+      {"place", {Action::Place, {"pos", "yaw"}}},
       {"menu", {Action::Menu, {"widget", "choice"}}},
       {"chat", {Action::Chat, {"text"}}},
       {"radio", {Action::Radio, {"choice"}}},
@@ -79,10 +81,26 @@ class StepReader {
           Fail("name", "unknown axis '" + s.name + "' (known: " + GameCatalog::AxisNames() + ")");
         }
         s.value = static_cast<float>(Number("value", true));
+        s.duration = Duration();
         break;
       case Action::Button:
         ReadButton(s);
         break;
+      case Action::Touch:
+        ReadTouch(s);
+        break;
+      case Action::Place: {
+        const Json* pos = Field("pos", true);
+        if (!pos->is_array() || pos->size() != 3 ||
+            !std::all_of(pos->begin(), pos->end(), [](const Json& v) { return v.is_number(); })) {
+          Fail("pos", "\"pos\" must be [x, y, z]");
+        }
+        for (int i = 0; i < 3; ++i) s.pos[i] = (*pos)[static_cast<std::size_t>(i)].get<float>();
+        if (!std::isfinite(s.pos[0]) || !std::isfinite(s.pos[1]) || !std::isfinite(s.pos[2]))
+          Fail("pos", "\"pos\" must be finite");
+        s.value = static_cast<float>(Number("yaw", false));
+        break;
+      }
       case Action::Menu:
         ReadMenu(s);
         break;
@@ -203,13 +221,43 @@ class StepReader {
     }
   }
 
+  // "for": how long a held input stays held before it is let go; 0 when absent.
+  double Duration() const {
+    if (!Field("for", false)) return 0;
+    double d = Number("for", true);
+    if (!(d > 0)) Fail("for", "\"for\" must be a number of seconds above zero");
+    return d;
+  }
+
+  void ReadTouch(ScriptStep& s) const {
+    s.name = String("name", false);
+    if (s.name.empty()) s.name = "Touchpad";
+    const Json* delta = Field("delta", true);
+    if (!delta->is_array() || delta->size() != 2 || !(*delta)[0].is_number() ||
+        !(*delta)[1].is_number()) {
+      Fail("delta", "\"delta\" must be [x, y], the drag of each frame");
+    }
+    s.dx = (*delta)[0].get<float>();
+    s.dy = (*delta)[1].get<float>();
+    if (!std::isfinite(s.dx) || !std::isfinite(s.dy)) Fail("delta", "\"delta\" must be finite");
+    s.duration = Duration();
+  }
+
   void ReadButton(ScriptStep& s) const {
     s.name = String("name", true);
     if (!GameCatalog::IsButton(s.name)) {
       Fail("name", "unknown button '" + s.name + "' (known: " + GameCatalog::ButtonNames() + ")");
     }
+    s.duration = Duration();
     const Json* down = Field("down", false);
     const Json* tap = Field("tap", false);
+    if (s.duration > 0) {
+      // Held for a while: "down" may say so, nothing else fits.
+      if (tap || (down && (!down->is_boolean() || !down->get<bool>())))
+        Fail("for", "a button held \"for\" a time takes no \"tap\" and no \"down\": false");
+      s.press = ButtonPress::Down;
+      return;
+    }
     if ((down != nullptr) == (tap != nullptr))
       Fail("", "a button step takes either \"down\" or \"tap\"");
     if (down) {

@@ -9,8 +9,13 @@
 //   join        name                                     refreshes the room list and joins
 //                                                        that room's row
 //   leave       -                                        the HUD's leave control
-//   axis        name, value                              holds a virtual axis at value
-//   button      name, down (bool) | tap (true)           holds/releases or taps a button
+//   axis        name, value, for?                        holds a virtual axis at value (for:
+//                                                        that many seconds, then back to 0)
+//   button      name, down (bool) | tap (true) | for     holds/releases or taps a button (for:
+//                                                        held that many seconds, then let go)
+//   touch       name?, delta [x, y], for?                drags a touch pad (default
+//                                                        "Touchpad") by delta every frame, for
+//                                                        that many seconds (else one frame)
 //   menu        widget, choice                           a widget by object name or path:
 //                                                        dropdown: option text or index,
 //                                                        input field: text, slider: number,
@@ -27,6 +32,11 @@
 //                                                        phone's; "Infection" or "game" too)
 //   kill        by                                       this phone's own player dies through
 //                                                        its event hub, killed by `by`
+//   place       pos [x, y, z], yaw?                      this phone's own player is put there,
+//                                                        facing yaw degrees, at rest (off any
+//                                                        ladder or platform), as a respawn
+//                                                        puts it; for scripts that try out a
+//                                                        map's features
 //
 // For example:
 //
@@ -78,7 +88,9 @@ enum class Action {
   Resume,
   Disconnect,
   Infect,
-  Kill
+  Kill,
+  Touch,
+  Place
 };
 const char* ActionName(Action action);
 
@@ -92,6 +104,9 @@ struct ScriptStep {
   std::string mode, map;  // create; empty: the lobby's choice
   int size = 0;           // create; 0: the lobby's choice
   float value = 0;        // axis
+  double duration = 0;    // axis, button, touch: "for", 0 when absent
+  float dx = 0, dy = 0;   // touch: the drag of each frame
+  float pos[3] = {0, 0, 0};  // place (value: its yaw)
   ButtonPress press = ButtonPress::Tap;
   std::string widget;  // menu
   Json choice;         // menu (null for a button)

@@ -106,6 +106,28 @@ TEST(SimScriptTest, ReadsEveryActionWithItsFields) {
   EXPECT_EQ(s.steps[15].name, "");
 }
 
+TEST(SimScriptTest, ReadsHoldsDragsAndPlacements) {
+  Script s = Parse(R"([
+    {"at": 1, "client": 0, "action": "axis", "name": "Joystick Vertical", "value": 1, "for": 2.5},
+    {"at": 2, "client": 0, "action": "button", "name": "Run", "for": 3},
+    {"at": 3, "client": 0, "action": "button", "name": "Jump", "down": true, "for": 0.5},
+    {"at": 4, "client": 0, "action": "touch", "delta": [4, -2], "for": 1},
+    {"at": 5, "client": 0, "action": "place", "pos": [1, 2, 3], "yaw": 90}
+  ])");
+  ASSERT_EQ(s.steps.size(), 5u);
+  EXPECT_DOUBLE_EQ(s.steps[0].duration, 2.5);
+  EXPECT_EQ(s.steps[1].press, ButtonPress::Down);
+  EXPECT_DOUBLE_EQ(s.steps[1].duration, 3);
+  EXPECT_DOUBLE_EQ(s.steps[2].duration, 0.5);
+  EXPECT_EQ(s.steps[3].action, Action::Touch);
+  EXPECT_EQ(s.steps[3].name, "Touchpad");
+  EXPECT_FLOAT_EQ(s.steps[3].dx, 4);
+  EXPECT_FLOAT_EQ(s.steps[3].dy, -2);
+  EXPECT_EQ(s.steps[4].action, Action::Place);
+  EXPECT_FLOAT_EQ(s.steps[4].pos[2], 3);
+  EXPECT_FLOAT_EQ(s.steps[4].value, 90);
+}
+
 TEST(SimScriptTest, ABareArrayOfStepsIsAScriptToo) {
   Script s = Parse(
       "[\n{\"at\": 1, \"client\": 0, \"action\": \"pause\"},\n\n"
@@ -231,7 +253,19 @@ INSTANTIATE_TEST_SUITE_P(
                   "[\n" + kFirstStepOk + "\n 7]",
                   {"run.json:3: step 1 (/1)"}},
         BadScript{"unknown top-level key", R"({"stepz": []})", {"(/stepz)", "only \"steps\""}},
-        BadScript{"not JSON", R"({"steps": [)", {"run.json: not valid JSON"}}),
+        BadScript{"not JSON", R"({"steps": [)", {"run.json: not valid JSON"}},
+        BadScript{"a hold of no time",
+                  R"([{"at": 5, "client": 0, "action": "axis", "name": "Touch X", "value": 1, "for": 0}])",
+                  {"(/0/for)", "above zero"}},
+        BadScript{"a timed hold that is also a tap",
+                  R"([{"at": 5, "client": 0, "action": "button", "name": "Jump", "tap": true, "for": 1}])",
+                  {"(/0/for)", "no \"tap\""}},
+        BadScript{"a drag that is no pair",
+                  R"([{"at": 5, "client": 0, "action": "touch", "delta": [1]}])",
+                  {"(/0/delta)", "[x, y]"}},
+        BadScript{"a place without a position",
+                  R"([{"at": 5, "client": 0, "action": "place", "yaw": 90}])",
+                  {"(/0/pos)", "missing \"pos\""}}),
     CaseName<BadScript>);
 
 }  // namespace

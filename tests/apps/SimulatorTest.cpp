@@ -287,6 +287,50 @@ TEST(SimulatorTest, TwoPhonesOfOneNameEachGetOnlyTheirOwnKillsAndDeaths) {
   EXPECT_EQ(lines, (std::set<std::string>{"Twin>Player1", "Player1>Twin (2)"}));
 }
 
+TEST(SimulatorTest, AScriptWalksJumpsCrouchesDivesAndClimbs) {
+  // Up the gentle ramp onto the deck, a jump, a crouch and back up, a jump into the pool
+  // and strokes, then up the tower's ladder, over its top and off the far edge.
+  ScriptFile script(R"({"steps": [
+    {"at": 4, "client": "Player1", "action": "create", "name": "Moves", "mode": "Infection", "map": "Warehouse", "size": 2},
+    {"at": 12, "client": 0, "action": "place", "pos": [-3, 1.08, -7], "yaw": 90},
+    {"at": 12.5, "client": 0, "action": "axis", "name": "Joystick Vertical", "value": 1, "for": 1},
+    {"at": 14, "client": 0, "action": "button", "name": "Jump", "for": 0.3},
+    {"at": 15, "client": 0, "action": "button", "name": "Sit", "tap": true},
+    {"at": 16, "client": 0, "action": "button", "name": "Sit", "tap": true},
+    {"at": 17, "client": 0, "action": "place", "pos": [-7, 1.5, -2], "yaw": 270},
+    {"at": 17.5, "client": 0, "action": "button", "name": "Run", "for": 3},
+    {"at": 21, "client": 0, "action": "place", "pos": [4.5, 1.08, 1.4], "yaw": 0},
+    {"at": 21.5, "client": 0, "action": "axis", "name": "Joystick Vertical", "value": 1, "for": 3}
+  ]})");
+  std::ostringstream log, notes;
+  SimConfig c = Config(1, 27);
+  c.scriptFile = script.path();
+  Simulator sim(c, notes, &log);
+  sim.Run();
+  EXPECT_EQ(notes.str(), "");
+  std::vector<Json> events = ParseLines(log.str());
+  std::vector<int> postures;
+  for (const Json& e : OfType(events, "posture", "Player1")) {
+    if (e["t"].get<double>() >= 12) postures.push_back(e["state"].get<int>());
+  }
+  EXPECT_EQ(postures, (std::vector<int>{1, 0, 2, 0}));
+  std::map<std::string, double> firstHeard;
+  for (const Json& e : OfType(events, "sound", "Player1")) {
+    firstHeard.emplace(e["clip"].get<std::string>(), e["t"].get<double>());
+  }
+  ASSERT_TRUE(firstHeard.count("EnterPoolSplash"));
+  EXPECT_GE(firstHeard["EnterPoolSplash"], 17);
+  EXPECT_TRUE(firstHeard.count("Underwater"));
+  ASSERT_TRUE(firstHeard.count("BodyHit")) << "the drop off the tower hurts";
+  EXPECT_GT(firstHeard["BodyHit"], 21.5);
+  std::vector<std::string> hp;
+  for (const Json& e : OfType(events, "hud", "Player1")) {
+    if (e["widget"] == "hp" && e["t"].get<double>() > 21.5) hp.push_back(e["text"].get<std::string>());
+  }
+  ASSERT_EQ(hp.size(), 1u);
+  EXPECT_LT(std::stoi(hp[0]), 60);
+}
+
 // A kill feed line as the line template is laid out: its first active label shows the
 // victim, the second the killer.
 engine::GameObject* PostFeedLine(engine::App& app,

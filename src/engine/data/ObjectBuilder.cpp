@@ -94,6 +94,20 @@ class Build {
         app_.registry().ReadFields(*p.type, p.component, *p.fields, reader, p.component, nullptr);
       }
     }
+    if (errors.size() != before) return false;
+    // Authoring checks see whole objects, so they run after every field is in place.
+    for (auto& p : pending_) {
+      for (const TypeInfo* t = p.component->typeInfo(); t; t = t->base) {
+        if (!t->validate) continue;
+        std::string problem = t->validate(*p.component);
+        if (problem.empty()) continue;
+        std::string where = p.path;
+        if (where.size() >= 7 && where.ends_with("/fields")) where.resize(where.size() - 7);
+        errors.push_back(p.file + ": " + where + ": " + t->name + " on '" +
+                         p.component->gameObject().name() + "': " + problem);
+        break;
+      }
+    }
     return errors.size() == before;
   }
 

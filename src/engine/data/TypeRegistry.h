@@ -70,6 +70,10 @@ struct TypeInfo {
   std::vector<FieldInfo> fields;
   std::vector<MethodInfo> methods;
   std::vector<RoutineInfo> routines;
+  // The authoring check of a component built from data, run once all of its object's
+  // fields are read: it may complete the object (mark a collider as a trigger) and
+  // returns what is missing, or an empty string. A non-empty answer refuses the file.
+  std::function<std::string(Component&)> validate;
 
   // Searches this type, then its bases; `declaring` receives the type that has it.
   const FieldInfo* FindField(std::string_view name, const TypeInfo** declaring = nullptr) const;
@@ -182,6 +186,14 @@ class TypeBuilder {
                                 T* t = dynamic_cast<T*>(&self);
                                 return t ? (t->*m)() : Routine();
                               }});
+    return *this;
+  }
+
+  TypeBuilder& Validate(std::string (T::*check)()) {
+    info_.validate = [check](Component& self) {
+      T* t = dynamic_cast<T*>(&self);
+      return t ? (t->*check)() : std::string();
+    };
     return *this;
   }
 

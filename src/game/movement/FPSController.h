@@ -15,6 +15,7 @@
 
 namespace hf::engine {
 class AudioClip;
+class Template;
 class AudioSource;
 class GameObject;
 }  // namespace hf::engine
@@ -64,7 +65,7 @@ class FPSController : public engine::Component {
   engine::AudioClip* enterPool = nullptr;
   engine::AudioClip* enterPoolSplash = nullptr;
   engine::AudioClip* inhale = nullptr;
-  engine::Ref<engine::GameObject> waterSplash;
+  const engine::Template* waterSplash = nullptr;  // spawned where the player enters water
 
   bool grounded = false;
   engine::Transform* myTransform = nullptr;
@@ -98,8 +99,35 @@ class FPSController : public engine::Component {
   bool IsCrouching() const { return state == 1; }
   bool IsGrounded() const { return grounded; }
 
+  void Awake() override;
+  void Start() override;
+  void Update() override;
+  void LateUpdate() override;
+
+  // The headroom above the capsule's bottom, into distanceToObstacle (3 when open).
+  void CheckDistance();
+  // Rides a ground hit tagged "Platform"; any other ground lets go of the platform.
+  void PlatformTest(const physics::RaycastHit& groundHit);
+  // Another player's copy: its hit box follows that player's crouch flag.
+  void SyncNetworkPlayerCollider(bool crouch);
+  void SlowDown(float value) { fallSlowDown = value; }
+
+  void ApplyFallingDamage(float fallDistance);
+  // Tilts fallEffect by the Euler angles `d` over `ta` seconds (and leaves it there).
+  void FallCamera(engine::Vector3 d, float ta);
+  // The player is in water whose surface lies at height `s` (called by the water volume).
+  void PlayerInWater(float s);
+  // Latching to a ladder stops the controller's own movement.
+  void OnLadder();
   // Leaving a ladder: a forward push carries the player over its top.
   void OffLadder();
+
+ private:
+  engine::Routine FallCameraRoutine(engine::Vector3 d, float ta);
+  void GroundBranch(float h, float v, float m);
+  void SwimMove(float h, float v);
+  void ApplyPosture();
+  engine::AudioSource* OwnAudio() const;
 };
 
 }  // namespace hf

@@ -49,7 +49,10 @@ void RegisterPlayerTypes(engine::TypeRegistry& registry) {
       .Field("cameraShaker", &PlayerManager::cameraShaker)
       .RemoteCall("Infection", &PlayerManager::Infection);
   // Parts of the player that the root refers to before their own behaviour exists.
-  registry.AddComponent<PlayerHealth>("PlayerHealth");
+  registry.AddComponent<PlayerHealth>("PlayerHealth")
+      .Field("hp", &PlayerHealth::hp)
+      .Field("test", &PlayerHealth::test)
+      .RemoteCall("TakeDamage", &PlayerHealth::TakeDamage);
   registry.AddComponent<PlayerKnockback>("PlayerKnockback");
   registry.AddComponent<PlayerWeaponManager>("PlayerWeaponManager");
   registry.AddComponent<PlayerSync>("PlayerSync");
