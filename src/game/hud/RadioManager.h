@@ -23,8 +23,8 @@ class RadioManager : public net::NetworkBehaviour {
   static inline engine::AppStatic<engine::Ref<RadioManager>> Instance;
 
   RadioDatabase* radioDatabase = nullptr;  // the resource "RadioDatabase"
-  float delay = 8;     // seconds between two sends of this client
-  bool timer = false;  // the cooldown runs
+  float delay = 8;                         // seconds between two sends of this client
+  bool timer = false;                      // the cooldown runs
   engine::Ref<engine::AudioSource> audioSource;
 
   void Awake() override;

@@ -15,11 +15,11 @@ namespace hf {
 
 class PlayerKnockback : public engine::Component {
  public:
-  float speed = 0.1f;               // how much the push's length shrinks each frame
-  float mass = 3;                   // divides every added push
-  engine::Vector3 impact{0.0f};     // current push, in world units per 100 frames
+  float speed = 0.1f;            // how much the push's length shrinks each frame
+  float mass = 3;                // divides every added push
+  engine::Vector3 impact{0.0f};  // current push, in world units per 100 frames
   engine::Ref<physics::CharacterController> character;
-  bool freeze = false;              // pushes are ignored and not applied
+  bool freeze = false;  // pushes are ignored and not applied
 
   void Awake() override;
   void Update() override;
