@@ -30,7 +30,8 @@ void WeaponSelection::AddWeapon(std::string name) {
   }
   if (!slotTemplate) return;
   GameUI* ui = GameUI::Instance->Get();
-  engine::GameObject* object = app().Instantiate(*slotTemplate, ui ? ui->weaponSlotsRoot.Get() : nullptr);
+  engine::GameObject* object =
+      app().Instantiate(*slotTemplate, ui ? ui->weaponSlotsRoot.Get() : nullptr);
   auto* slot = object ? object->GetComponent<WeaponSlotElement>() : nullptr;
   if (!slot) return;
   object->transform().SetLocalScale(engine::Vector3(1));
