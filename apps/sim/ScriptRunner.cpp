@@ -278,10 +278,12 @@ ScriptRunner::Result ScriptRunner::Radio(const ScriptStep& step) {
       if (button && button->Click()) return {Outcome::Done, ""};
       return {Outcome::Wait, "the radio phrase '" + step.text + "' cannot be tapped now"};
     }
-    offered += (offered.empty() ? "" : ", ") + label->shownText().substr(label->shownText().find(' ') + 1);
+    offered +=
+        (offered.empty() ? "" : ", ") + label->shownText().substr(label->shownText().find(' ') + 1);
   }
   menu->HideList();
-  return {Outcome::Failed, "the radio list has no phrase '" + step.text + "' (it has: " + offered + ")"};
+  return {Outcome::Failed,
+          "the radio list has no phrase '" + step.text + "' (it has: " + offered + ")"};
 }
 
 }  // namespace hf::sim

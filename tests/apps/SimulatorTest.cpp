@@ -229,19 +229,22 @@ TEST(SimulatorTest, AScriptSendsARadioPhraseThroughTheRadioList) {
   Simulator sim(c, notes, &log);
   sim.Run();
   // A phrase the list lacks is reported with the ones it has.
-  EXPECT_NE(notes.str().find("the radio list has no phrase 'Sing along' (it has: Go go go, Cover me"),
-            std::string::npos)
+  EXPECT_NE(
+      notes.str().find("the radio list has no phrase 'Sing along' (it has: Go go go, Cover me"),
+      std::string::npos)
       << notes.str();
   std::vector<Json> events = ParseLines(log.str());
   for (const char* app : {"Player1", "Player2"}) {
     int lines = 0, sounds = 0;
-    for (const Json& e : OfType(events, "chat", app)) lines += e["text"] == "Player2:  (Radio)  Cover me!";
+    for (const Json& e : OfType(events, "chat", app))
+      lines += e["text"] == "Player2:  (Radio)  Cover me!";
     for (const Json& e : OfType(events, "sound", app)) sounds += e["clip"] == "RadioCoverme";
     EXPECT_EQ(lines, 1) << app;
     EXPECT_EQ(sounds, 1) << app;
   }
   int sent = 0;
-  for (const Json& e : OfType(events, "rpc_send", "Player2")) sent += e["method"] == "PlayRadioMessage";
+  for (const Json& e : OfType(events, "rpc_send", "Player2"))
+    sent += e["method"] == "PlayRadioMessage";
   EXPECT_EQ(sent, 1);
 }
 
