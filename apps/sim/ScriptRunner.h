@@ -37,6 +37,9 @@ class ScriptRunner {
   Result Run(const ScriptStep& step);
   Result Menu(const ScriptStep& step);
   Result Radio(const ScriptStep& step);
+  Result Pick(const ScriptStep& step);
+  Result TapSlot(const ScriptStep& step);
+  Result Aim(const ScriptStep& step);
   // Inputs held "for" a time: let go when it is over; touch drags go on every frame until then.
   struct Hold {
     double until;

@@ -57,7 +57,6 @@ void RegisterPlayerTypes(engine::TypeRegistry& registry) {
   registry.AddComponent<PlayerKnockback>("PlayerKnockback")
       .Field("speed", &PlayerKnockback::speed)
       .Field("mass", &PlayerKnockback::mass);
-  registry.AddComponent<PlayerWeaponManager>("PlayerWeaponManager");
   registry.AddComponent<PlayerSync>("PlayerSync");
   registry.AddComponent<CameraShaker>("CameraShaker");
   registry.AddComponent<PlayerSkin>("PlayerSkin")

@@ -1,9 +1,12 @@
 #include "game/weapons/WeaponSelection.h"
 
 #include "engine/core/App.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Transform.h"
 #include "engine/data/Resources.h"
 #include "game/hud/GameUI.h"
 #include "game/match/GameManager.h"
+#include "game/weapons/WeaponDatabase.h"
 #include "game/weapons/WeaponSlotElement.h"
 
 namespace hf {
@@ -13,11 +16,29 @@ void WeaponSelection::Awake() {
   slotTemplate = app().resources().LoadTemplate("WeaponSlotElement");
   if (!slotTemplate) app().log().Error("WeaponSelection: no \"WeaponSlotElement\" template");
   weaponSlotElements.clear();
+  if (GameManager* gm = GameManager::Instance->Get()) weaponDatabase = gm->weaponDatabase;
 }
 
 void WeaponSelection::AddWeapon(std::string name) {
-  // The weapon list arrives with the weapon data; until then no name is found.
-  app().log().Error("Оружие не найдено " + name);
+  if (!weaponDatabase) {
+    if (GameManager* gm = GameManager::Instance->Get()) weaponDatabase = gm->weaponDatabase;
+  }
+  WeaponData* data = weaponDatabase ? weaponDatabase->FindHuman(name) : nullptr;
+  if (!data) {
+    app().log().Error("Оружие не найдено " + name);
+    return;
+  }
+  if (!slotTemplate) return;
+  GameUI* ui = GameUI::Instance->Get();
+  engine::GameObject* object = app().Instantiate(*slotTemplate, ui ? ui->weaponSlotsRoot.Get() : nullptr);
+  auto* slot = object ? object->GetComponent<WeaponSlotElement>() : nullptr;
+  if (!slot) return;
+  object->transform().SetLocalScale(engine::Vector3(1));
+  engine::Ref<WeaponSelection> self(this);
+  slot->Setup(data->name(), data->icon, [self](std::string weapon) {
+    if (WeaponSelection* s = self.Get()) s->OnSelect(std::move(weapon));
+  });
+  weaponSlotElements.emplace_back(slot);
 }
 
 void WeaponSelection::RemoveWeapon(std::string name) {
