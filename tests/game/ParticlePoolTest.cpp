@@ -67,15 +67,6 @@ TEST_F(Particles, EffectsAliveAtOnceGrowThePoolWhichNeverShrinks) {
   GameObjectPool& blood = *manager->bloodParticlePool;
   EXPECT_EQ(blood.createdCount(), 3u);
   EXPECT_EQ(blood.parentTransform()->gameObject().name(), "bloodParticle");
-  // Each growth is one log line with the new size.
-  std::string grown;
-  for (const auto& l : app.log().lines()) {
-    if (l.text.rfind("GameObjectPool: ", 0) == 0) grown += l.text + "\n";
-  }
-  EXPECT_EQ(grown,
-            "GameObjectPool: 'bloodParticle' holds 1 object\n"
-            "GameObjectPool: 'bloodParticle' holds 2 objects\n"
-            "GameObjectPool: 'bloodParticle' holds 3 objects\n");
   RunFor(1.1f);
   EXPECT_EQ(blood.pooledCount(), 3u);
   // Two at once now come from the pool; the size stays that of the busiest moment.

@@ -39,9 +39,6 @@ void GameObjectPool::AddObjects(int count) {
     gm->transform().SetParent(parentTransform());
     objects.emplace_back(gm);
   }
-  // The pool's size is the busiest moment of its kind: worth seeing in a run's log.
-  app_->log().Info("GameObjectPool: '" + (parent ? parent->name() : prefab->name) + "' holds " +
-                   std::to_string(created_) + (created_ == 1 ? " object" : " objects"));
 }
 
 void GameObjectPool::ReturnToPool(engine::GameObject* gm) {
