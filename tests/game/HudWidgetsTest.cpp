@@ -139,8 +139,7 @@ TEST_F(HudWidgets, TheSlotBarShowsHumanWeaponsInOrderAndReportsATap) {
   EXPECT_EQ(root->GetChild(1)->gameObject().name(), "Usp");
   EXPECT_EQ(root->GetChild(1)->localScale(), engine::Vector3(1.0f));
   EXPECT_EQ(bar->weaponSlotElements[1]->iconName->text, "Usp");
-  EXPECT_EQ(bar->weaponSlotElements[1]->icon->sprite,
-            bar->weaponDatabase->FindHuman("Usp")->icon);
+  EXPECT_EQ(bar->weaponSlotElements[1]->icon->sprite, bar->weaponDatabase->FindHuman("Usp")->icon);
   EXPECT_TRUE(bar->weaponSlotElements[1]->GetComponent<engine::Button>()->Click());
   EXPECT_EQ(selected, Lines{"Usp"});
   EXPECT_EQ(ErrorLines(app), "");

@@ -6,7 +6,6 @@
 #include "engine/data/Resources.h"
 #include "game/hud/GameUI.h"
 #include "game/match/GameManager.h"
-#include "game/weapons/WeaponDatabase.h"
 #include "game/weapons/WeaponData.h"
 #include "game/weapons/WeaponDatabase.h"
 #include "game/weapons/WeaponSlotElement.h"
