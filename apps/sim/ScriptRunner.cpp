@@ -1,13 +1,13 @@
+#include "sim/ScriptRunner.h"
+#include "engine/math/MathUtil.h"
 #include "game/core/NetworkObjectManager.h"
 #include "game/match/GameManager.h"
 #include "game/movement/FPSController.h"
 #include "game/movement/MouseLookCustom.h"
 #include "game/movement/UseLadder.h"
-#include "engine/math/MathUtil.h"
 #include "game/player/PlayerEvents.h"
 #include "game/player/PlayerManager.h"
 #include "net/view/NetworkView.h"
-#include "sim/ScriptRunner.h"
 
 #include <algorithm>
 #include <cmath>
@@ -166,15 +166,7 @@ ScriptRunner::Result ScriptRunner::Run(const ScriptStep& step) {
       return {Outcome::Done, ""};
     }
     case Action::Radio:
-      if (!inMatch()) return {Outcome::Wait, "the phone is not in a match"};
-      app.input().TapButton("Radio");
-      if (!radioNoted_) {
-        // The phrase list belongs to the radio controller, which this build does not have yet.
-        notes_ << "hordefall-sim: " << step.where << ": radio: \"Radio\" tapped; the phrase '"
-               << step.text << "' is not chosen because the game has no radio phrase list yet\n";
-        radioNoted_ = true;
-      }
-      return {Outcome::Done, ""};
+      return Radio(step);
     case Action::Pause:
       app.SetPaused(true);
       return {Outcome::Done, ""};
@@ -343,6 +335,41 @@ ScriptRunner::Result ScriptRunner::Menu(const ScriptStep& step) {
   }
   return {Outcome::Failed, "'" + step.widget + "' has no widget that takes " +
                                (choice.is_null() ? std::string("a click") : choice.dump())};
+}
+
+// As a player does it: tap "Radio", then tap the phrase in the list that opens.
+ScriptRunner::Result ScriptRunner::Radio(const ScriptStep& step) {
+  engine::App& app = sim_.app(step.client);
+  if (!GameUI::Instance.Get(app).Get()) return {Outcome::Wait, "the phone is not in a match"};
+  engine::AppScope scope(app);
+  ContextUIMenu* menu = ContextUIMenu::Instance.Get(app).Get();
+  if (!menu) return {Outcome::Wait, "the match shows no context menu"};
+  bool& tapped = radioTapped_[step.client];
+  if (!menu->isOpen() || !menu->panelName || menu->panelName->text != "Radio") {
+    if (tapped) return {Outcome::Wait, "the radio list has not opened"};
+    app.input().TapButton("Radio");
+    tapped = true;
+    return {Outcome::Wait, "the radio list has not opened"};
+  }
+  tapped = false;
+  std::string offered;
+  const std::string suffix = ".</color> " + step.text;
+  for (auto& entry : menu->entities) {
+    auto* label = entry ? entry->GetComponentInChildren<engine::Text>(true) : nullptr;
+    if (!label) continue;
+    const std::string& text = label->text;
+    if (text.size() >= suffix.size() &&
+        text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0) {
+      auto* button = entry->GetComponentInChildren<engine::Button>(true);
+      if (button && button->Click()) return {Outcome::Done, ""};
+      return {Outcome::Wait, "the radio phrase '" + step.text + "' cannot be tapped now"};
+    }
+    offered +=
+        (offered.empty() ? "" : ", ") + label->shownText().substr(label->shownText().find(' ') + 1);
+  }
+  menu->HideList();
+  return {Outcome::Failed,
+          "the radio list has no phrase '" + step.text + "' (it has: " + offered + ")"};
 }
 
 }  // namespace hf::sim

@@ -112,7 +112,7 @@ class StepReader {
         if (s.text.empty()) Fail("text", "an empty chat text sends nothing");
         break;
       case Action::Radio:
-        // The phrase list comes with the radio's data; until then only its form is checked.
+        // The phrases are the radio list's own; the run says which one it lacks.
         s.text = String("choice", true);
         if (s.text.empty()) Fail("choice", "the radio phrase must not be empty");
         break;

@@ -6,11 +6,13 @@
 
 #include "HudFixture.h"
 #include "engine/core/App.h"
+#include "engine/data/Resources.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
 #include "game/GameTypes.h"
 #include "game/hud/ContextUIMenu.h"
 #include "game/hud/GameUI.h"
+#include "game/weapons/WeaponDatabase.h"
 #include "game/weapons/WeaponSelection.h"
 #include "game/weapons/WeaponSlotElement.h"
 #include "support/QuietApp.h"
@@ -117,36 +119,45 @@ TEST_F(HudWidgets, ASlotShowsItsWeaponAndItsButtonReportsTheName) {
   EXPECT_EQ(reported, Lines{"Usp"});
 }
 
-TEST_F(HudWidgets, TheSlotBarRefusesUnknownSlotsAndEmptiesOnReset) {
+TEST_F(HudWidgets, TheSlotBarShowsHumanWeaponsInOrderAndReportsATap) {
   engine::AppScope scope(app);
   WeaponSelection* bar = WeaponSelection::Instance.Get(app).Get();
   ASSERT_NE(bar, nullptr);
-  ASSERT_NE(bar->slotTemplate, nullptr);
+  // No match controller here: the bar takes the arsenal the controller would load.
+  bar->weaponDatabase = app.resources().Load<WeaponDatabase>("WeaponDatabase");
+  ASSERT_NE(bar->weaponDatabase, nullptr);
   std::vector<std::string> selected;
   bar->OnSelectWeapon += [&](std::string n) { selected.push_back(n); };
+  engine::Transform* root = HudOf(app)->weaponSlotsRoot.Get();
+  root->SetLocalScale(engine::Vector3(2.0f));
+
+  bar->AddWeapon("Ak47");
+  bar->AddWeapon("Usp");
+  ASSERT_EQ(bar->weaponSlotElements.size(), 2u);
+  ASSERT_EQ(root->childCount(), 2u);
+  EXPECT_EQ(root->GetChild(0)->gameObject().name(), "Ak47");
+  EXPECT_EQ(root->GetChild(1)->gameObject().name(), "Usp");
+  EXPECT_EQ(root->GetChild(1)->localScale(), engine::Vector3(1.0f));
+  EXPECT_EQ(bar->weaponSlotElements[1]->iconName->text, "Usp");
+  EXPECT_EQ(bar->weaponSlotElements[1]->icon->sprite, bar->weaponDatabase->FindHuman("Usp")->icon);
+  EXPECT_TRUE(bar->weaponSlotElements[1]->GetComponent<engine::Button>()->Click());
+  EXPECT_EQ(selected, Lines{"Usp"});
+  EXPECT_EQ(ErrorLines(app), "");
+
+  // The zombie's hands and names without a slot are refused, one line each.
+  bar->AddWeapon("HunterHands");
+  bar->RemoveWeapon("M249");
+  EXPECT_EQ(ErrorLines(app), "Оружие не найдено HunterHands\nОружие не найдено M249\n");
+  EXPECT_EQ(bar->weaponSlotElements.size(), 2u);
 
   bar->RemoveWeapon("Ak47");
-  EXPECT_EQ(ErrorLines(app), "Оружие не найдено Ak47\n");
-
-  // Slots made by hand stand in for a loadout here; a tap reaches the bar's subscribers.
-  for (const char* name : {"Knife", "Usp"}) {
-    engine::GameObject* slot =
-        app.Instantiate(*bar->slotTemplate, HudOf(app)->weaponSlotsRoot.Get());
-    auto* element = slot->GetComponent<WeaponSlotElement>();
-    engine::Ref<WeaponSelection> self(bar);
-    element->Setup(name, nullptr, [self](std::string n) { self->OnSelect(std::move(n)); });
-    bar->weaponSlotElements.emplace_back(element);
-  }
-  bar->weaponSlotElements[1]->GetComponent<engine::Button>()->Click();
-  EXPECT_EQ(selected, Lines{"Usp"});
-
-  bar->RemoveWeapon("Knife");
   ASSERT_EQ(bar->weaponSlotElements.size(), 1u);
   EXPECT_EQ(bar->weaponSlotElements[0]->name(), "Usp");
+  bar->AddWeapon("FireGrenade");
   bar->ResetWeapons();
   EXPECT_TRUE(bar->weaponSlotElements.empty());
   app.Tick(0.02f);
-  EXPECT_EQ(HudOf(app)->weaponSlotsRoot->childCount(), 0u);
+  EXPECT_EQ(root->childCount(), 0u);
 }
 
 }  // namespace

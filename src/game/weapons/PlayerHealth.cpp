@@ -122,6 +122,7 @@ void PlayerHealth::TakeDamage(float damage, engine::Vector3 hitPoint, engine::Ve
   if (client && client->InRoom() && fromPlayerId == client->NickName()) ShowDamage(damage);
   if (!IsMine()) return;
   if (RefuseRemoteAttacker(fromPlayerId)) return;
+  // The damage indicator, pointing at hitPoint, belongs here once the HUD has one.
   hp = std::max(0.0f, hp - damage);
   UpdateHpUI();
   GameModeData* mode = Mode();

@@ -6,6 +6,7 @@
 #include "engine/data/Resources.h"
 #include "game/hud/GameUI.h"
 #include "game/match/GameManager.h"
+#include "game/weapons/WeaponData.h"
 #include "game/weapons/WeaponDatabase.h"
 #include "game/weapons/WeaponSlotElement.h"
 
@@ -15,14 +16,11 @@ void WeaponSelection::Awake() {
   Instance.Get(app()) = this;
   slotTemplate = app().resources().LoadTemplate("WeaponSlotElement");
   if (!slotTemplate) app().log().Error("WeaponSelection: no \"WeaponSlotElement\" template");
+  if (GameManager* match = GameManager::Instance->Get()) weaponDatabase = match->weaponDatabase;
   weaponSlotElements.clear();
-  if (GameManager* gm = GameManager::Instance->Get()) weaponDatabase = gm->weaponDatabase;
 }
 
 void WeaponSelection::AddWeapon(std::string name) {
-  if (!weaponDatabase) {
-    if (GameManager* gm = GameManager::Instance->Get()) weaponDatabase = gm->weaponDatabase;
-  }
   WeaponData* data = weaponDatabase ? weaponDatabase->FindHuman(name) : nullptr;
   if (!data) {
     app().log().Error("Оружие не найдено " + name);
@@ -32,12 +30,16 @@ void WeaponSelection::AddWeapon(std::string name) {
   GameUI* ui = GameUI::Instance->Get();
   engine::GameObject* object =
       app().Instantiate(*slotTemplate, ui ? ui->weaponSlotsRoot.Get() : nullptr);
-  auto* slot = object ? object->GetComponent<WeaponSlotElement>() : nullptr;
-  if (!slot) return;
-  object->transform().SetLocalScale(engine::Vector3(1));
+  WeaponSlotElement* slot = object ? object->GetComponent<WeaponSlotElement>() : nullptr;
+  if (!slot) {
+    app().log().Error("WeaponSelection: the slot template has no WeaponSlotElement");
+    if (object) app().Destroy(object);
+    return;
+  }
+  object->transform().SetLocalScale(engine::Vector3(1.0f));
   engine::Ref<WeaponSelection> self(this);
-  slot->Setup(data->name(), data->icon, [self](std::string weapon) {
-    if (WeaponSelection* s = self.Get()) s->OnSelect(std::move(weapon));
+  slot->Setup(data->name(), data->icon, [self](std::string tapped) {
+    if (WeaponSelection* bar = self.Get()) bar->OnSelect(std::move(tapped));
   });
   weaponSlotElements.emplace_back(slot);
 }
