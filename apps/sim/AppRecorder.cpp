@@ -11,6 +11,8 @@
 #include "game/hud/GameUI.h"
 #include "game/match/GameManager.h"
 #include "game/movement/FPSController.h"
+#include "game/weapons/ParticleManager.h"
+#include "game/weapons/PlayerWeaponManager.h"
 #include "net/client/RoomClient.h"
 #include "net/server/RoomServer.h"
 #include "net/view/NetworkView.h"
@@ -58,6 +60,22 @@ AppRecorder::AppRecorder(engine::App& app, net::RoomClient& client, EventLog& lo
       if (*alive) Emit("advert", Json{{"format", format}});
     });
   }
+
+  // The game resolves shots on the shooter's App; each one and each delivered hit is a line.
+  PlayerWeaponManager::OnShotReport.Get(app_) += [this, alive](const ShotReport& r) {
+    if (*alive)
+      Emit("shot", Json{{"shooter", r.shooter}, {"weapon", r.weapon}, {"pellets", r.pellets}});
+  };
+  PlayerWeaponManager::OnHitReport.Get(app_) += [this, alive](const HitReport& r) {
+    if (*alive) {
+      Emit("hit", Json{{"shooter", r.shooter},
+                       {"weapon", r.weapon},
+                       {"victim", r.victim},
+                       {"hitbox", r.hitBox},
+                       {"damage", r.damage},
+                       {"impact", r.impact}});
+    }
+  };
 
   net::NetworkTrace& trace = client_.trace();
   trace.rpcSent = [this](const net::NetworkView& view, const std::string& method,
@@ -114,6 +132,7 @@ void AppRecorder::KillFeed(const std::string& killer, const std::string& killed)
 void AppRecorder::Poll() {
   if (!log_.wanted()) return;
   PollPosture();
+  PollPools();
   GameUI* ui = GameUI::Instance.Get(app_).Get();
   engine::ObjectId id = ui ? ui->id() : engine::ObjectId{};
   if (!(id == hud_)) {
@@ -140,6 +159,27 @@ void AppRecorder::Poll() {
   }
   PollLines(ui->chat_panel_settings.chat_root.Get(), chatLines_, false);
   PollLines(ui->kill_feed_root.Get(), killLines_, true);
+}
+
+void AppRecorder::PollPools() {
+  ParticleManager* particles = ParticleManager::Instance.Get(app_).Get();
+  engine::ObjectId id = particles ? particles->id() : engine::ObjectId{};
+  if (!(id == pools_)) {
+    pools_ = id;
+    poolSizes_.clear();
+  }
+  if (!particles) return;
+  const std::array<std::pair<const char*, GameObjectPool*>, 2> pools = {{
+      {"hitDirtParticle", particles->hitDirtParticlePool.get()},
+      {"bloodParticle", particles->bloodParticlePool.get()},
+  }};
+  for (const auto& [name, pool] : pools) {
+    if (!pool) continue;
+    std::size_t& last = poolSizes_[name];
+    if (pool->createdCount() == last) continue;
+    last = pool->createdCount();
+    Emit("pool", Json{{"pool", name}, {"size", last}});
+  }
 }
 
 void AppRecorder::PollPosture() {

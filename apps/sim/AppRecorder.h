@@ -55,6 +55,7 @@ class AppRecorder : private net::NetworkCallbacks {
   void Emit(const char* type, const Json& fields);
   void PollLines(engine::Transform* root, SeenIds& seen, bool killFeed);
   void PollPosture();
+  void PollPools();
 
   engine::App& app_;
   net::RoomClient& client_;
@@ -68,6 +69,8 @@ class AppRecorder : private net::NetworkCallbacks {
   SeenIds chatLines_, killLines_;
   int posture_ = -1;  // the own player's last logged posture
   engine::ObjectId postureOf_;
+  engine::ObjectId pools_;  // the particle manager whose pools are counted
+  std::map<std::string, std::size_t> poolSizes_;
 };
 
 // Writes the embedded server's log lines as events of the app "server".

@@ -1,26 +1,34 @@
+#include "sim/ScriptRunner.h"
+#include "engine/math/MathUtil.h"
 #include "game/core/NetworkObjectManager.h"
 #include "game/match/GameManager.h"
 #include "game/movement/FPSController.h"
 #include "game/movement/MouseLookCustom.h"
 #include "game/movement/UseLadder.h"
-#include "engine/math/MathUtil.h"
 #include "game/player/PlayerEvents.h"
 #include "game/player/PlayerManager.h"
 #include "net/view/NetworkView.h"
-#include "sim/ScriptRunner.h"
 
 #include <algorithm>
+#include <cmath>
 #include <ostream>
 
 #include "engine/core/App.h"
+#include "engine/core/Transform.h"
 #include "engine/input/Input.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Dropdown.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/Slider.h"
+#include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
 #include "game/hud/ChatMessage.h"
+#include "game/hud/ContextUIMenu.h"
 #include "game/hud/GameUI.h"
+#include "game/weapons/HitBox.h"
+#include "game/weapons/PlayerWeaponManager.h"
+#include "game/weapons/WeaponSelection.h"
+#include "game/weapons/WeaponSlotElement.h"
 #include "net/sim/SimHarness.h"
 #include "sim/LobbyDriver.h"
 
@@ -143,6 +151,12 @@ ScriptRunner::Result ScriptRunner::Run(const ScriptStep& step) {
       return {Outcome::Done, ""};
     case Action::Menu:
       return Menu(step);
+    case Action::Pick:
+      return Pick(step);
+    case Action::Weapon:
+      return TapSlot(step);
+    case Action::Aim:
+      return Aim(step);
     case Action::Chat: {
       engine::AppScope scope(app);
       ChatMessage* chat = app.FindObjectOfType<ChatMessage>();
@@ -152,15 +166,7 @@ ScriptRunner::Result ScriptRunner::Run(const ScriptStep& step) {
       return {Outcome::Done, ""};
     }
     case Action::Radio:
-      if (!inMatch()) return {Outcome::Wait, "the phone is not in a match"};
-      app.input().TapButton("Radio");
-      if (!radioNoted_) {
-        // The phrase list belongs to the radio controller, which this build does not have yet.
-        notes_ << "hordefall-sim: " << step.where << ": radio: \"Radio\" tapped; the phrase '"
-               << step.text << "' is not chosen because the game has no radio phrase list yet\n";
-        radioNoted_ = true;
-      }
-      return {Outcome::Done, ""};
+      return Radio(step);
     case Action::Pause:
       app.SetPaused(true);
       return {Outcome::Done, ""};
@@ -215,6 +221,80 @@ ScriptRunner::Result ScriptRunner::Run(const ScriptStep& step) {
   return {Outcome::Failed, "unknown action"};
 }
 
+ScriptRunner::Result ScriptRunner::Pick(const ScriptStep& step) {
+  engine::App& app = sim_.app(step.client);
+  engine::AppScope scope(app);
+  ContextUIMenu* menu = ContextUIMenu::Instance->Get();
+  if (!menu || !menu->isOpen()) return {Outcome::Wait, "no context menu is open"};
+  for (auto& entry : menu->entities) {
+    engine::GameObject* e = entry.Get();
+    if (!e) continue;
+    auto* label = e->GetComponentInChildren<engine::Text>();
+    auto* button = e->GetComponentInChildren<engine::Button>();
+    if (!label || !button) continue;
+    // The entry reads "1. Ak47" (its number in colour): the choice is what follows.
+    const std::string shown = label->shownText();
+    const std::string tail = " " + step.text;
+    if (shown.size() >= tail.size() &&
+        shown.compare(shown.size() - tail.size(), tail.size(), tail) == 0) {
+      return button->Click()
+                 ? Result{Outcome::Done, ""}
+                 : Result{Outcome::Wait, "the entry '" + step.text + "' cannot be tapped now"};
+    }
+  }
+  return {Outcome::Wait, "the open menu offers no entry '" + step.text + "'"};
+}
+
+ScriptRunner::Result ScriptRunner::TapSlot(const ScriptStep& step) {
+  engine::App& app = sim_.app(step.client);
+  engine::AppScope scope(app);
+  WeaponSelection* slots = WeaponSelection::Instance->Get();
+  if (!slots) return {Outcome::Wait, "the phone is not in a match"};
+  for (auto& slot : slots->weaponSlotElements) {
+    WeaponSlotElement* e = slot.Get();
+    if (!e || e->gameObject().name() != step.name) continue;
+    if (auto* button = e->gameObject().GetComponentInChildren<engine::Button>()) {
+      return button->Click()
+                 ? Result{Outcome::Done, ""}
+                 : Result{Outcome::Wait, "the slot '" + step.name + "' cannot be tapped now"};
+    }
+    e->OnClick();
+    return {Outcome::Done, ""};
+  }
+  return {Outcome::Wait, "the slot bar has no weapon '" + step.name + "'"};
+}
+
+ScriptRunner::Result ScriptRunner::Aim(const ScriptStep& step) {
+  engine::App& app = sim_.app(step.client);
+  engine::AppScope scope(app);
+  GameManager* match = GameManager::Instance->Get();
+  engine::GameObject* self = match ? match->localPlayer.Get() : nullptr;
+  auto* weapons = self ? self->GetComponent<PlayerWeaponManager>() : nullptr;
+  FPSController* fps = self ? self->GetComponent<FPSController>() : nullptr;
+  if (!weapons || !weapons->muzzle || !fps || !fps->cameraGO) {
+    return {Outcome::Wait, "this phone's player has not spawned"};
+  }
+  NetworkObjectManager* players = NetworkObjectManager::Instance();
+  PlayerManager* target = players ? players->GetPlayer(step.victim) : nullptr;
+  if (!target) return {Outcome::Wait, "no player '" + step.victim + "' in this phone's match"};
+  engine::Transform* part = nullptr;
+  for (HitBox* box : target->gameObject().GetComponentsInChildren<HitBox>()) {
+    if (box->gameObject().name() == step.part) part = &box->transform();
+  }
+  if (!part) return {Outcome::Wait, "'" + step.victim + "' shows no body part '" + step.part + "'"};
+  engine::Vector3 d = part->position() - weapons->muzzle->position();
+  constexpr float kDegrees = 57.2957795f;
+  float yaw = std::atan2(d.x, d.z) * kDegrees;
+  float pitch = -std::atan2(d.y, std::sqrt(d.x * d.x + d.z * d.z)) * kDegrees;
+  self->transform().SetRotation(engine::math::Euler(0, yaw, 0));
+  auto* look = self->GetComponent<MouseLookCustom>();
+  if (look) look->ResetRotation();
+  // The look keeps its own targets; they must agree, or it turns the view back.
+  fps->cameraGO->SetLocalRotation(engine::math::Euler(pitch, 0, 0));
+  if (look) look->m_CameraTargetRot = engine::math::Euler(pitch, 0, 0);
+  return {Outcome::Done, ""};
+}
+
 ScriptRunner::Result ScriptRunner::Menu(const ScriptStep& step) {
   engine::App& app = sim_.app(step.client);
   engine::AppScope scope(app);
@@ -255,6 +335,41 @@ ScriptRunner::Result ScriptRunner::Menu(const ScriptStep& step) {
   }
   return {Outcome::Failed, "'" + step.widget + "' has no widget that takes " +
                                (choice.is_null() ? std::string("a click") : choice.dump())};
+}
+
+// As a player does it: tap "Radio", then tap the phrase in the list that opens.
+ScriptRunner::Result ScriptRunner::Radio(const ScriptStep& step) {
+  engine::App& app = sim_.app(step.client);
+  if (!GameUI::Instance.Get(app).Get()) return {Outcome::Wait, "the phone is not in a match"};
+  engine::AppScope scope(app);
+  ContextUIMenu* menu = ContextUIMenu::Instance.Get(app).Get();
+  if (!menu) return {Outcome::Wait, "the match shows no context menu"};
+  bool& tapped = radioTapped_[step.client];
+  if (!menu->isOpen() || !menu->panelName || menu->panelName->text != "Radio") {
+    if (tapped) return {Outcome::Wait, "the radio list has not opened"};
+    app.input().TapButton("Radio");
+    tapped = true;
+    return {Outcome::Wait, "the radio list has not opened"};
+  }
+  tapped = false;
+  std::string offered;
+  const std::string suffix = ".</color> " + step.text;
+  for (auto& entry : menu->entities) {
+    auto* label = entry ? entry->GetComponentInChildren<engine::Text>(true) : nullptr;
+    if (!label) continue;
+    const std::string& text = label->text;
+    if (text.size() >= suffix.size() &&
+        text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0) {
+      auto* button = entry->GetComponentInChildren<engine::Button>(true);
+      if (button && button->Click()) return {Outcome::Done, ""};
+      return {Outcome::Wait, "the radio phrase '" + step.text + "' cannot be tapped now"};
+    }
+    offered +=
+        (offered.empty() ? "" : ", ") + label->shownText().substr(label->shownText().find(' ') + 1);
+  }
+  menu->HideList();
+  return {Outcome::Failed,
+          "the radio list has no phrase '" + step.text + "' (it has: " + offered + ")"};
 }
 
 }  // namespace hf::sim

@@ -5,6 +5,7 @@
 
 #include <deque>
 #include <iosfwd>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,10 @@ class ScriptRunner {
   };
   Result Run(const ScriptStep& step);
   Result Menu(const ScriptStep& step);
+  Result Radio(const ScriptStep& step);
+  Result Pick(const ScriptStep& step);
+  Result TapSlot(const ScriptStep& step);
+  Result Aim(const ScriptStep& step);
   // Inputs held "for" a time: let go when it is over; touch drags go on every frame until then.
   struct Hold {
     double until;
@@ -50,7 +55,7 @@ class ScriptRunner {
   std::vector<std::deque<ScriptStep>> queues_;  // per client, in time order
   std::vector<Hold> holds_;
   int done_ = 0, failed_ = 0;
-  bool radioNoted_ = false;
+  std::map<int, bool> radioTapped_;  // per client: "Radio" tapped for the step in hand
 };
 
 }  // namespace hf::sim

@@ -32,6 +32,9 @@ const std::map<std::string, ActionFields, std::less<>>& Actions() {
       {"disconnect", {Action::Disconnect, {}}},
       {"infect", {Action::Infect, {"victim", "by"}}},
       {"kill", {Action::Kill, {"by"}}},
+      {"pick", {Action::Pick, {"choice"}}},
+      {"weapon", {Action::Weapon, {"name"}}},
+      {"aim", {Action::Aim, {"target", "part"}}},
   };
   return kActions;
 }
@@ -109,7 +112,7 @@ class StepReader {
         if (s.text.empty()) Fail("text", "an empty chat text sends nothing");
         break;
       case Action::Radio:
-        // The phrase list comes with the radio's data; until then only its form is checked.
+        // The phrases are the radio list's own; the run says which one it lacks.
         s.text = String("choice", true);
         if (s.text.empty()) Fail("choice", "the radio phrase must not be empty");
         break;
@@ -121,6 +124,20 @@ class StepReader {
       case Action::Kill:
         s.text = String("by", true);
         if (s.text.empty()) Fail("by", "the killer must not be empty");
+        break;
+      case Action::Pick:
+        s.text = String("choice", true);
+        if (s.text.empty()) Fail("choice", "the menu entry must not be empty");
+        break;
+      case Action::Weapon:
+        s.name = String("name", true);
+        if (s.name.empty()) Fail("name", "the weapon name must not be empty");
+        break;
+      case Action::Aim:
+        s.victim = String("target", true);
+        if (s.victim.empty()) Fail("target", "the target's nickname must not be empty");
+        s.part = String("part", false);
+        if (s.part.empty()) s.part = "Torso";
         break;
       case Action::Leave:
       case Action::Pause:

@@ -32,6 +32,14 @@
 //                                                        phone's; "Infection" or "game" too)
 //   kill        by                                       this phone's own player dies through
 //                                                        its event hub, killed by `by`
+//   pick        choice                                   taps the entry of the open context
+//                                                        menu (the loadout's "First Weapon" /
+//                                                        "Second Weapon") that shows `choice`
+//   weapon      name                                     taps the weapon slot of that name
+//   aim         target, part?                            turns the own player and its view so
+//                                                        that its muzzle points at the body part
+//                                                        (default "Torso") of the player
+//                                                        `target` as this phone sees it
 //   place       pos [x, y, z], yaw?                      this phone's own player is put there,
 //                                                        facing yaw degrees, at rest (off any
 //                                                        ladder or platform), as a respawn
@@ -90,7 +98,10 @@ enum class Action {
   Infect,
   Kill,
   Touch,
-  Place
+  Place,
+  Pick,
+  Weapon,
+  Aim
 };
 const char* ActionName(Action action);
 
@@ -111,7 +122,8 @@ struct ScriptStep {
   std::string widget;  // menu
   Json choice;         // menu (null for a button)
   std::string text;    // chat; radio: the phrase; infect, kill: who did it
-  std::string victim;  // infect
+  std::string victim;  // infect; aim: the target
+  std::string part;    // aim
   // Where it was written, for messages: "run.json:7: step 3".
   std::string where;
 };

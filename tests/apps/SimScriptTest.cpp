@@ -128,6 +128,25 @@ TEST(SimScriptTest, ReadsHoldsDragsAndPlacements) {
   EXPECT_FLOAT_EQ(s.steps[4].value, 90);
 }
 
+TEST(SimScriptTest, ReadsTheFightsActions) {
+  Script s = Parse(R"([
+    {"at": 1, "client": 0, "action": "pick", "choice": "Ak47"},
+    {"at": 2, "client": 0, "action": "weapon", "name": "Usp"},
+    {"at": 3, "client": 0, "action": "aim", "target": "Player2"},
+    {"at": 4, "client": 0, "action": "aim", "target": "Player3", "part": "Head"}
+  ])");
+  ASSERT_EQ(s.steps.size(), 4u);
+  EXPECT_EQ(s.steps[0].action, Action::Pick);
+  EXPECT_EQ(s.steps[0].text, "Ak47");
+  EXPECT_EQ(s.steps[1].action, Action::Weapon);
+  EXPECT_EQ(s.steps[1].name, "Usp");
+  EXPECT_EQ(s.steps[2].victim, "Player2");
+  EXPECT_EQ(s.steps[2].part, "Torso");
+  EXPECT_EQ(s.steps[3].part, "Head");
+  Script fight = LoadScript(std::string(HF_SIM_EXAMPLES_DIR) + "/fight.json", ThreeClients());
+  EXPECT_GT(fight.steps.size(), 10u);
+}
+
 TEST(SimScriptTest, ABareArrayOfStepsIsAScriptToo) {
   Script s = Parse(
       "[\n{\"at\": 1, \"client\": 0, \"action\": \"pause\"},\n\n"
@@ -197,6 +216,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadScript{"unknown action",
                   "[\n\n" + kFirstStepOk + "\n{\"at\": 2, \"client\": 0, \"action\": \"jump\"}]",
                   {"run.json:4: step 1 (/1/action)", "unknown action 'jump'", "known:", "create"}},
+        BadScript{"aim without a target",
+                  R"([{"at": 2, "client": 0, "action": "aim", "part": "Head"}])",
+                  {"run.json:1: step 0", "target"}},
+        BadScript{"empty menu entry",
+                  R"([{"at": 2, "client": 0, "action": "pick", "choice": ""}])",
+                  {"run.json:1: step 0 (/0/choice)", "must not be empty"}},
         BadScript{"unknown widget",
                   "{\"steps\": [\n{\"at\": 5, \"client\": 0, \"action\": \"menu\", \"widget\": "
                   "\"NoSuchWidget\", "

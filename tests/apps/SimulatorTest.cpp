@@ -216,6 +216,38 @@ TEST(SimulatorTest, AScriptCreatesJoinsRenamesAndChats) {
   EXPECT_TRUE(sent);
 }
 
+TEST(SimulatorTest, AScriptSendsARadioPhraseThroughTheRadioList) {
+  ScriptFile script(R"({"steps": [
+    {"at": 4, "client": "Player1", "action": "create", "name": "Arena", "mode": "Survival", "map": "Outpost", "size": 3},
+    {"at": 4, "client": "Player2", "action": "join", "name": "Arena"},
+    {"at": 12, "client": "Player2", "action": "radio", "choice": "Cover me"},
+    {"at": 13, "client": "Player1", "action": "radio", "choice": "Sing along"}
+  ]})");
+  std::ostringstream log, notes;
+  SimConfig c = Config(2, 15);
+  c.scriptFile = script.path();
+  Simulator sim(c, notes, &log);
+  sim.Run();
+  // A phrase the list lacks is reported with the ones it has.
+  EXPECT_NE(
+      notes.str().find("the radio list has no phrase 'Sing along' (it has: Go go go, Cover me"),
+      std::string::npos)
+      << notes.str();
+  std::vector<Json> events = ParseLines(log.str());
+  for (const char* app : {"Player1", "Player2"}) {
+    int lines = 0, sounds = 0;
+    for (const Json& e : OfType(events, "chat", app))
+      lines += e["text"] == "Player2:  (Radio)  Cover me!";
+    for (const Json& e : OfType(events, "sound", app)) sounds += e["clip"] == "RadioCoverme";
+    EXPECT_EQ(lines, 1) << app;
+    EXPECT_EQ(sounds, 1) << app;
+  }
+  int sent = 0;
+  for (const Json& e : OfType(events, "rpc_send", "Player2"))
+    sent += e["method"] == "PlayRadioMessage";
+  EXPECT_EQ(sent, 1);
+}
+
 TEST(SimulatorTest, AScriptInfectsAndKillsWithTheGamesOwnCalls) {
   // Three phones; Player2 is made the first zombie and infects Player3, then Player1 (the
   // last human) is infected: a zombie win, ended by the master.

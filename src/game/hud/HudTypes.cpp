@@ -2,9 +2,12 @@
 #include "game/GameTypes.h"
 #include "game/hud/ChatManager.h"
 #include "game/hud/ChatMessage.h"
+#include "game/hud/ContextUIMenu.h"
 #include "game/hud/GameUI.h"
 #include "game/hud/PlayerListElement.h"
 #include "game/hud/PlayersScoreList.h"
+#include "game/hud/RadioDatabase.h"
+#include "game/hud/RadioManager.h"
 #include "game/hud/ScoreManager.h"
 #include "game/hud/ScreenEffect.h"
 #include "game/hud/StatsBar.h"
@@ -71,6 +74,24 @@ void RegisterHudTypes(engine::TypeRegistry& r) {
       .Field("radioImage", &StatsBar::radioImage)
       .Field("yOffsetStand", &StatsBar::yOffsetStand)
       .Field("yOffsetCrouch", &StatsBar::yOffsetCrouch);
+
+  // The context menu and the radio phrases.
+  r.AddComponent<ContextUIMenu>("ContextUIMenu")
+      .Field("panel", &ContextUIMenu::panel)
+      .Field("root", &ContextUIMenu::root)
+      .Field("panelName", &ContextUIMenu::panelName)
+      .Message("HideList", &ContextUIMenu::HideList);
+  r.AddStruct<RadioData>("RadioData")
+      .Field("name", &RadioData::name)
+      .Field("chatMessage", &RadioData::chatMessage)
+      .Field("sound", &RadioData::sound);
+  r.AddAsset<RadioDatabase>("RadioDatabase")
+      .Field("radioMessages", &RadioDatabase::radioMessages);
+  r.AddComponent<RadioManager>("RadioManager")
+      .Field("delay", &RadioManager::delay)
+      .Field("audioSource", &RadioManager::audioSource)
+      .Message("ShowRadioMessageList", &RadioManager::ShowRadioMessageList)
+      .RemoteCall("PlayRadioMessage", &RadioManager::PlayRadioMessage);
 }
 
 }  // namespace hf

@@ -20,6 +20,7 @@
 #include "game/player/PlayerEvents.h"
 #include "game/player/PlayerManager.h"
 #include "game/player/SkinDatabase.h"
+#include "game/weapons/WeaponDatabase.h"
 #include "net/client/RoomClient.h"
 #include "net/view/NetworkView.h"
 
@@ -71,6 +72,8 @@ void GameManager::Start() {
   for (engine::GameObject* o : app().FindGameObjectsWithTag("SpawnPoint")) spawnPoints.emplace_back(o);
   gameModeDatabase = GameExtensions::GameModeDatabase();
   skinDatabase = app().resources().Load<SkinDatabase>("SkinDatabase");
+  weaponDatabase = app().resources().Load<WeaponDatabase>("WeaponDatabase");
+  if (weaponDatabase) weaponDatabase->RefuseBroken(app().log());
   sceneCamera = app().FindWithTag("MainCamera");
   gameMode = gameModeDatabase ? gameModeDatabase->GetMode(RoomProperties::GetGameMode()) : nullptr;
   if (Client() && Client()->InRoom()) Setup();

@@ -23,6 +23,7 @@ class NetworkView;
 }
 class PlayerManager;
 class SkinDatabase;
+class WeaponDatabase;
 
 class GameManager : public net::NetworkBehaviour {
  public:
@@ -31,6 +32,7 @@ class GameManager : public net::NetworkBehaviour {
 
   GameModeDatabase* gameModeDatabase = nullptr;
   SkinDatabase* skinDatabase = nullptr;
+  WeaponDatabase* weaponDatabase = nullptr;
   GameModeData* gameMode = nullptr;
   engine::Ref<engine::GameObject> localPlayer;
   engine::Ref<PlayerManager> localPlayerManager;

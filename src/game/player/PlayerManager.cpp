@@ -61,6 +61,8 @@ void PlayerManager::Awake() {
     gameObject().SetLayer(physics::layers::kLocalPlayer);
     if (playerCamera) playerCamera->SetActive(true);
   } else {
+    // Shots must reach the hit boxes inside the body collider, so rays pass through it.
+    gameObject().SetLayer(physics::layers::kIgnoreRaycast);
     if (playerCamera) playerCamera->SetActive(false);
     for (auto& c : localScripts) {
       if (c) c->SetEnabled(false);

@@ -51,10 +51,12 @@ void RegisterPlayerTypes(engine::TypeRegistry& registry) {
   // Parts of the player that the root refers to before their own behaviour exists.
   registry.AddComponent<PlayerHealth>("PlayerHealth")
       .Field("hp", &PlayerHealth::hp)
+      .Field("maxHp", &PlayerHealth::maxHp)
       .Field("test", &PlayerHealth::test)
       .RemoteCall("TakeDamage", &PlayerHealth::TakeDamage);
-  registry.AddComponent<PlayerKnockback>("PlayerKnockback");
-  registry.AddComponent<PlayerWeaponManager>("PlayerWeaponManager");
+  registry.AddComponent<PlayerKnockback>("PlayerKnockback")
+      .Field("speed", &PlayerKnockback::speed)
+      .Field("mass", &PlayerKnockback::mass);
   registry.AddComponent<PlayerSync>("PlayerSync");
   registry.AddComponent<CameraShaker>("CameraShaker");
   registry.AddComponent<PlayerSkin>("PlayerSkin")

@@ -1,7 +1,7 @@
-// The player's hit points, applied on the owner's client. So far it takes damage (from a
-// fall, or any caller of TakeDamage), shows it on the HUD's health bar, slows the player
-// when the mode says so, kicks the camera and declares the death; the damage indicator,
-// knockback, zombie health and the stream to other clients join it with the weapons.
+// The player's hit points. Only the owner's client changes them: damage arrives as the
+// remote call TakeDamage from an attacker's client, or locally from a fall, a grenade or
+// a burn. The owner streams hp to the other clients, where it only serves to predict the
+// health an attacker sees after a hit. At 0 it declares the death of this life once.
 #pragma once
 
 #include <string>
@@ -10,31 +10,54 @@
 #include "engine/core/Object.h"
 #include "engine/math/Types.h"
 #include "game/core/PlayerType.h"
+#include "net/view/NetworkView.h"
+
+namespace hf::engine {
+class Animator;
+}
 
 namespace hf {
 
 class FPSController;
 class PlayerEvents;
+class PlayerKnockback;
 class PlayerManager;
+class PlayerSync;
 
-class PlayerHealth : public engine::Component {
+class PlayerHealth : public engine::Component, public net::StreamObserver {
  public:
   float hp = 100;      // never below 0
+  float maxHp = 0;     // the health bar's scale while not a human
   bool death = false;  // the death of this life was already declared
   engine::Ref<PlayerEvents> playerEvents;
+  engine::Ref<PlayerKnockback> playerKnockback;  // owner only
   engine::Ref<PlayerManager> playerManager;
-  engine::Ref<FPSController> fPSController;
+  engine::Ref<FPSController> fPSController;  // owner only
+  engine::Ref<engine::Animator> animator;
+  engine::Ref<PlayerSync> playerSync;
   float test = 0.1f;  // the slow-down handed to the movement controller on each hit
 
   void Awake() override;
 
+  // Remote call and local operation. hitPoint is where the damage came from, direction
+  // and impact the push, fromPlayerId the attacker's nickname or a source word
+  // ("Grenade", "ground"). A damage that is not a finite number >= 0 is refused.
   void TakeDamage(float damage, engine::Vector3 hitPoint, engine::Vector3 direction, float impact,
                   std::string fromPlayerId);
+  // This player's health after a hit of `damage`, on this client's HUD; on a client
+  // that does not own the player, a prediction from the last streamed hp.
+  void ShowDamage(float damage);
   void UpdateHpUI();
+  void OnPlayerInfection(std::string skin, bool firstInfection);
   void OnPlayerRespawn(PlayerType playerType, std::string skin);
+
+  // The stream: hp.
+  void OnSerializeNetworkView(net::SerializeStream& stream, const net::MessageInfo& info) override;
 
  private:
   bool IsMine() const;
+  // A remote TakeDamage from a client whose player could not have dealt it.
+  bool RefuseRemoteAttacker(const std::string& fromPlayerId);
 };
 
 }  // namespace hf

@@ -1,11 +1,92 @@
+#include "engine/audio/AudioClip.h"
 #include "engine/data/TypeRegistry.h"
+#include "engine/ui/Sprite.h"
 #include "game/GameTypes.h"
 #include "game/weapons/HitBox.h"
+#include "game/weapons/ParticleData.h"
+#include "game/weapons/ParticleManager.h"
+#include "game/weapons/ParticleReturnToPool.h"
+#include "game/weapons/ParticleType.h"
+#include "game/weapons/WeaponSelection.h"
+#include "game/weapons/WeaponSlotElement.h"
+#include "game/weapons/LocalWeapon.h"
+#include "game/weapons/NetworkWeapon.h"
+#include "game/weapons/PlayerWeaponManager.h"
+#include "game/weapons/WeaponData.h"
+#include "game/weapons/WeaponDatabase.h"
 
 namespace hf {
 
 void RegisterWeaponTypes(engine::TypeRegistry& registry) {
   registry.AddComponent<HitBox>("HitBox").Field("multiplier", &HitBox::multiplier);
+
+  // Hit effects and the weapon slot bar.
+  registry.AddEnum<ParticleType>(
+      {{"HitDirt", ParticleType::HitDirt}, {"Blood", ParticleType::Blood}});
+  registry.AddAsset<ParticleData>("ParticleData").Field("particles", &ParticleData::particles);
+  registry.AddComponent<ParticleManager>("ParticleManager")
+      .Field("particleData", &ParticleManager::particleData);
+  registry.AddComponent<ParticleReturnToPool>("ParticleReturnToPool")
+      .Field("particleType", &ParticleReturnToPool::particleType)
+      .RoutineMethod("CheckIfAlive", &ParticleReturnToPool::CheckIfAlive);
+  registry.AddComponent<WeaponSelection>("WeaponSelection");
+  registry.AddComponent<WeaponSlotElement>("WeaponSlotElement")
+      .Field("icon", &WeaponSlotElement::icon)
+      .Field("iconName", &WeaponSlotElement::iconName)
+      .Message("OnClick", &WeaponSlotElement::OnClick);
+
+  // Weapon definitions and the first-person and third-person models.
+  registry.AddEnum<TypeWeapon>({{"Knife", TypeWeapon::Knife},
+                                {"Rifle", TypeWeapon::Rifle},
+                                {"Pistol", TypeWeapon::Pistol},
+                                {"Shotgun", TypeWeapon::Shotgun},
+                                {"DualPistols", TypeWeapon::DualPistols},
+                                {"Grenade", TypeWeapon::Grenade},
+                                {"ZombieHands", TypeWeapon::ZombieHands}});
+  registry.AddAsset<WeaponData>("WeaponData")
+      .Field("localWeapon", &WeaponData::localWeapon)
+      .Field("networkWeapon", &WeaponData::networkWeapon)
+      .Field("fireSound", &WeaponData::fireSound)
+      .Field("reloadSound", &WeaponData::reloadSound)
+      .Field("drawSound", &WeaponData::drawSound)
+      .Field("fireRate", &WeaponData::fireRate)
+      .Field("distance", &WeaponData::distance)
+      .Field("clipSize", &WeaponData::clipSize)
+      .Field("icon", &WeaponData::icon)
+      .Field("animatorWeaponNumber", &WeaponData::animatorWeaponNumber);
+  registry.AddAsset<WeaponDatabase>("WeaponDatabase")
+      .Field("humanWeapons", &WeaponDatabase::humanWeapons)
+      .Field("zombieWeapons", &WeaponDatabase::zombieWeapons);
+  registry.AddComponent<LocalWeapon>("LocalWeapon")
+      .Field("type_weapon", &LocalWeapon::type_weapon)
+      .Field("hasAmmo", &LocalWeapon::hasAmmo)
+      .Field("ammo_in_clip", &LocalWeapon::ammo_in_clip)
+      .Field("damage", &LocalWeapon::damage)
+      .Field("shake", &LocalWeapon::shake)
+      .Field("shakeIntense", &LocalWeapon::shakeIntense)
+      .Field("baseSpread", &LocalWeapon::baseSpread)
+      .Field("maxSpread", &LocalWeapon::maxSpread)
+      .Field("spreadPerSecond", &LocalWeapon::spreadPerSecond)
+      .Field("decreaseSpreadPerSec", &LocalWeapon::decreaseSpreadPerSec)
+      .Field("fraction", &LocalWeapon::fraction)
+      .Field("impact", &LocalWeapon::impact)
+      .Field("grenade_name", &LocalWeapon::grenade_name)
+      .Field("muzzleFlashPoint", &LocalWeapon::muzzleFlashPoint)
+      .Field("speedModifyFactor", &LocalWeapon::speedModifyFactor)
+      .AnimationEvent("OnGrenadeThrowEnd", &LocalWeapon::OnGrenadeThrowEnd)
+      .AnimationEvent("OnShotgunReload", &LocalWeapon::OnShotgunReload);
+  registry.AddComponent<NetworkWeapon>("NetworkWeapon")
+      .Field("muzzleFlashPoint", &NetworkWeapon::muzzleFlashPoint);
+  registry.AddComponent<PlayerWeaponManager>("PlayerWeaponManager")
+      .Field("networkWeaponRoot", &PlayerWeaponManager::networkWeaponRoot)
+      .Field("localWeaponRoot", &PlayerWeaponManager::localWeaponRoot)
+      .Field("muzzle", &PlayerWeaponManager::muzzle)
+      .Field("muzzleFlash", &PlayerWeaponManager::muzzleFlash)
+      .Field("hitMaskZombie", &PlayerWeaponManager::hitMaskZombie)
+      .Field("hitMaskHuman", &PlayerWeaponManager::hitMaskHuman)
+      .Field("localWeaponLayer", &PlayerWeaponManager::localWeaponLayer)
+      .RemoteCall("ThrowGrenadeRpc", &PlayerWeaponManager::ThrowGrenadeRpc)
+      .Message("OnSelectWeapon", &PlayerWeaponManager::OnSelectWeapon);
 }
 
 }  // namespace hf
