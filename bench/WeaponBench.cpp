@@ -139,8 +139,9 @@ void Shots(benchmark::State& state, const char* weapon) {
   std::size_t target = 0;
   std::int64_t shots = 0;
   for (auto _ : state) {
-    if (++shots % 64 == 0) {
-      // Deliver what was sent, so the queues stay short; not part of a shot.
+    if (++shots % 4 == 0) {
+      // A frame every four shots delivers what was sent and lets finished effects go back
+      // to their pools, as time passes between real shots; it is not part of a shot.
       state.PauseTiming();
       room.sim->Step();
       state.ResumeTiming();
@@ -178,6 +179,11 @@ void BM_TenPhoneFirefight(benchmark::State& state) {
     if (hf::PlayerWeaponManager* w = room.Weapons(i)) w->ChangeLocalWeapon(i % 2 ? "M249" : "Ak47");
     room.sim->app(i).input().SetButton("Fire", true);
   }
+  auto shots = std::make_shared<std::int64_t>(0);
+  for (int i = 0; i < 10; ++i) {
+    hf::PlayerWeaponManager::OnShotReport.Get(room.sim->app(i)) +=
+        [shots](const hf::ShotReport&) { ++*shots; };
+  }
   int turn = 0;
   double simulated = 0;
   for (auto _ : state) {
@@ -189,6 +195,8 @@ void BM_TenPhoneFirefight(benchmark::State& state) {
     simulated += 1;
   }
   state.counters["sim_s_per_wall_s"] = benchmark::Counter(simulated, benchmark::Counter::kIsRate);
+  // How much fighting there was: shots fired by all ten per simulated second.
+  state.counters["shots_per_sim_s"] = static_cast<double>(*shots) / simulated;
 }
 BENCHMARK(BM_TenPhoneFirefight)->Unit(benchmark::kMillisecond)->Iterations(20);
 

@@ -63,7 +63,8 @@ AppRecorder::AppRecorder(engine::App& app, net::RoomClient& client, EventLog& lo
 
   // The game resolves shots on the shooter's App; each one and each delivered hit is a line.
   PlayerWeaponManager::OnShotReport.Get(app_) += [this, alive](const ShotReport& r) {
-    if (*alive) Emit("shot", Json{{"shooter", r.shooter}, {"weapon", r.weapon}, {"pellets", r.pellets}});
+    if (*alive)
+      Emit("shot", Json{{"shooter", r.shooter}, {"weapon", r.weapon}, {"pellets", r.pellets}});
   };
   PlayerWeaponManager::OnHitReport.Get(app_) += [this, alive](const HitReport& r) {
     if (*alive) {

@@ -14,21 +14,21 @@
 #include <ostream>
 
 #include "engine/core/App.h"
+#include "engine/core/Transform.h"
 #include "engine/input/Input.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Dropdown.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/Slider.h"
-#include "engine/ui/Toggle.h"
-#include "engine/core/Transform.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/Toggle.h"
 #include "game/hud/ChatMessage.h"
 #include "game/hud/ContextUIMenu.h"
+#include "game/hud/GameUI.h"
 #include "game/weapons/HitBox.h"
 #include "game/weapons/PlayerWeaponManager.h"
 #include "game/weapons/WeaponSelection.h"
 #include "game/weapons/WeaponSlotElement.h"
-#include "game/hud/GameUI.h"
 #include "net/sim/SimHarness.h"
 #include "sim/LobbyDriver.h"
 
@@ -235,9 +235,11 @@ ScriptRunner::Result ScriptRunner::Pick(const ScriptStep& step) {
     // The entry reads "1. Ak47" (its number in colour): the choice is what follows.
     const std::string shown = label->shownText();
     const std::string tail = " " + step.text;
-    if (shown.size() >= tail.size() && shown.compare(shown.size() - tail.size(), tail.size(), tail) == 0) {
-      return button->Click() ? Result{Outcome::Done, ""}
-                             : Result{Outcome::Wait, "the entry '" + step.text + "' cannot be tapped now"};
+    if (shown.size() >= tail.size() &&
+        shown.compare(shown.size() - tail.size(), tail.size(), tail) == 0) {
+      return button->Click()
+                 ? Result{Outcome::Done, ""}
+                 : Result{Outcome::Wait, "the entry '" + step.text + "' cannot be tapped now"};
     }
   }
   return {Outcome::Wait, "the open menu offers no entry '" + step.text + "'"};
@@ -252,8 +254,9 @@ ScriptRunner::Result ScriptRunner::TapSlot(const ScriptStep& step) {
     WeaponSlotElement* e = slot.Get();
     if (!e || e->gameObject().name() != step.name) continue;
     if (auto* button = e->gameObject().GetComponentInChildren<engine::Button>()) {
-      return button->Click() ? Result{Outcome::Done, ""}
-                             : Result{Outcome::Wait, "the slot '" + step.name + "' cannot be tapped now"};
+      return button->Click()
+                 ? Result{Outcome::Done, ""}
+                 : Result{Outcome::Wait, "the slot '" + step.name + "' cannot be tapped now"};
     }
     e->OnClick();
     return {Outcome::Done, ""};

@@ -3,6 +3,7 @@
 // with every phone's kill feed and scoreboard in agreement.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -51,6 +52,12 @@ TEST(FightSimTest, AZombieInfectsAHumanAndAHumanKillsTheZombieAndEveryPhoneAgree
   }
   EXPECT_EQ(hits.front()["hitbox"], "Torso");
   EXPECT_FALSE(Lines(events, "shot", "Player2").empty());
+  // The slot taps drew the pistol and then the rifle again, full clips shown.
+  std::vector<std::string> shown;
+  for (const Json& e : Lines(events, "hud", "Player1")) {
+    if (e["widget"] == "bullets") shown.push_back(e["text"].get<std::string>());
+  }
+  EXPECT_NE(std::find(shown.begin(), shown.end(), "12/\u221e"), shown.end());
   EXPECT_FALSE(Lines(events, "pool", "Player1").empty());
 
   const std::set<std::string> feed = {"Infection>Player2", "Player2>Player3", "Player1>Player2"};

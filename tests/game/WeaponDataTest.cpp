@@ -122,7 +122,10 @@ TEST_F(WeaponModel, InitTakesRateRangeAndClipButLeavesTheRoundsInTheClip) {
   ASSERT_NE(ak, nullptr);
   EXPECT_EQ(ak->clipSize, 30);
   EXPECT_EQ(ak->hasAmmo, 30);
-  EXPECT_EQ(ak->ammo_in_clip, 0);  // the template sets none
+  EXPECT_EQ(ak->ammo_in_clip, 30);  // the template's full clip
+  ak->ammo_in_clip = 7;
+  ak->Init(*db->Find("Ak47"));
+  EXPECT_EQ(ak->ammo_in_clip, 7);
   EXPECT_FLOAT_EQ(ak->fireRate, 10);
   EXPECT_EQ(ak->audioSource.Get(), hands->GetComponent<engine::AudioSource>());
   EXPECT_EQ(ak->weaponManager.Get(), nullptr);  // only grenades need the manager

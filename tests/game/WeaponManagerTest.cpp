@@ -134,6 +134,23 @@ TEST_F(OneHuman, AnUnknownWeaponLeavesNothingHeldAndTheFramesIdle) {
   EXPECT_NE(f.Held(0), nullptr);
 }
 
+TEST_F(OneHuman, AGunFlashesItsMuzzleForOneShotAndABladeHasNoFlash) {
+  EXPECT_FALSE(f.Weapons(0).isMuzzleFlash);  // the knife
+  LocalWeapon* ak = Ready("Ak47", 30);
+  PlayerWeaponManager& w = f.Weapons(0);
+  ASSERT_TRUE(w.isMuzzleFlash);
+  EXPECT_EQ(w.muzzleFlash->transform().parent(), ak->muzzleFlashPoint.Get());
+  EXPECT_FALSE(w.muzzleFlash->activeSelf());
+  input().SetButton("Fire", true);
+  Frame();
+  input().SetButton("Fire", false);
+  EXPECT_TRUE(w.muzzleFlash->activeSelf());
+  Frame();
+  Frame();
+  Frame();  // 0.06 s: the flash lasts 0.04 s
+  EXPECT_FALSE(w.muzzleFlash->activeSelf());
+}
+
 TEST_F(OneHuman, HeldFireKeepsToTheFireRateAndAttackClearsAfterIt) {
   LocalWeapon* ak = Ready("Ak47", 30);
   input().SetButton("Fire", true);
