@@ -21,6 +21,7 @@
 #include "services/BackendClient.h"
 #include "services/BackendHost.h"
 #include "services/DeviceInfo.h"
+#include "LobbyAssets.h"
 #include "support/QuietApp.h"
 
 namespace hf::testing {
@@ -29,38 +30,7 @@ namespace {
 namespace fs = std::filesystem;
 using engine::App;
 using engine::LogLevel;
-
-class TempDir {
- public:
-  explicit TempDir(const std::string& tag) {
-    std::random_device seed;
-    path_ = fs::temp_directory_path() / ("hf-" + tag + "-" + std::to_string(seed()));
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
-// The game's assets with the tiny test maps beside them, put together once.
-const fs::path& AssetsWithTestMaps() {
-  static const std::unique_ptr<TempDir> dir = [] {
-    auto d = std::make_unique<TempDir>("backend-assets");
-    fs::copy(HF_ASSETS_DIR, d->path(), fs::copy_options::recursive);
-    fs::copy(fs::path(HF_TEST_ASSETS_DIR) / "lobby", d->path() / "lobby-test",
-             fs::copy_options::recursive);
-    return d;
-  }();
-  return dir->path();
-}
+using testing_support::TempDir;
 
 constexpr const char* kMatchScene = "LobbyArena";
 
@@ -85,7 +55,7 @@ class VersionCheck : public ::testing::Test {
   // One phone of the game with the backend client, its identity and the advert service.
   void StartPhone(Device device = {}) {
     net::SimOptions o = GameOptions(1);
-    o.assetsDir = AssetsWithTestMaps();
+    o.assetsDir = LobbyAssets();
     auto base = o.setupApp;
     std::string url = backend_->url();
     o.setupApp = [base, url, device](App& app, int index) {

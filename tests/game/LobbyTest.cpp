@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "GameSim.h"
+#include "LobbyAssets.h"
 #include "engine/core/App.h"
 #include "engine/data/Resources.h"
 #include "engine/settings/SettingsStore.h"
@@ -40,40 +41,7 @@ namespace fs = std::filesystem;
 using engine::App;
 using engine::AppScope;
 using engine::LogLevel;
-
-// A folder of its own under the system's temporary folder, removed with the object.
-class TempDir {
- public:
-  explicit TempDir(const std::string& tag) {
-    std::random_device seed;
-    path_ = fs::temp_directory_path() / ("hf-" + tag + "-" + std::to_string(seed()));
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
-// The game's assets with the test maps and modes beside them: an App has one assets
-// folder, so the two are put together once for the whole program.
-const fs::path& LobbyAssets() {
-  static const std::unique_ptr<TempDir> dir = [] {
-    auto d = std::make_unique<TempDir>("lobby-assets");
-    fs::copy(HF_ASSETS_DIR, d->path(), fs::copy_options::recursive);
-    fs::copy(fs::path(HF_TEST_ASSETS_DIR) / "lobby", d->path() / "lobby-test",
-             fs::copy_options::recursive);
-    return d;
-  }();
-  return dir->path();
-}
+using testing_support::TempDir;
 
 // Replaces the game's modes by the test modes Alpha, Beta and Gamma.
 void InstallTestModes(App& app) {

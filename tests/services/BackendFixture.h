@@ -14,30 +14,13 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "support/TempDir.h"
 #include "services/BackendHost.h"
 #include "services/BackendProtocol.h"
 
 namespace hf::testing {
 
-class TempDir {
- public:
-  explicit TempDir(const std::string& tag) {
-    std::random_device seed;
-    path_ = std::filesystem::temp_directory_path() /
-            ("hf-" + tag + "-" + std::to_string(seed()) + std::to_string(seed()));
-    std::filesystem::create_directories(path_);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+using testing_support::TempDir;
 
 class BackendFixture : public ::testing::Test {
  protected:
