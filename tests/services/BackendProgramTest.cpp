@@ -1,12 +1,5 @@
 // hordefall-backend as a program: publishing title data from the command line, then
 // serving it over HTTP from the same file, and stopping cleanly on SIGTERM.
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <optional>
 #include <regex>
@@ -17,80 +10,25 @@
 #include <nlohmann/json.hpp>
 
 #include "BackendFixture.h"
-
-extern char** environ;
+#include "support/ChildProcess.h"
 
 namespace hf::testing {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// The backend program with its stdout on a pipe; killed and reaped if still running.
-class Program {
+// A program with its stdout on a pipe and its stderr discarded, waited for a few seconds
+// at most at each step.
+class Program : public testing_support::ChildProcess {
  public:
-  explicit Program(const std::vector<std::string>& args, const char* binary = HF_BACKEND_BINARY) {
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) return;
-    out_ = fds[0];
-    std::vector<std::string> argv{binary};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> cargv;
-    for (auto& a : argv) cargv.push_back(a.data());
-    cargv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    if (posix_spawn(&pid_, binary, &actions, nullptr, cargv.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-  }
-  ~Program() {
-    if (pid_ > 0 && !exited_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    if (out_ >= 0) close(out_);
-  }
-
+  explicit Program(const std::vector<std::string>& args, const char* binary = HF_BACKEND_BINARY)
+      : ChildProcess(binary, args, /*quiet=*/true) {}
   std::optional<std::string> ReadLine() {
-    auto deadline = Clock::now() + std::chrono::seconds(10);
-    for (;;) {
-      if (auto nl = buffer_.find('\n'); nl != std::string::npos) {
-        std::string line = buffer_.substr(0, nl);
-        buffer_.erase(0, nl + 1);
-        return line;
-      }
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-      if (left.count() <= 0) return std::nullopt;
-      pollfd p{out_, POLLIN, 0};
-      if (poll(&p, 1, static_cast<int>(left.count())) <= 0) return std::nullopt;
-      char chunk[256];
-      ssize_t n = read(out_, chunk, sizeof chunk);
-      if (n <= 0) return std::nullopt;
-      buffer_.append(chunk, static_cast<std::size_t>(n));
-    }
+    return ChildProcess::ReadLine(Clock::now() + std::chrono::seconds(10));
   }
-  void Signal(int sig) { kill(pid_, sig); }
   // The exit code, or -1 when the program did not exit normally within a few seconds.
   int Wait() {
-    auto deadline = Clock::now() + std::chrono::seconds(10);
-    int status = 0;
-    while (Clock::now() < deadline) {
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        exited_ = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      }
-      usleep(5000);
-    }
-    return -1;
+    WaitExit(Clock::now() + std::chrono::seconds(10));
+    return exitCode();
   }
-
- private:
-  pid_t pid_ = -1;
-  int out_ = -1;
-  bool exited_ = false;
-  std::string buffer_;
 };
 
 int ExitCodeOf(const std::vector<std::string>& args) {
