@@ -632,6 +632,10 @@ class PeersRig {
     for (auto& q : peers_) q.transport.reset();
     time_.Advance(2'000'000);
     Pass(&late);
+    // With only the observer and the late joiner left, nothing else may linger: no
+    // other peer, no lobby but the one of "R".
+    if (server_.peerCount() != 2) Broken(std::to_string(server_.peerCount()) + " peers left, not 2");
+    if (server_.lobbyCount() != 1) Broken(std::to_string(server_.lobbyCount()) + " lobbies left, not 1");
   }
 
  private:

@@ -405,6 +405,7 @@ void RoomServer::OnCreateRoom(Peer& peer, CreateRoomMsg& m) {
   auto fail = [&](ErrorCode code, const std::string& why) {
     ++stats_.messagesRefused;
     Send(peer, Op::JoinFailed, JoinFailedMsg{true, code, why});
+    FreeLobbyIfUnused(peer.version);  // looking it up may have made it
   };
   if (peer.room) return fail(ErrorCode::AlreadyInRoom, "already in a room");
   if (!ValidName(m.name)) {
@@ -448,6 +449,7 @@ void RoomServer::OnJoinRoom(Peer& peer, JoinRoomMsg& m) {
   auto fail = [&](ErrorCode code, const std::string& why) {
     ++stats_.messagesRefused;
     Send(peer, Op::JoinFailed, JoinFailedMsg{false, code, why});
+    FreeLobbyIfUnused(peer.version);  // looking it up may have made it
   };
   if (peer.room) return fail(ErrorCode::AlreadyInRoom, "already in a room");
   Lobby& lobby = LobbyOf(peer.version);
