@@ -581,7 +581,7 @@ class PeersRig {
  public:
   static constexpr int kFuzzed = 4;
 
-  explicit PeersRig(std::uint8_t setup) : setup_(setup), server_(*listener_, time_, Limits(setup)) {
+  explicit PeersRig(std::uint8_t setup) : server_(*listener_, time_, Limits(setup)) {
     server_.SetLogSink([](ServerLogLevel, const std::string& line) {
       if (Verbose()) std::fprintf(stderr, "server: %s\n", line.c_str());
     });
@@ -717,7 +717,6 @@ class PeersRig {
     if (extra) poll(*extra);
   }
 
-  std::uint8_t setup_;
   VirtualTimeSource time_;
   LoopbackNetwork net_{time_};
   std::unique_ptr<Transport> listener_ = net_.Listen(kAddress);
