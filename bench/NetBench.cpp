@@ -1,12 +1,19 @@
 // Room network: what one server core relays, how long a remote call takes from one
-// client to another over UDP on 127.0.0.1, and the traffic of one player in a full room.
+// client to another over UDP on 127.0.0.1, the traffic of one player in a full room, and
+// how many streaming clients one server core holds over UDP.
 #include <benchmark/benchmark.h>
+
+#include <enet/enet.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -422,6 +429,248 @@ void BM_PlayerTraffic_Loopback10(benchmark::State& state) {
   }
 }
 
+// --- server capacity -----------------------------------------------------------------
+
+// CPU time of one thread so far, split into user and kernel time, from
+// /proc/self/task/<tid>/stat (clock ticks).
+struct ThreadCpu {
+  double user = 0, kernel = 0;
+};
+ThreadCpu ReadThreadCpu(pid_t tid) {
+  ThreadCpu out;
+  std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/stat");
+  std::string line;
+  if (!std::getline(in, line)) return out;
+  // Fields after the command name (which may hold spaces) start behind the last ')'.
+  std::istringstream rest(line.substr(line.rfind(')') + 2));
+  std::string field;
+  std::vector<std::string> f;
+  while (rest >> field) f.push_back(field);
+  if (f.size() < 13) return out;
+  const double tick = static_cast<double>(sysconf(_SC_CLK_TCK));
+  out.user = std::stod(f[11]) / tick;  // utime is field 14 of the line, 12 after the name
+  out.kernel = std::stod(f[12]) / tick;
+  return out;
+}
+
+// Many UDP clients on a few sockets (ENet lets one host hold thousands of connections,
+// as the server's per-address limit expects), each in a room of ten and streaming one
+// view at 10 Hz, the way a player's pawn does. They read and drop what they are sent.
+class StreamLoad {
+ public:
+  StreamLoad(std::uint16_t port, int clients, int threads) {
+    const int per = (clients + threads - 1) / threads;
+    for (int t = 0; t < threads; ++t) {
+      const int first = t * per, count = std::min(per, clients - first);
+      if (count <= 0) break;
+      threads_.emplace_back([this, port, first, count] { Run(port, first, count); });
+    }
+  }
+  ~StreamLoad() {
+    stop_ = true;
+    for (auto& t : threads_) t.join();
+  }
+  int joined() const { return joined_.load(); }
+  int connected() const { return connected_.load(); }
+  void StartStreaming() { streaming_ = true; }
+  std::int64_t streamsSent() const { return sent_.load(); }
+  std::int64_t streamsReceived() const { return received_.load(); }
+
+ private:
+  struct Client {
+    ENetPeer* peer = nullptr;
+    int index = 0;
+    std::int32_t actor = 0;
+    bool helloSent = false;
+  };
+
+  void Run(std::uint16_t port, int first, int count) {
+    ENetHost* host = enet_host_create(nullptr, static_cast<std::size_t>(count), 2, 0, 0);
+    if (!host) return;
+    ENetAddress address{};
+    enet_address_set_host(&address, "127.0.0.1");
+    address.port = port;
+    std::vector<Client> clients(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) clients[static_cast<std::size_t>(i)].index = first + i;
+    // Connections open in small batches, as players arrive, not all in one burst.
+    std::size_t opened = 0;
+    auto nextOpen = SteadyClock::now();
+    const auto period = std::chrono::milliseconds(100);
+    auto next = SteadyClock::now();
+    std::size_t cursor = 0;
+    double owed = 0;
+    auto last = SteadyClock::now();
+    std::vector<std::pair<Client*, bool>> retry;  // and whether to create
+    auto retryAt = SteadyClock::now();
+    while (!stop_) {
+      if (opened < clients.size() && SteadyClock::now() >= nextOpen) {
+        for (int k = 0; k < 20 && opened < clients.size(); ++k, ++opened) {
+          clients[opened].peer = enet_host_connect(host, &address, 2, 0);
+          if (clients[opened].peer) clients[opened].peer->data = &clients[opened];
+        }
+        nextOpen = SteadyClock::now() + std::chrono::milliseconds(10);
+      }
+      if (!retry.empty() && SteadyClock::now() >= retryAt) {
+        for (auto [c, create] : retry) {
+          PacketBuilder b;
+          Enter(*c, b, create);
+          Send(c->peer, b.bytes(), true);
+        }
+        retry.clear();
+        retryAt = SteadyClock::now() + std::chrono::milliseconds(50);
+      }
+      ENetEvent ev;
+      while (enet_host_service(host, &ev, 1) > 0) {
+        auto* c = static_cast<Client*>(ev.peer->data);
+        if (ev.type == ENET_EVENT_TYPE_CONNECT && c && !c->helloSent) {
+          c->helloSent = true;
+          PacketBuilder b;
+          b.Add(Op::Hello, HelloMsg{kProtocolVersion, kVersion, "L" + std::to_string(c->index)});
+          ++connected_;
+          Enter(*c, b, c->index % 10 == 0);
+          Send(c->peer, b.bytes(), true);
+        } else if (ev.type == ENET_EVENT_TYPE_RECEIVE) {
+          if (c && c->actor == 0) {
+            std::span<const std::uint8_t> data(ev.packet->data, ev.packet->dataLength);
+            ForEachMessage(data, 1 << 16, [&](std::uint8_t op, WireReader& body) {
+              // A join that overtook its room's creation creates the room instead; a
+              // create that lost the race joins.
+              if (op == static_cast<std::uint8_t>(Op::JoinFailed)) {
+                JoinFailedMsg f;
+                if (ReadBody(body, f, DecodeContext{})) retry.emplace_back(c, !f.wasCreate);
+                return;
+              }
+              if (op != static_cast<std::uint8_t>(Op::RoomJoined)) return;
+              RoomJoinedMsg m;
+              if (ReadBody(body, m, DecodeContext{})) {
+                c->actor = m.localActor;
+                ++joined_;
+              }
+            });
+          } else if (ev.channelID == 1) {
+            ++received_;
+          }
+          enet_packet_destroy(ev.packet);
+        }
+      }
+      if (!streaming_) {
+        last = SteadyClock::now();
+        continue;
+      }
+      // Each client streams once a period, spread evenly across it.
+      const auto now = SteadyClock::now();
+      if (now < next) continue;
+      owed += static_cast<double>(clients.size()) * std::chrono::duration<double>(now - last) / period;
+      last = now;
+      const auto due = static_cast<std::size_t>(owed);
+      owed -= static_cast<double>(due);
+      for (std::size_t k = 0; k < due; ++k, cursor = (cursor + 1) % clients.size()) {
+        Client& c = clients[cursor];
+        if (c.actor == 0 || !c.peer) continue;
+        PacketBuilder b;
+        b.Add(Op::Serialize, SerializeMsg{{ViewStream{c.actor * kViewsPerActor + 1,
+                                                      {Value(engine::Vector3(1, 2, 3)), Value(true),
+                                                       Value(engine::IdentityRotation()),
+                                                       Value(engine::Vector2(0.5f, 0.25f))}}}});
+        Send(c.peer, b.bytes(), false);
+        ++sent_;
+      }
+      next = now + period / 100;
+    }
+    for (auto& c : clients) {
+      if (c.peer) enet_peer_disconnect_now(c.peer, 0);
+    }
+    enet_host_destroy(host);
+  }
+
+  static void Enter(const Client& c, PacketBuilder& b, bool create) {
+    const std::string room = "room" + std::to_string(c.index / 10);
+    if (create) {
+      CreateRoomMsg m;
+      m.name = room;
+      m.maxPlayers = 10;
+      b.Add(Op::CreateRoom, m);
+    } else {
+      b.Add(Op::JoinRoom, JoinRoomMsg{room, {}});
+    }
+  }
+
+  static void Send(ENetPeer* peer, const std::vector<std::uint8_t>& bytes, bool reliable) {
+    ENetPacket* p = enet_packet_create(bytes.data(), bytes.size(), reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
+    if (enet_peer_send(peer, reliable ? 0 : 1, p) < 0) enet_packet_destroy(p);
+  }
+
+  std::vector<std::thread> threads_;
+  std::atomic<bool> stop_{false}, streaming_{false};
+  std::atomic<int> joined_{0}, connected_{0};
+  std::atomic<std::int64_t> sent_{0}, received_{0};
+};
+
+// Clients one server core holds over UDP: `clients` players in rooms of ten, streaming
+// at 10 Hz, against a server thread running the same loop as hordefall-server. Each
+// iteration is one second of that load. Counters: the server thread's share of a core
+// (user + kernel), the kernel's part of it, the clients a whole core would hold at this
+// rate (clients / share; it only holds while the share is below 1), and the streams
+// relayed a second.
+void BM_ServerCapacity_Enet(benchmark::State& state) {
+  const int clients = static_cast<int>(state.range(0));
+  std::string error;
+  std::uint16_t port = 0;
+  ServerLimits limits;
+  limits.maxPeers = kMaxServerPeers;
+  limits.maxPeersPerAddress = kMaxServerPeers;  // the load comes from one address
+  // Thousands of connections opened at once from four sockets take a while to say Hello.
+  limits.handshakeTimeoutUs = 60'000'000;
+  std::unique_ptr<Transport> transport = ListenEnet("127.0.0.1", 0, kEnetMaxPeers, error, &port);
+  if (!transport) {
+    state.SkipWithError(("no server transport: " + error).c_str());
+    return;
+  }
+  SteadyTimeSource clock;
+  RoomServer server(*transport, clock, limits);
+  server.SetLogSink([](ServerLogLevel, const std::string&) {});
+  std::atomic<bool> stop{false};
+  std::atomic<pid_t> tid{0};
+  std::thread serverThread([&] {
+    tid = static_cast<pid_t>(syscall(SYS_gettid));
+    while (!stop.load(std::memory_order_relaxed)) {
+      const std::uint64_t before = transport->stats().packetsReceived;
+      server.Service();
+      if (transport->stats().packetsReceived == before) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  {
+    StreamLoad load(port, clients, std::max(4, clients / 400));
+    const auto deadline = SteadyClock::now() + std::chrono::seconds(60);
+    while (load.joined() < clients && SteadyClock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (load.joined() < clients) {
+      state.SkipWithError(("only " + std::to_string(load.connected()) + " clients connected and " +
+                           std::to_string(load.joined()) + " got into their rooms; " + server.StatusLine())
+                              .c_str());
+    } else {
+      load.StartStreaming();
+      std::this_thread::sleep_for(std::chrono::seconds(1));  // into the steady state
+      const ThreadCpu cpu0 = ReadThreadCpu(tid);
+      const auto t0 = SteadyClock::now();
+      const std::uint64_t relayed0 = server.stats().messagesSent;
+      for (auto _ : state) std::this_thread::sleep_for(std::chrono::seconds(1));
+      const double wall = std::chrono::duration<double>(SteadyClock::now() - t0).count();
+      const ThreadCpu cpu1 = ReadThreadCpu(tid);
+      const double busy = (cpu1.user - cpu0.user) + (cpu1.kernel - cpu0.kernel);
+      const double share = busy / wall;
+      state.counters["core_share"] = share;
+      state.counters["kernel_part"] = busy > 0 ? (cpu1.kernel - cpu0.kernel) / busy : 0;
+      state.counters["clients_per_core"] = share > 0 ? clients / share : 0;
+      state.counters["relayed_per_s"] = static_cast<double>(server.stats().messagesSent - relayed0) / wall;
+      state.counters["peers"] = static_cast<double>(server.peerCount());
+    }
+  }
+  stop = true;
+  serverThread.join();
+}
+
 // Fixed iteration counts: each run builds its room again, which over ENet costs far
 // more than the passes measured.
 BENCHMARK(BM_RelayThroughput_Loopback)
@@ -455,6 +704,15 @@ BENCHMARK(BM_RelayLatency_Enet)
     ->UseRealTime()
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlayerTraffic_Loopback10)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ServerCapacity_Enet)
+    ->ArgNames({"clients"})
+    ->Arg(500)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Arg(4000)
+    ->Iterations(3)
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond);
 
 }  // namespace
 }  // namespace hf::net

@@ -224,7 +224,9 @@ bool WithBodyType(std::uint8_t op, F&& f) {
     case Op::TimeRequest: f(TimeRequestMsg{}); return true;
     case Op::Welcome: f(WelcomeMsg{}); return true;
     case Op::Error: f(ErrorMsg{}); return true;
-    case Op::RoomList: f(RoomListMsg{}); return true;
+    case Op::RoomList:
+    case Op::RoomListPage: f(RoomListMsg{}); return true;
+    case Op::RoomPlayersPage: f(RoomPlayersPageMsg{}); return true;
     case Op::RoomJoined: f(RoomJoinedMsg{}); return true;
     case Op::JoinFailed: f(JoinFailedMsg{}); return true;
     case Op::PlayerJoined: f(PlayerJoinedMsg{}); return true;
@@ -353,8 +355,8 @@ void CheckRoom(const RoomJoinedMsg& m) {
 // on the channel its messages belong to, each body decodable by a client.
 void CheckFromServer(const TransportEvent& e) {
   if (e.type != TransportEvent::Type::Received) return;
-  // The server does not look inside custom values; the client's own check may refuse them.
-  DecodeContext context;
+  // With the client's own rules: a custom value the client would refuse must not get out.
+  const DecodeContext context = ClientContext();
   std::string fault = ForEachMessage(e.data, SIZE_MAX, [&](std::uint8_t op, WireReader& body) {
     if (!IsServerOp(op)) Broken("the server sent operation " + std::to_string(op));
     if (Verbose()) std::fprintf(stderr, "  -> %s\n", OpName(static_cast<Op>(op)));
@@ -473,6 +475,254 @@ class ServerRig {
   RoomServer server_{*listener_, time_};
   std::unique_ptr<Transport> peer_ = net_.Connect(kAddress);
   std::unique_ptr<Transport> guest_, late_;
+  std::vector<TransportEvent> events_;
+};
+
+// --- the server, fed by several fuzzed peers at once -------------------------------------
+
+// What one receiver knows of its room, from what it was sent, as a client would: who is
+// in it and which views exist. Faults between peers (a reused actor number that inherits
+// objects, a view id handed out twice, an object outliving its owner) show here.
+class RoomModel {
+ public:
+  void Take(std::uint8_t op, WireReader& body, const DecodeContext& c) {
+    switch (static_cast<Op>(op)) {
+      case Op::RoomPlayersPage: {
+        RoomPlayersPageMsg m;
+        if (ReadBody(body, m, c)) pages_.insert(pages_.end(), m.players.begin(), m.players.end());
+        return;
+      }
+      case Op::RoomJoined: {
+        RoomJoinedMsg m;
+        if (!ReadBody(body, m, c)) return;
+        m.players.insert(m.players.begin(), pages_.begin(), pages_.end());
+        pages_.clear();
+        CheckRoom(m);
+        inRoom_ = true;
+        players_.clear();
+        objects_.clear();
+        for (auto& p : m.players) players_[p.actor] = !p.inactive;
+        for (auto& inst : m.instantiations) Add(inst);
+        return;
+      }
+      case Op::LeftRoom: inRoom_ = false; return;
+      default: break;
+    }
+    if (!inRoom_) return;
+    switch (static_cast<Op>(op)) {
+      case Op::PlayerJoined: {
+        PlayerJoinedMsg m;
+        if (!ReadBody(body, m, c)) return;
+        for (auto& [first, o] : objects_) {
+          if (o.owner == m.player.actor && !players_.count(m.player.actor)) {
+            Broken("a new player " + std::to_string(m.player.actor) + " inherits a departed player's objects");
+          }
+        }
+        players_[m.player.actor] = true;
+        return;
+      }
+      case Op::PlayerLeft: {
+        PlayerLeftMsg m;
+        if (!ReadBody(body, m, c)) return;
+        if (m.inactive) {
+          players_[m.actor] = false;
+          return;
+        }
+        players_.erase(m.actor);
+        for (auto& [first, o] : objects_) {
+          if (o.owner == m.actor) Broken("an object outlived its owner " + std::to_string(m.actor));
+        }
+        return;
+      }
+      case Op::Instantiated: {
+        InstantiateMsg m;
+        if (ReadBody(body, m, c)) Add(m);
+        return;
+      }
+      case Op::Destroyed: {
+        ViewMsg m;
+        if (!ReadBody(body, m, c)) return;
+        auto it = objects_.find(m.view);
+        if (it == objects_.end()) return;
+        for (auto id : it->second.views) views_.erase(id);
+        objects_.erase(it);
+        return;
+      }
+      case Op::DestroyedAll: {
+        objects_.clear();
+        views_.clear();
+        return;
+      }
+      default: return;
+    }
+  }
+
+ private:
+  struct Object {
+    std::int32_t owner;
+    std::vector<std::int32_t> views;
+  };
+  void Add(const InstantiateMsg& m) {
+    if (!players_.count(m.owner)) Broken("an object of actor " + std::to_string(m.owner) + ", who is not in the room");
+    for (auto id : m.viewIds) {
+      if (!views_.insert(id).second) Broken("view id " + std::to_string(id) + " handed out twice");
+    }
+    objects_[m.viewIds.front()] = {m.owner, m.viewIds};
+  }
+
+  bool inRoom_ = false;
+  std::vector<PlayerInfo> pages_;
+  std::map<std::int32_t, bool> players_;  // actor -> active
+  std::map<std::int32_t, Object> objects_;  // by first view id
+  std::set<std::int32_t> views_;
+};
+
+class PeersRig {
+ public:
+  static constexpr int kFuzzed = 4;
+
+  explicit PeersRig(std::uint8_t setup) : server_(*listener_, time_, Limits(setup)) {
+    server_.SetLogSink([](ServerLogLevel, const std::string& line) {
+      if (Verbose()) std::fprintf(stderr, "server: %s\n", line.c_str());
+    });
+    for (auto& p : peers_) p.transport = net_.Connect(kAddress);
+    observer_.transport = net_.Connect(kAddress);
+    Pass();
+    CreateRoomMsg create;
+    create.name = "R";
+    create.maxPlayers = (setup & kPeersSmallRoom) ? 4 : 255;
+    create.playerTtlMs = (setup & kPeersRoomTtl) ? 1000 : 0;
+    create.props = {{"Map", Value("Arena")}};
+    create.lobbyKeys = {"Map"};
+    Say(peers_[0], "p0", [&](PacketBuilder& b) { b.Add(Op::CreateRoom, create); });
+    Say(observer_, "observer", [&](PacketBuilder& b) { b.Add(Op::JoinRoom, JoinRoomMsg{"R", {}}); });
+    Say(peers_[1], "p1", [&](PacketBuilder& b) { b.Add(Op::JoinRoom, JoinRoomMsg{"R", {}}); });
+    Say(peers_[2], "p2", [&](PacketBuilder& b) { b.Add(Op::JoinLobby, EmptyMsg{}); });
+    if (server_.peerCount() != kFuzzed + 1 || server_.stats().messagesMalformed || server_.stats().messagesRefused) {
+      Broken("the server refused the setup of the fuzzed peers");
+    }
+  }
+
+  void Run(std::span<const std::uint8_t> records) {
+    for (const Record& rec : Records(records)) {
+      std::uint8_t flags = rec.flags;
+      Endpoint& p = peers_[(flags >> 4) & 3];
+      if (flags & 0x40) {
+        p.transport = net_.Connect(kAddress);
+        Pass();
+      }
+      (void)p.transport->Send(kServerPeer, rec.channel, rec.packet);
+      Pass();
+      for (int i = 0; i < rec.framesAfter; ++i) {
+        time_.Advance(kFrameUs);
+        Pass();
+      }
+      if (flags & 0x80) {
+        time_.Advance(3'000'000);
+        Pass();
+      }
+    }
+    // A late joiner must be able to follow the room the fuzzed peers left behind, and
+    // the observer must still be in it.
+    Endpoint late;
+    late.transport = net_.Connect(kAddress);
+    late.checked = true;
+    Pass(&late);
+    Say(late, "late", [&](PacketBuilder& b) { b.Add(Op::JoinRoom, JoinRoomMsg{"R", {}}); }, &late);
+    for (auto& q : peers_) q.transport.reset();
+    time_.Advance(2'000'000);
+    Pass(&late);
+    // With only the observer and the late joiner left, nothing else may linger: no
+    // other peer, no lobby but the one of "R".
+    if (server_.peerCount() != 2) Broken(std::to_string(server_.peerCount()) + " peers left, not 2");
+    if (server_.lobbyCount() != 1) Broken(std::to_string(server_.lobbyCount()) + " lobbies left, not 1");
+  }
+
+ private:
+  struct Endpoint {
+    std::unique_ptr<Transport> transport;
+    RoomModel model;
+    bool checked = false;  // an honest peer: its room model is checked, it must never go
+  };
+  struct Record {
+    Channel channel;
+    int framesAfter;
+    std::uint8_t flags;
+    std::span<const std::uint8_t> packet;
+  };
+
+  static ServerLimits Limits(std::uint8_t setup) {
+    ServerLimits l;
+    if (setup & kPeersTightLimits) {
+      l.rpcBurst = 8;
+      l.rpcsPerSecond = 20;
+      l.byteBurst = 16 * 1024;
+      l.bytesPerSecond = 4 * 1024;
+      l.handshakeTimeoutUs = 200'000;
+      l.maxQueuedBytes = 4 * 1024 * 1024;  // the observer reads every pass; only fuzzed peers may trip it
+      l.maxRooms = 4;
+    }
+    return l;
+  }
+
+  // The record layout of the other targets, with all of the flag byte kept.
+  static std::vector<Record> Records(std::span<const std::uint8_t> in) {
+    std::vector<Record> out;
+    std::size_t pos = 0;
+    while (pos < in.size() && out.size() < kMaxRecords) {
+      std::uint8_t flags = in[pos++];
+      std::size_t length = 0;
+      if (pos < in.size()) length = in[pos++];
+      if (pos < in.size()) length |= std::size_t{in[pos++]} << 8;
+      length = std::min(length, in.size() - pos);
+      out.push_back({(flags & 1) ? Channel::Unsequenced : Channel::Reliable, (flags >> 1) & 7, flags,
+                     in.subspan(pos, length)});
+      pos += length;
+    }
+    return out;
+  }
+
+  template <class F>
+  void Say(Endpoint& e, const std::string& nickname, F&& more, Endpoint* extra = nullptr) {
+    PacketBuilder b;
+    b.Add(Op::Hello, HelloMsg{kProtocolVersion, "1.0", nickname});
+    more(b);
+    (void)e.transport->Send(kServerPeer, Channel::Reliable, b.bytes());
+    Pass(extra);
+  }
+
+  void Pass(Endpoint* extra = nullptr) {
+    server_.Service();
+    const DecodeContext context = ClientContext();
+    auto poll = [&](Endpoint& e) {
+      if (!e.transport) return;
+      events_.clear();
+      e.transport->Poll(events_);
+      for (auto& ev : events_) {
+        if (e.checked && ev.type == TransportEvent::Type::Disconnected) Broken("the server dropped an honest peer");
+        CheckFromServer(ev);
+        if (!e.checked || ev.type != TransportEvent::Type::Received) continue;
+        ForEachMessage(ev.data, SIZE_MAX, [&](std::uint8_t op, WireReader& body) {
+          if (op == static_cast<std::uint8_t>(Op::Error)) {
+            ErrorMsg m;
+            if (ReadBody(body, m, context)) Broken("an honest peer was refused: " + m.message);
+            return;
+          }
+          e.model.Take(op, body, context);
+        });
+      }
+    };
+    for (auto& p : peers_) poll(p);
+    poll(observer_);
+    if (extra) poll(*extra);
+  }
+
+  VirtualTimeSource time_;
+  LoopbackNetwork net_{time_};
+  std::unique_ptr<Transport> listener_ = net_.Listen(kAddress);
+  RoomServer server_;
+  Endpoint peers_[kFuzzed];
+  Endpoint observer_{nullptr, {}, true};
   std::vector<TransportEvent> events_;
 };
 
@@ -622,6 +872,7 @@ int FuzzValueDecoder(const std::uint8_t* data, std::size_t size) {
 int FuzzServerPacket(const std::uint8_t* data, std::size_t size) {
   using namespace hf::fuzz;
   if (size == 0) return 0;
+  RegisterFuzzTypes();
   ServerRig rig(static_cast<ServerSetup>(data[0] & 3));
   rig.Run({data + 1, size - 1});
   return 0;
@@ -632,6 +883,15 @@ int FuzzClientPacket(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   RegisterFuzzTypes();
   ClientRig rig(data[0]);
+  rig.Run({data + 1, size - 1});
+  return 0;
+}
+
+int FuzzServerPeers(const std::uint8_t* data, std::size_t size) {
+  using namespace hf::fuzz;
+  if (size == 0) return 0;
+  RegisterFuzzTypes();
+  PeersRig rig(data[0]);
   rig.Run({data + 1, size - 1});
   return 0;
 }

@@ -251,6 +251,122 @@ void ServerSeeds() {
             .bytes());
 }
 
+void PeersSeeds() {
+  using hf::fuzz::FromPeer;
+  using hf::fuzz::kLongPauseAfter;
+  using hf::fuzz::kReconnectFirst;
+  const std::string t = "server_peers";
+  const std::uint8_t ttl = hf::fuzz::kPeersRoomTtl, tight = hf::fuzz::kPeersTightLimits,
+                     small = hf::fuzz::kPeersSmallRoom;
+  auto obj = [](std::vector<std::int32_t> views) {
+    return InstantiateMsg{0, "FuzzPlayer", Vector3(0.0f), {1.0f, 0.0f, 0.0f, 0.0f}, std::move(views)};
+  };
+  Bytes hello2 = Packet(Msg(Op::Hello, HelloMsg{kProtocolVersion, "1.0", "again"}), Msg(Op::JoinRoom, JoinRoomMsg{"R", {}}));
+  // Players come and go through one room; their numbers are reused, their objects must not be.
+  Write(t, "join-leave-cycles",
+        InputBuilder(ttl | small)
+            .Add(Packet(Msg(Op::Instantiate, obj({2001, 2002}))), false, 0, FromPeer(1))
+            .Add(Packet(Msg(Op::LeaveRoom, LeaveRoomMsg{true})), false, 1, FromPeer(1))
+            .Add(Packet(Msg(Op::JoinRoom, JoinRoomMsg{"R", {}})), false, 0, FromPeer(2))
+            .Add(Packet(Msg(Op::JoinRoom, JoinRoomMsg{"R", {}})), false, 0, FromPeer(1))
+            .Add(hello2, false, 0, FromPeer(3) | kReconnectFirst)
+            .Add(Packet(Msg(Op::Instantiate, obj({3001}))), false, 0, FromPeer(3) | kLongPauseAfter)
+            .Add(Packet(Msg(Op::LeaveRoom, LeaveRoomMsg{false})), false, 0, FromPeer(2))
+            .Add(hello2, false, 0, FromPeer(2) | kReconnectFirst)
+            .bytes());
+  Write(t, "master-leaves",
+        InputBuilder(ttl)
+            .Add(Packet(Msg(Op::Instantiate, obj({1001}))), false, 0, FromPeer(0))
+            .Add(Packet(Msg(Op::SetMaster, ActorMsg{3})), false, 0, FromPeer(0))
+            .Add(Packet(Msg(Op::LeaveRoom, LeaveRoomMsg{true})), false, 0, FromPeer(0) | kLongPauseAfter)
+            .Add(Packet(Msg(Op::JoinRoom, JoinRoomMsg{"R", {}})), false, 0, FromPeer(0))
+            .Add(Packet(Msg(Op::DestroyAll, EmptyMsg{})), false, 0, FromPeer(1))
+            .bytes());
+  Bytes calls;
+  {
+    PacketBuilder b;
+    for (int i = 0; i < 20; ++i) b.Add(Op::Rpc, RpcMsg{0, "Hit", RpcTarget::Others, 0, {Value(std::int32_t{i})}});
+    calls = b.Take();
+  }
+  Write(t, "floods-and-silence",
+        InputBuilder(tight)
+            .Add(calls, false, 0, FromPeer(1))
+            .Add(calls, false, 0, FromPeer(0))
+            .Add(Bytes{}, false, 7, FromPeer(3) | kReconnectFirst)
+            .Add(Packet(Msg(Op::CreateRoom, CreateRoomMsg{"Q", 2, true, true, 0, {{"Map", Value("Q")}}, {"Map"}, {}})),
+                 false, 0, FromPeer(2))
+            .Add(Packet(Msg(Op::SetRoomProps, PropsMsg{0, {{"Map", Value(std::string(3000, 'x'))}}})), false, 0,
+                 FromPeer(0))
+            .bytes());
+  Write(t, "poison-values",
+        InputBuilder(0)
+            .Add(Packet(Msg(Op::SetPlayerProps, PropsMsg{2, {{"Bad", Value(CustomValue{0x01, {1, 2}})}}}),
+                        Msg(Op::Rpc, RpcMsg{0, "Hit", RpcTarget::All, 0, {Value(CustomValue{0x02, {}})}}),
+                        Msg(Op::SetNickname, NicknameMsg{0, "bad\nname"})),
+                 false, 0, FromPeer(1))
+            .Add(Packet(Msg(Op::Hello, HelloMsg{kProtocolVersion, "2.0", "other"}), Msg(Op::JoinLobby, EmptyMsg{})), false,
+                 0, FromPeer(2) | kReconnectFirst)
+            .Add(Packet(Msg(Op::LeaveRoom, LeaveRoomMsg{false})), false, 0, FromPeer(1))
+            .bytes());
+  Write(t, "full-room-with-ghosts",
+        InputBuilder(ttl | small)
+            .Add(Packet(Msg(Op::JoinRoom, JoinRoomMsg{"R", {}})), false, 0, FromPeer(2))
+            .Add(Packet(Msg(Op::LeaveRoom, LeaveRoomMsg{true})), false, 0, FromPeer(2))
+            .Add(hello2, false, 0, FromPeer(3))
+            .Add(Packet(Msg(Op::JoinRoom, JoinRoomMsg{"R", {}})), false, 0, FromPeer(2))
+            .Add(Packet(Msg(Op::LeaveRoom, LeaveRoomMsg{true})), false, 0, FromPeer(1) | kLongPauseAfter)
+            .Add(Packet(Msg(Op::JoinLobby, EmptyMsg{}), Msg(Op::JoinRoom, JoinRoomMsg{"R", {}})), false, 0, FromPeer(1))
+            .bytes());
+  Write(t, "one-off-versions",
+        InputBuilder(0)
+            .Add(Packet(Msg(Op::Hello, HelloMsg{kProtocolVersion, "v1", "a"}), Msg(Op::JoinLobby, EmptyMsg{})), false, 0,
+                 FromPeer(3))
+            .Add(Packet(Msg(Op::CreateRoom, CreateRoomMsg{"S", 0, true, true, 0, {}, {}, {}})), false, 0, FromPeer(3))
+            .Add(Packet(Msg(Op::Hello, HelloMsg{kProtocolVersion, "v2", "b"}), Msg(Op::JoinLobby, EmptyMsg{})), false, 0,
+                 FromPeer(3) | kReconnectFirst)
+            .Add(Packet(Msg(Op::Hello, HelloMsg{kProtocolVersion, "v1", "c"}), Msg(Op::JoinRoom, JoinRoomMsg{"S", {}})),
+                 false, 0, FromPeer(2) | kReconnectFirst)
+            .bytes());
+  Write(t, "listed-properties",
+        InputBuilder(0)
+            .Add(Packet(Msg(Op::SetRoomProps, PropsMsg{0, {{"Map", Value(std::string(1500, 'm'))}, {"Other", Value(1)}}})),
+                 false, 0, FromPeer(0))
+            .Add(Packet(Msg(Op::CreateRoom, CreateRoomMsg{"T", 8, true, true, 0, {{"A", Value(std::string(2100, 'a'))}}, {"A"}, {}})),
+                 false, 0, FromPeer(2))
+            .Add(Packet(Msg(Op::CreateRoom, CreateRoomMsg{"T", 8, true, true, 0, {{"A", Value("a")}}, {"A"}, {}})), false, 0,
+                 FromPeer(2))
+            .Add(Packet(Msg(Op::Hello, HelloMsg{kProtocolVersion, "1.0", "d"}), Msg(Op::JoinLobby, EmptyMsg{})), false, 0,
+                 FromPeer(3))
+            .bytes());
+  Write(t, "two-streams",
+        InputBuilder(0)
+            .Add(Packet(Msg(Op::Instantiate, obj({1001}))), false, 0, FromPeer(0))
+            .Add(Packet(Msg(Op::Instantiate, obj({3001}))), false, 0, FromPeer(1))
+            .Add(Packet(Msg(Op::Serialize, SerializeMsg{{ViewStream{1001, {Value(Vector3(1.0f, 2.0f, 3.0f))}}}})), true, 1,
+                 FromPeer(0))
+            .Add(Packet(Msg(Op::Serialize, SerializeMsg{{ViewStream{3001, {Value(true)}}, ViewStream{1001, {}}}})), true,
+                 1, FromPeer(1))
+            .Add(Packet(Msg(Op::Destroy, ViewMsg{3001}), Msg(Op::Destroy, ViewMsg{1001})), false, 0, FromPeer(1))
+            .bytes());
+  Bytes junk{static_cast<std::uint8_t>(Op::SetMaster), 1, 0xFF};
+  Write(t, "strikes-from-two",
+        InputBuilder(0)
+            .Add(junk, false, 0, FromPeer(0))
+            .Add(junk, false, 0, FromPeer(1))
+            .Add(Bytes{static_cast<std::uint8_t>(Op::Rpc), 50, 1}, false, 0, FromPeer(0))
+            .Add(Packet(Msg(Op::Rpc, RpcMsg{1, "Hit", RpcTarget::Player, 3, {}})), false, 0, FromPeer(1))
+            .Add(Bytes{}, false, 0, FromPeer(3) | kLongPauseAfter)
+            .bytes());
+  Write(t, "master-hands-over-and-goes",
+        InputBuilder(ttl)
+            .Add(Packet(Msg(Op::SetMaster, ActorMsg{3})), false, 0, FromPeer(0))
+            .Add(Packet(Msg(Op::LoadScene, SceneMsg{"FuzzHall"})), false, 0, FromPeer(1))
+            .Add(Packet(Msg(Op::SetNickname, NicknameMsg{0, "renamed"})), false, 0, FromPeer(1))
+            .Add(Bytes{}, false, 0, FromPeer(0) | kReconnectFirst)
+            .Add(hello2, false, 0, FromPeer(0))
+            .bytes());
+}
+
 void ClientSeeds() {
   using hf::fuzz::kClientIsMaster;
   using hf::fuzz::kClientPhysics;
@@ -390,6 +506,7 @@ int main(int argc, char** argv) {
   g_root = argv[1];
   ValueDecoderSeeds();
   ServerSeeds();
+  PeersSeeds();
   ClientSeeds();
   std::printf("wrote %d seed files under %s\n", g_written, g_root.c_str());
   return 0;

@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "game/match/SpawnPointData.h"
 #include "net/server/RoomServer.h"
 #include "net/transport/EnetTransport.h"
 #include "net/transport/TimeSource.h"
@@ -25,15 +26,28 @@ namespace {
 
 using hf::net::ServerLogLevel;
 
-// ENet numbers peers with 12 bits.
-constexpr std::size_t kMaxEnetPeers = ENET_PROTOCOL_MAXIMUM_PEER_ID;
+// The server admits fewer peers than ENet holds, so one over the limit is told so.
+constexpr std::size_t kMaxEnetPeers = hf::net::kMaxServerPeers;
+
+// What each peer may cost the server, and how often it says how it is doing.
+struct RoomNetworkGuardOptions {
+  double handshakeTimeoutS = 5;
+  std::size_t maxPeersPerAddress = hf::net::ServerLimits{}.maxPeersPerAddress;
+  double rpcsPerSecond = hf::net::ServerLimits{}.rpcsPerSecond;
+  double rpcBurst = hf::net::ServerLimits{}.rpcBurst;
+  double kibPerSecond = hf::net::ServerLimits{}.bytesPerSecond / 1024;
+  double kibBurst = hf::net::ServerLimits{}.byteBurst / 1024;
+  std::size_t maxQueuedKib = hf::net::ServerLimits{}.maxQueuedBytes / 1024;
+  double statusIntervalS = 60;
+};
 
 struct RoomNetworkOptions {
   std::string host = "0.0.0.0";
   std::uint16_t port = 5055;
-  std::size_t maxPeers = kMaxEnetPeers;
+  std::size_t maxPeers = hf::net::ServerLimits{}.maxPeers;
   std::size_t maxRooms = hf::net::ServerLimits{}.maxRooms;
   int maxPlayersPerRoom = hf::net::ServerLimits{}.maxPlayersPerRoom;
+  RoomNetworkGuardOptions guard;
 };
 
 // Everything the program is told on its command line, one group per service.
@@ -46,6 +60,52 @@ spdlog::level::level_enum SpdlogLevel(const std::string& name) {
   if (name == "error") return spdlog::level::err;
   if (name == "warning") return spdlog::level::warn;
   return spdlog::level::info;
+}
+
+void AddGuardOptions(CLI::App& cli, RoomNetworkGuardOptions& g) {
+  const std::string group = "Room network limits per peer";
+  cli.add_option("--handshake-timeout", g.handshakeTimeoutS, "Seconds a new connection has to say Hello")
+      ->capture_default_str()
+      ->check(CLI::Range(0.1, 3600.0))
+      ->group(group);
+  cli.add_option("--max-peers-per-address", g.maxPeersPerAddress, "Connections accepted from one IP address")
+      ->capture_default_str()
+      ->check(CLI::Range(std::size_t{1}, kMaxEnetPeers))
+      ->group(group);
+  cli.add_option("--rpc-rate", g.rpcsPerSecond, "Remote calls a second a peer may send, sustained")
+      ->capture_default_str()
+      ->check(CLI::Range(1.0, 1e9))
+      ->group(group);
+  cli.add_option("--rpc-burst", g.rpcBurst, "Remote calls a peer may send at once above that rate")
+      ->capture_default_str()
+      ->check(CLI::Range(1.0, 1e9))
+      ->group(group);
+  cli.add_option("--kib-rate", g.kibPerSecond, "KiB a second a peer may send, sustained")
+      ->capture_default_str()
+      ->check(CLI::Range(1.0, 1e9))
+      ->group(group);
+  cli.add_option("--kib-burst", g.kibBurst, "KiB a peer may send at once above that rate (at least one packet, 1024)")
+      ->capture_default_str()
+      ->check(CLI::Range(1024.0, 1e9))
+      ->group(group);
+  cli.add_option("--max-queued-kib", g.maxQueuedKib, "KiB waiting for a peer that does not take them in before it is dropped")
+      ->capture_default_str()
+      ->check(CLI::Range(std::size_t{1024}, std::size_t{1} << 30))
+      ->group(group);
+  cli.add_option("--status-interval", g.statusIntervalS, "Seconds between status log lines (counts of peers, rooms, drops); 0: none")
+      ->capture_default_str()
+      ->check(CLI::Range(0.0, 86400.0))
+      ->group(group);
+}
+
+void ApplyGuardOptions(const RoomNetworkGuardOptions& g, hf::net::ServerLimits& limits) {
+  limits.handshakeTimeoutUs = static_cast<std::int64_t>(g.handshakeTimeoutS * 1e6);
+  limits.maxPeersPerAddress = g.maxPeersPerAddress;
+  limits.rpcsPerSecond = g.rpcsPerSecond;
+  limits.rpcBurst = g.rpcBurst;
+  limits.bytesPerSecond = g.kibPerSecond * 1024;
+  limits.byteBurst = g.kibBurst * 1024;
+  limits.maxQueuedBytes = g.maxQueuedKib * 1024;
 }
 
 void AddOptions(CLI::App& cli, ServerOptions& o) {
@@ -69,6 +129,8 @@ void AddOptions(CLI::App& cli, ServerOptions& o) {
       ->capture_default_str()
       ->check(CLI::Range(1, 255))
       ->group(group);
+
+  AddGuardOptions(cli, rn.guard);
 
   cli.add_option("--log-level", o.logLevel, "Least severe log lines shown")
       ->capture_default_str()
@@ -99,11 +161,14 @@ int RunRoomNetwork(const RoomNetworkOptions& o) {
   limits.maxPeers = o.maxPeers;
   limits.maxRooms = o.maxRooms;
   limits.maxPlayersPerRoom = static_cast<std::uint8_t>(o.maxPlayersPerRoom);
+  ApplyGuardOptions(o.guard, limits);
+  // The server checks values with the game's own rules, so it needs the game's types.
+  hf::SpawnPointData::Register();
 
   std::string error;
   std::uint16_t boundPort = 0;
   std::unique_ptr<hf::net::Transport> transport =
-      hf::net::ListenEnet(o.host, o.port, o.maxPeers, error, &boundPort);
+      hf::net::ListenEnet(o.host, o.port, hf::net::EnetPeersFor(o.maxPeers), error, &boundPort);
   if (!transport) {
     spdlog::error("cannot start the room network: {}", error);
     return 1;
@@ -124,9 +189,15 @@ int RunRoomNetwork(const RoomNetworkOptions& o) {
   // The transport cannot block on its socket, so poll: back to back while packets come
   // in, and with a short sleep when a pass found nothing, which keeps an idle server
   // cheap and adds at most about a millisecond to a quiet moment's first packet.
+  const auto statusEvery = std::chrono::duration<double>(o.guard.statusIntervalS);
+  auto nextStatus = std::chrono::steady_clock::now() + statusEvery;
   while (!g_stop.load(std::memory_order_relaxed)) {
     const std::uint64_t before = transport->stats().packetsReceived;
     server->Service();
+    if (o.guard.statusIntervalS > 0 && std::chrono::steady_clock::now() >= nextStatus) {
+      spdlog::info("room network: status: {}", server->StatusLine());
+      nextStatus += std::chrono::duration_cast<std::chrono::steady_clock::duration>(statusEvery);
+    }
     if (transport->stats().packetsReceived == before) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -138,9 +209,9 @@ int RunRoomNetwork(const RoomNetworkOptions& o) {
   server.reset();
   transport.reset();
   spdlog::info("room network: closed with {} peers in {} rooms; {} messages in, {} out, {} refused, "
-               "{} malformed",
+               "{} malformed, {} peers dropped",
                peers, rooms, stats.messagesReceived, stats.messagesSent, stats.messagesRefused,
-               stats.messagesMalformed);
+               stats.messagesMalformed, stats.peersDropped);
   StatusLine("stopped");
   return 0;
 }

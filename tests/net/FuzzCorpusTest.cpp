@@ -40,6 +40,7 @@ constexpr Target kTargets[] = {
     {"value_decoder", &FuzzValueDecoder},
     {"server_packet", &FuzzServerPacket},
     {"client_packet", &FuzzClientPacket},
+    {"server_peers", &FuzzServerPeers},
 };
 
 struct Seed {

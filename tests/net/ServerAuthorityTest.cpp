@@ -31,7 +31,7 @@ struct AuthorityFixture : ::testing::Test {
     auto joined = raw->All<RoomJoinedMsg>(Op::RoomJoined);
     ASSERT_EQ(joined.size(), 1u);
     rawActor = joined[0].localActor;
-    EXPECT_EQ(joined[0].instantiations.size(), 2u);
+    EXPECT_EQ(raw->Count(Op::Instantiated), 2u);  // the cached objects follow the snapshot
     raw->received.clear();
   }
   void Run(double seconds) {
@@ -151,7 +151,7 @@ TEST(ServerHandshakeTest, NothingBeforeTheHandshakeAndNoOtherProtocol) {
   EXPECT_TRUE(other.disconnected);
 }
 
-TEST(ClientHostilityTest, AServerSendingGarbageIsLeft) {
+TEST(ClientHostilityTest, UnreadableMessagesAreSkippedAndBadFramingIsLeft) {
   SimHarness sim(NetOptions(0));
   // A fake server on its own address, and a client pointed at it.
   auto fake = sim.loopback()->Listen("fake");
@@ -185,12 +185,25 @@ TEST(ClientHostilityTest, AServerSendingGarbageIsLeft) {
        0xff, 0xff, 0xff, 0xff},                                        // varint too long
   };
   for (auto& j : junk) fake->Send(peer, Channel::Reliable, j);
+  // A readable message after them still gets through.
+  PacketBuilder lobby;
+  lobby.Add(Op::LobbyJoined, EmptyMsg{});
+  fake->Send(peer, Channel::Reliable, lobby.bytes());
+  for (int i = 0; i < 10; ++i) {
+    sim.Step();
+    app.Tick(0.02f);
+  }
+  EXPECT_EQ(client.state(), ClientState::InLobby);
+  EXPECT_EQ(app.log().Count(engine::LogLevel::Warning, "room network: skipped a bad"), 5u);
+
+  // A body length past the end of the packet: the stream is broken, so is the connection.
+  fake->Send(peer, Channel::Reliable, std::vector<std::uint8_t>{static_cast<std::uint8_t>(Op::LobbyJoined), 9, 0});
   for (int i = 0; i < 10; ++i) {
     sim.Step();
     app.Tick(0.02f);
   }
   EXPECT_EQ(client.state(), ClientState::Disconnected);
-  EXPECT_GE(app.log().Count(engine::LogLevel::Warning, "room network: bad"), 4u);
+  EXPECT_EQ(app.log().Count(engine::LogLevel::Warning, "bad packet from the server"), 1u);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <map>
 
 #include "engine/core/App.h"
@@ -15,7 +16,6 @@ namespace hf::net {
 namespace {
 
 constexpr std::size_t kStreamPacketBudget = kMaxUnsequencedPacket - 64;  // room for the relay header
-constexpr int kMalformedBeforeDrop = 5;
 constexpr std::int64_t kTimeSyncFastUs = 100'000, kTimeSyncSlowUs = 2'000'000;
 constexpr int kFastTimeSamples = 5;
 
@@ -125,6 +125,8 @@ void RoomClient::ResetConnection() {
   inbox_.clear();
   ClearRoom();
   roomList_.clear();
+  roomListPages_.clear();
+  joinPlayerPages_.clear();
   SetState(ClientState::Disconnected);
 }
 
@@ -691,8 +693,12 @@ void RoomClient::Receive() {
           inbox_.push_back({op, Bytes(rest.begin(), rest.end()), arrival});
         });
         if (!fault.empty()) {
+          // Past a framing fault nothing more of the stream can be trusted: the connection
+          // goes, after what arrived before it.
           ++stats_.messagesMalformed;
-          app_.log().Warning("room network: bad packet from the server: " + fault);
+          std::string reason = "bad packet from the server: " + fault;
+          inbox_.push_back({0, Bytes(reason.begin(), reason.end()), 0});
+          break;
         }
       }
     }
@@ -714,18 +720,20 @@ template <class M>
 bool RoomClient::Decode(const Incoming& in, M& msg) {
   WireReader r(in.body);
   if (ReadBody(r, msg, decode_)) return true;
+  // One unreadable message is skipped; the framing around it is intact, so the rest of
+  // the stream still reads.
   ++stats_.messagesMalformed;
-  app_.log().Warning(std::string("room network: bad ") + OpName(static_cast<Op>(in.op)) +
+  app_.log().Warning(std::string("room network: skipped a bad ") + OpName(static_cast<Op>(in.op)) +
                      " from the server: " + r.reason() +
                      (r.detail().empty() ? "" : " (" + r.detail() + ")"));
-  if (stats_.messagesMalformed >= kMalformedBeforeDrop && transport_) {
-    Disconnect();
-  }
   return false;
 }
 
 void RoomClient::Dispatch(const Incoming& in) {
-  if (in.op == 0) return ConnectionLost("connection to the server lost");
+  if (in.op == 0) {
+    if (in.body.empty()) return ConnectionLost("connection to the server lost");
+    return ConnectionLost(std::string(in.body.begin(), in.body.end()));
+  }
   ++stats_.messagesReceived;
   if (!IsServerOp(in.op)) {
     ++stats_.messagesMalformed;
@@ -764,16 +772,38 @@ void RoomClient::Dispatch(const Incoming& in) {
       Notify([](NetworkCallbacks& c) { c.OnJoinedLobby(); });
       return;
     }
-    case Op::RoomList: {
+    case Op::RoomListPage: {
       RoomListMsg m;
       if (!Decode(in, m)) return;
-      roomList_ = std::move(m.rooms);
+      std::move(m.rooms.begin(), m.rooms.end(), std::back_inserter(roomListPages_));
+      return;
+    }
+    case Op::RoomList: {
+      RoomListMsg m;
+      bool ok = Decode(in, m);
+      std::vector<RoomInfo> pages = std::move(roomListPages_);
+      roomListPages_.clear();
+      if (!ok) return;
+      std::move(m.rooms.begin(), m.rooms.end(), std::back_inserter(pages));
+      roomList_ = std::move(pages);
       Notify([&](NetworkCallbacks& c) { c.OnRoomListUpdate(roomList_); });
+      return;
+    }
+    case Op::RoomPlayersPage: {
+      RoomPlayersPageMsg m;
+      if (!Decode(in, m) || state_ != ClientState::Joining) return;
+      std::move(m.players.begin(), m.players.end(), std::back_inserter(joinPlayerPages_));
       return;
     }
     case Op::RoomJoined: {
       RoomJoinedMsg m;
-      if (Decode(in, m)) OnRoomJoined(m);
+      bool ok = Decode(in, m);
+      std::vector<PlayerInfo> pages = std::move(joinPlayerPages_);
+      joinPlayerPages_.clear();
+      if (!ok) return;
+      m.players.insert(m.players.begin(), std::make_move_iterator(pages.begin()),
+                       std::make_move_iterator(pages.end()));
+      OnRoomJoined(m);
       return;
     }
     case Op::JoinFailed: {

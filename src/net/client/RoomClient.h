@@ -211,6 +211,9 @@ class RoomClient {
   std::shared_ptr<Player> local_;
   std::unique_ptr<Room> room_;
   std::vector<RoomInfo> roomList_;
+  // Pages of a room list or a join snapshot until the message that completes them.
+  std::vector<RoomInfo> roomListPages_;
+  std::vector<PlayerInfo> joinPlayerPages_;
   std::unordered_map<std::int32_t, NetworkView*> views_;
   std::unordered_map<std::int32_t, Instance> instances_;  // by first view id
   std::int32_t lastViewSlot_ = 0;

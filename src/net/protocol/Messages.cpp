@@ -353,6 +353,16 @@ bool RoomJoinedMsg::Read(WireReader& r, const DecodeContext& c) {
   return r.ok();
 }
 
+void RoomPlayersPageMsg::Write(WireWriter& w) const {
+  w.VarU64(players.size());
+  for (auto& p : players) Player(w, p);
+}
+bool RoomPlayersPageMsg::Read(WireReader& r, const DecodeContext& c) {
+  players.resize(Items(r, c, "players"));
+  for (auto& p : players) Player(r, c, p);
+  return r.ok();
+}
+
 void JoinFailedMsg::Write(WireWriter& w) const {
   Bool(w, wasCreate);
   w.U8(static_cast<std::uint8_t>(code));

@@ -14,10 +14,18 @@ namespace hf::net {
 
 // The most network-instantiated objects a room keeps for late joiners.
 inline constexpr std::size_t kMaxInstancesPerRoom = 4096;
-// What one room's or one player's properties may take on the wire, so that everything a
-// joiner is sent fits in one reliable packet.
+// Views of one network-instantiated object; with kMaxInstancesPerRoom and the name limit
+// this bounds what a late joiner is sent (docs/room-network-wire-format.md, "Limits").
+inline constexpr std::size_t kMaxViewsPerObject = 32;
+// What one room's or one player's properties may take on the wire (keys and values).
 inline constexpr std::size_t kMaxRoomPropertyBytes = 64 * 1024;
 inline constexpr std::size_t kMaxPlayerPropertyBytes = 8 * 1024;
+// What the lobby-listed subset of one room's properties may take: every lobby member is
+// sent every room's listed properties on each change, so they stay small.
+inline constexpr std::size_t kMaxListedPropertyBytes = 2 * 1024;
+// Lists and snapshots are split into messages of at most this many bytes, well inside a
+// reliable packet.
+inline constexpr std::size_t kMaxPageBytes = 256 * 1024;
 
 struct DecodeContext {
   ValueLimits limits;
@@ -189,6 +197,7 @@ struct RoomListEntry {
   friend bool operator==(const RoomListEntry&, const RoomListEntry&) = default;
 };
 
+// RoomList, and RoomListPage: part of a list that the next RoomList completes.
 struct RoomListMsg {
   std::vector<RoomListEntry> rooms;
   void Write(WireWriter& w) const;
@@ -202,6 +211,14 @@ struct PlayerInfo {
   bool inactive = false;
 };
 
+// Players of a join snapshot that did not fit its RoomJoined, which follows.
+struct RoomPlayersPageMsg {
+  std::vector<PlayerInfo> players;
+  void Write(WireWriter& w) const;
+  bool Read(WireReader& r, const DecodeContext& c);
+};
+
+// The snapshot a joiner is sent; its cached objects follow as Instantiated messages.
 struct RoomJoinedMsg {
   std::string name;
   std::uint8_t maxPlayers = 0;

@@ -40,6 +40,8 @@ const char* OpName(Op op) {
     case Op::DestroyedAll: return "DestroyedAll";
     case Op::SceneChanged: return "SceneChanged";
     case Op::TimeResponse: return "TimeResponse";
+    case Op::RoomListPage: return "RoomListPage";
+    case Op::RoomPlayersPage: return "RoomPlayersPage";
   }
   return "unknown";
 }
@@ -51,7 +53,7 @@ bool IsClientOp(std::uint8_t op) {
 
 bool IsServerOp(std::uint8_t op) {
   return op >= static_cast<std::uint8_t>(Op::Welcome) &&
-         op <= static_cast<std::uint8_t>(Op::TimeResponse);
+         op <= static_cast<std::uint8_t>(Op::RoomPlayersPage);
 }
 
 std::string ForEachMessage(std::span<const std::uint8_t> packet, std::size_t maxMessages,

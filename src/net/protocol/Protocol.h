@@ -31,6 +31,9 @@ enum class Op : std::uint8_t {
   PlayerJoined, PlayerLeft, RoomPropsChanged, PlayerPropsChanged, NicknameChanged,
   MasterChanged, RpcEvent, SerializeEvent, Instantiated, Destroyed, DestroyedAll,
   SceneChanged, TimeResponse,
+  // Pages of a message too large for one packet; each comes right before the message it
+  // belongs to, which completes it.
+  RoomListPage, RoomPlayersPage,
 };
 
 const char* OpName(Op op);

@@ -25,7 +25,66 @@ bool PropsFit(const ValueDict& props, std::size_t maxKeys, std::size_t maxBytes)
   return bytes <= maxBytes;
 }
 
+// What the lobby would list of `props`.
+std::size_t ListedBytes(const ValueDict& props, const std::vector<std::string>& lobbyKeys) {
+  std::size_t bytes = 0;
+  for (auto& key : lobbyKeys) {
+    auto it = props.find(key);
+    if (it != props.end()) bytes += key.size() + WireSize(it->second);
+  }
+  return bytes;
+}
+
+// Room names and nicknames end up in every client's lists and lines: valid UTF-8 without
+// control characters.
+bool ValidName(const std::string& s) {
+  std::size_t i = 0;
+  while (i < s.size()) {
+    auto c = static_cast<unsigned char>(s[i]);
+    if (c < 0x20 || c == 0x7f) return false;
+    std::size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xe ? 3 : (c >> 3) == 0x1e ? 4 : 0;
+    if (len == 0 || i + len > s.size()) return false;
+    std::uint32_t cp = len == 1 ? c : c & (0x7f >> len);
+    for (std::size_t k = 1; k < len; ++k) {
+      auto cc = static_cast<unsigned char>(s[i + k]);
+      if ((cc & 0xc0) != 0x80) return false;
+      cp = (cp << 6) | (cc & 0x3f);
+    }
+    static constexpr std::uint32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < kMin[len] || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) return false;
+    if (cp >= 0x80 && cp < 0xa0) return false;  // C1 controls
+    i += len;
+  }
+  return true;
+}
+
+template <class Body>
+Bytes Framed(Op op, const Body& body) {
+  PacketBuilder b;
+  b.Add(op, body);
+  return b.Take();
+}
+
+// No relayed message may outgrow a packet: a body this large is refused at the sender,
+// leaving room for what the relay adds (sender, server time).
+constexpr std::size_t kMaxRelayedBody = kMaxReliablePacket - 64;
+
 }  // namespace
+
+const char* DropReasonName(DropReason reason) {
+  switch (reason) {
+    case DropReason::ServerFull: return "server-full";
+    case DropReason::AddressFull: return "address-full";
+    case DropReason::Handshake: return "handshake";
+    case DropReason::Version: return "version";
+    case DropReason::InvalidName: return "invalid-name";
+    case DropReason::Malformed: return "malformed";
+    case DropReason::OverBudget: return "over-budget";
+    case DropReason::SlowReader: return "slow-reader";
+    case DropReason::Oversized: return "oversized";
+  }
+  return "?";
+}
 
 std::size_t RoomServer::Room::activeCount() const {
   std::size_t n = 0;
@@ -44,6 +103,21 @@ std::size_t RoomServer::roomCount() const {
   std::size_t n = 0;
   for (auto& [version, lobby] : lobbies_) n += lobby.rooms.size();
   return n;
+}
+
+std::string RoomServer::StatusLine() const {
+  std::string line = std::to_string(peers_.size()) + " peers, " + std::to_string(roomCount()) +
+                     " rooms, " + std::to_string(lobbies_.size()) + " lobbies; messages " +
+                     std::to_string(stats_.messagesReceived) + " in, " +
+                     std::to_string(stats_.messagesSent) + " out, " +
+                     std::to_string(stats_.messagesRefused) + " refused, " +
+                     std::to_string(stats_.messagesMalformed) + " malformed; " +
+                     std::to_string(stats_.peersDropped) + " peers dropped (";
+  for (std::size_t i = 0; i < kDropReasons; ++i) {
+    if (i) line += ", ";
+    line += std::string(DropReasonName(static_cast<DropReason>(i))) + " " + std::to_string(stats_.drops[i]);
+  }
+  return line + "); " + std::to_string(stats_.lobbiesFreed) + " lobbies freed";
 }
 
 void RoomServer::Log(ServerLogLevel level, const std::string& line) {
@@ -69,6 +143,7 @@ void RoomServer::Service() {
       }
     }
   }
+  DropSilentPeers();
   for (PeerId id : toDrop_) {
     auto it = peers_.find(id);
     if (it == peers_.end()) continue;
@@ -78,7 +153,7 @@ void RoomServer::Service() {
     transport_.Disconnect(id);
   }
   toDrop_.clear();
-  if (inactiveSlots_ > 0) ExpireInactive();
+  if (inactiveSlots_ > 0 && NowUs() >= nextExpiryUs_) ExpireInactive();
   PushRoomLists();
   FlushPeers();
   transport_.Flush();
@@ -89,6 +164,7 @@ void RoomServer::FlushPeers() {
     if (!peer.out.empty()) {
       transport_.Send(id, Channel::Reliable, peer.out.bytes());
       peer.out.Clear();
+      CheckQueue(peer);
     }
     if (!peer.streamOut.empty()) {
       transport_.Send(id, Channel::Unsequenced, peer.streamOut.bytes());
@@ -102,25 +178,77 @@ void RoomServer::SplitOutput(Peer& peer, std::size_t firstNewByte) {
     transport_.Send(peer.id, Channel::Reliable,
                     std::span<const std::uint8_t>(peer.out.bytes().data(), firstNewByte));
     peer.out.EraseFront(firstNewByte);
+    CheckQueue(peer);
+    if (peer.dropping) return;
   }
   if (peer.out.size() <= kMaxReliablePacket) return;
   // One message larger than any packet: it cannot be delivered, and a peer that misses
   // part of the room's traffic would go wrong quietly, so it is disconnected instead.
-  Log(ServerLogLevel::Error, "peer " + std::to_string(peer.id) + ": a message of " +
-                                 std::to_string(peer.out.size()) + " bytes does not fit a packet; dropping it");
+  // The senders' limits keep this from happening; it is the last line of defence.
+  std::size_t size = peer.out.size();
   peer.out.Clear();
+  Drop(peer, DropReason::Oversized, Op::Hello, ErrorCode::BadMessage,
+       "a message of " + std::to_string(size) + " bytes for this client does not fit a packet");
+}
+
+void RoomServer::CheckQueue(Peer& peer) {
+  if (peer.dropping) return;
+  std::size_t queued = transport_.QueuedBytes(peer.id) + peer.out.size();
+  if (queued <= limits_.maxQueuedBytes) return;
+  Drop(peer, DropReason::SlowReader, Op::Hello, ErrorCode::BadMessage,
+       "this client is not taking in what it is sent (" + std::to_string(queued) + " bytes waiting)");
+}
+
+void RoomServer::Drop(Peer& peer, DropReason reason, Op op, ErrorCode code, const std::string& why) {
+  if (peer.dropping) return;
+  Log(ServerLogLevel::Warning, "dropping peer " + std::to_string(peer.id) + ": " + why);
+  peer.dropping = true;
+  peer.out.Add(Op::Error, ErrorMsg{static_cast<std::uint8_t>(op), code, why});
+  ++stats_.messagesSent;
   ++stats_.peersDropped;
+  ++stats_.drops[static_cast<std::size_t>(reason)];
   toDrop_.push_back(peer.id);
 }
 
-void RoomServer::OnConnected(PeerId id) {
-  if (peers_.size() >= limits_.maxPeers) {
-    Log(ServerLogLevel::Warning, "peer " + std::to_string(id) + " refused: server full");
-    transport_.Disconnect(id);
-    return;
+void RoomServer::DropSilentPeers() {
+  std::int64_t now = NowUs();
+  while (!handshakeDeadlines_.empty() && handshakeDeadlines_.front().first <= now) {
+    PeerId id = handshakeDeadlines_.front().second;
+    handshakeDeadlines_.pop_front();
+    auto it = peers_.find(id);
+    if (it == peers_.end() || it->second.welcomed) continue;
+    Drop(it->second, DropReason::Handshake, Op::Hello, ErrorCode::BadMessage,
+         "no Hello within " + std::to_string(limits_.handshakeTimeoutUs / 1000) + " ms of connecting");
   }
+}
+
+void RoomServer::RefillBudgets(Peer& peer) {
+  std::int64_t now = NowUs();
+  double seconds = static_cast<double>(now - peer.lastRefillUs) / 1e6;
+  peer.lastRefillUs = now;
+  if (seconds <= 0) return;
+  peer.rpcTokens = std::min(limits_.rpcBurst, peer.rpcTokens + seconds * limits_.rpcsPerSecond);
+  peer.byteTokens = std::min(limits_.byteBurst, peer.byteTokens + seconds * limits_.bytesPerSecond);
+}
+
+void RoomServer::OnConnected(PeerId id) {
+  bool full = peers_.size() >= limits_.maxPeers;
   Peer& p = peers_[id];
   p.id = id;
+  p.address = transport_.PeerAddress(id);
+  p.lastRefillUs = NowUs();
+  p.rpcTokens = limits_.rpcBurst;
+  p.byteTokens = limits_.byteBurst;
+  if (!p.address.empty()) ++peersByAddress_[p.address];
+  // Turned away with a reason: the peer is told before the disconnect.
+  if (full) {
+    return Drop(p, DropReason::ServerFull, Op::Hello, ErrorCode::ServerFull, "server full");
+  }
+  if (!p.address.empty() && peersByAddress_[p.address] > limits_.maxPeersPerAddress) {
+    return Drop(p, DropReason::AddressFull, Op::Hello, ErrorCode::ServerFull,
+                "too many connections from this address");
+  }
+  handshakeDeadlines_.emplace_back(p.lastRefillUs + limits_.handshakeTimeoutUs, id);
 }
 
 void RoomServer::OnDisconnected(PeerId id) {
@@ -128,18 +256,30 @@ void RoomServer::OnDisconnected(PeerId id) {
   if (it == peers_.end()) return;
   Peer& peer = it->second;
   if (peer.room) LeaveRoom(peer, /*becomeInactive=*/true);
-  if (peer.inLobby) LobbyOf(peer.version).members.erase(id);
+  if (peer.inLobby) {
+    LobbyOf(peer.version).members.erase(id);
+    FreeLobbyIfUnused(peer.version);
+  }
+  if (!peer.address.empty()) {
+    auto a = peersByAddress_.find(peer.address);
+    if (a != peersByAddress_.end() && --a->second == 0) peersByAddress_.erase(a);
+  }
   peers_.erase(it);
 }
 
-void RoomServer::Strike(Peer& peer, const std::string& why) {
+void RoomServer::FreeLobbyIfUnused(const std::string& version) {
+  auto it = lobbies_.find(version);
+  if (it == lobbies_.end() || !it->second.members.empty() || !it->second.rooms.empty()) return;
+  lobbies_.erase(it);
+  ++stats_.lobbiesFreed;
+}
+
+void RoomServer::Strike(Peer& peer, Op op, const std::string& why) {
   ++stats_.messagesMalformed;
   Log(ServerLogLevel::Warning, "peer " + std::to_string(peer.id) + ": " + why);
+  Send(peer, Op::Error, ErrorMsg{static_cast<std::uint8_t>(op), ErrorCode::BadMessage, why});
   if (++peer.strikes == limits_.strikesBeforeDrop) {
-    Log(ServerLogLevel::Warning,
-        "dropping peer " + std::to_string(peer.id) + ": too many malformed messages");
-    ++stats_.peersDropped;
-    toDrop_.push_back(peer.id);
+    Drop(peer, DropReason::Malformed, op, ErrorCode::BadMessage, "too many malformed messages");
   }
 }
 
@@ -151,19 +291,40 @@ void RoomServer::Refuse(Peer& peer, Op op, ErrorCode code, const std::string& wh
 }
 
 void RoomServer::OnPacket(Peer& peer, Channel channel, std::span<const std::uint8_t> data) {
-  if (peer.strikes >= limits_.strikesBeforeDrop) return;
+  if (peer.dropping) return;
+  if (data.size() > kMaxReliablePacket) {
+    return Drop(peer, DropReason::Oversized, Op::Hello, ErrorCode::BadMessage,
+                "a packet of " + std::to_string(data.size()) + " bytes is over the limit of " +
+                    std::to_string(kMaxReliablePacket));
+  }
+  RefillBudgets(peer);
+  peer.byteTokens -= static_cast<double>(data.size());
+  if (peer.byteTokens < 0) {
+    return Drop(peer, DropReason::OverBudget, Op::Hello, ErrorCode::NotAllowed,
+                "over the budget of " + std::to_string(static_cast<long long>(limits_.bytesPerSecond)) +
+                    " bytes a second");
+  }
   std::string fault = ForEachMessage(
       data, limits_.maxMessagesPerPacket, [&](std::uint8_t op, WireReader& body) {
-        if (peer.strikes >= limits_.strikesBeforeDrop) return;
+        if (peer.dropping) return;
         ++stats_.messagesReceived;
+        Op o = IsClientOp(op) ? static_cast<Op>(op) : Op::Hello;
         bool streamOp = op == static_cast<std::uint8_t>(Op::Serialize);
         if (streamOp != (channel == Channel::Unsequenced)) {
-          Strike(peer, std::string("operation ") + std::to_string(op) + " on the wrong channel");
+          Strike(peer, o, std::string("operation ") + std::to_string(op) + " on the wrong channel");
           return;
+        }
+        if (body.remaining() > kMaxRelayedBody) {
+          return Refuse(peer, o, ErrorCode::BadMessage, "message too large to relay");
+        }
+        if (o == Op::Rpc && (peer.rpcTokens -= 1) < 0) {
+          return Drop(peer, DropReason::OverBudget, Op::Rpc, ErrorCode::NotAllowed,
+                      "over the budget of " + std::to_string(static_cast<long long>(limits_.rpcsPerSecond)) +
+                          " remote calls a second");
         }
         Handle(peer, op, body);
       });
-  if (!fault.empty()) Strike(peer, fault);
+  if (!fault.empty()) Strike(peer, Op::Hello, fault);
 }
 
 template <class M>
@@ -171,14 +332,14 @@ bool RoomServer::Decode(Peer& peer, std::uint8_t op, WireReader& body, M& msg) {
   if (ReadBody(body, msg, limits_.decode)) return true;
   std::string why = std::string(OpName(static_cast<Op>(op))) + ": " + body.reason();
   if (!body.detail().empty()) why += " (" + body.detail() + ")";
-  Strike(peer, why);
+  Strike(peer, static_cast<Op>(op), why);
   return false;
 }
 
 void RoomServer::Handle(Peer& peer, std::uint8_t op, WireReader& body) {
-  if (!IsClientOp(op)) return Strike(peer, "unknown operation " + std::to_string(op));
+  if (!IsClientOp(op)) return Strike(peer, Op::Hello, "unknown operation " + std::to_string(op));
   Op o = static_cast<Op>(op);
-  if (!peer.welcomed && o != Op::Hello) return Strike(peer, "operation before the handshake");
+  if (!peer.welcomed && o != Op::Hello) return Strike(peer, o, "operation before the handshake");
 
 #define HF_OP(NAME, TYPE, CALL) \
   case Op::NAME: {              \
@@ -207,7 +368,7 @@ void RoomServer::Handle(Peer& peer, std::uint8_t op, WireReader& body) {
       if (Decode(peer, op, body, m)) Send(peer, Op::TimeResponse, TimeResponseMsg{m.clientTimeUs, NowUs()});
       break;
     }
-    default: Strike(peer, "unknown operation " + std::to_string(op)); break;
+    default: Strike(peer, Op::Hello, "unknown operation " + std::to_string(op)); break;
   }
 #undef HF_OP
 }
@@ -215,11 +376,15 @@ void RoomServer::Handle(Peer& peer, std::uint8_t op, WireReader& body) {
 void RoomServer::OnHello(Peer& peer, const HelloMsg& m) {
   if (peer.welcomed) return Refuse(peer, Op::Hello, ErrorCode::NotAllowed, "already connected");
   if (m.protocol != kProtocolVersion) {
-    Refuse(peer, Op::Hello, ErrorCode::VersionMismatch,
-           "protocol " + std::to_string(m.protocol) + ", server speaks " +
-               std::to_string(kProtocolVersion));
-    toDrop_.push_back(peer.id);
-    return;
+    ++stats_.messagesRefused;
+    return Drop(peer, DropReason::Version, Op::Hello, ErrorCode::VersionMismatch,
+                "protocol " + std::to_string(m.protocol) + ", server speaks " +
+                    std::to_string(kProtocolVersion));
+  }
+  if (!ValidName(m.nickname)) {
+    ++stats_.messagesRefused;
+    return Drop(peer, DropReason::InvalidName, Op::Hello, ErrorCode::InvalidName,
+                "invalid name: the nickname holds control characters or is not UTF-8");
   }
   peer.welcomed = true;
   peer.version = m.gameVersion;
@@ -233,15 +398,26 @@ void RoomServer::OnJoinLobby(Peer& peer) {
   peer.inLobby = true;
   lobby.members.insert(peer.id);
   Send(peer, Op::LobbyJoined, EmptyMsg{});
-  Send(peer, Op::RoomList, ListOf(lobby));
+  SendFramed(peer, ListPages(lobby));
 }
 
 void RoomServer::OnCreateRoom(Peer& peer, CreateRoomMsg& m) {
   auto fail = [&](ErrorCode code, const std::string& why) {
     ++stats_.messagesRefused;
     Send(peer, Op::JoinFailed, JoinFailedMsg{true, code, why});
+    FreeLobbyIfUnused(peer.version);  // looking it up may have made it
   };
   if (peer.room) return fail(ErrorCode::AlreadyInRoom, "already in a room");
+  if (!ValidName(m.name)) {
+    return fail(ErrorCode::InvalidName, "invalid name: the room name holds control characters or is not UTF-8");
+  }
+  if (m.lobbyKeys.size() > limits_.maxPropertiesPerScope) {
+    return fail(ErrorCode::BadMessage, "too many lobby-listed keys");
+  }
+  if (ListedBytes(m.props, m.lobbyKeys) > kMaxListedPropertyBytes) {
+    return fail(ErrorCode::BadMessage,
+                "lobby-listed properties over " + std::to_string(kMaxListedPropertyBytes) + " bytes");
+  }
   Lobby& lobby = LobbyOf(peer.version);
   if (m.name.empty()) {
     do m.name = "room-" + std::to_string(++generatedNames_);
@@ -273,6 +449,7 @@ void RoomServer::OnJoinRoom(Peer& peer, JoinRoomMsg& m) {
   auto fail = [&](ErrorCode code, const std::string& why) {
     ++stats_.messagesRefused;
     Send(peer, Op::JoinFailed, JoinFailedMsg{false, code, why});
+    FreeLobbyIfUnused(peer.version);  // looking it up may have made it
   };
   if (peer.room) return fail(ErrorCode::AlreadyInRoom, "already in a room");
   Lobby& lobby = LobbyOf(peer.version);
@@ -280,18 +457,59 @@ void RoomServer::OnJoinRoom(Peer& peer, JoinRoomMsg& m) {
   if (it == lobby.rooms.end()) return fail(ErrorCode::RoomNotFound, "Game does not exist");
   Room& room = *it->second;
   if (!room.open) return fail(ErrorCode::RoomClosed, "Game closed");
-  if (room.players.size() >= room.maxPlayers) return fail(ErrorCode::RoomFull, "Game full");
+  ExpireInactive(room);
+  // A room is full with its active players and the inactive slots still waiting; the
+  // player of one of those takes its own slot back.
+  if (!ReclaimableSlot(room, peer) && room.players.size() >= room.maxPlayers) {
+    return fail(ErrorCode::RoomFull, "Game full");
+  }
   if (!PropsFit(m.playerProps, limits_.maxPropertiesPerScope, kMaxPlayerPropertyBytes)) {
     return fail(ErrorCode::BadMessage, "too many or too large properties");
   }
   EnterRoom(peer, room, std::move(m.playerProps));
 }
 
+RoomServer::Slot* RoomServer::ReclaimableSlot(Room& room, const Peer& peer) {
+  for (auto& [actor, slot] : room.players) {
+    if (slot.inactive && slot.leftBy == peer.id) return &slot;
+  }
+  return nullptr;
+}
+
+// Actor numbers are reused from the lowest free one, so they never exceed the room's
+// size (at most 255) however many players came and went.
+std::int32_t RoomServer::LowestFreeActor(const Room& room) {
+  std::int32_t actor = 1;
+  for (auto& [a, slot] : room.players) {
+    if (a != actor) break;
+    ++actor;
+  }
+  return actor;
+}
+
 void RoomServer::EnterRoom(Peer& peer, Room& room, ValueDict playerProps) {
   if (peer.inLobby) LobbyOf(peer.version).members.erase(peer.id);
   peer.inLobby = false;
+  if (Slot* back = ReclaimableSlot(room, peer)) {
+    // Back in its own slot: the same actor number, its objects and properties kept, the
+    // new join's properties applied over them.
+    back->inactive = false;
+    back->peer = peer.id;
+    back->leftBy = 0;
+    back->nickname = peer.nickname;
+    ApplyProps(back->props, playerProps);
+    --inactiveSlots_;
+    if (room.master == 0) room.master = back->actor;
+    peer.room = &room;
+    peer.actor = back->actor;
+    SendJoinSnapshot(peer, room, back->actor);
+    PlayerJoinedMsg joined{PlayerInfo{back->actor, back->nickname, back->props, false}};
+    SendToRoom(room, Op::PlayerJoined, joined, back->actor);
+    MarkListDirty(room);
+    return;
+  }
   Slot slot;
-  slot.actor = room.nextActor++;
+  slot.actor = LowestFreeActor(room);
   slot.peer = peer.id;
   slot.nickname = peer.nickname;
   ApplyProps(slot.props, playerProps);
@@ -299,7 +517,7 @@ void RoomServer::EnterRoom(Peer& peer, Room& room, ValueDict playerProps) {
   peer.room = &room;
   peer.actor = slot.actor;
   room.players.emplace(slot.actor, slot);
-  Send(peer, Op::RoomJoined, JoinedMessage(room, slot.actor));
+  SendJoinSnapshot(peer, room, slot.actor);
   PlayerJoinedMsg joined{PlayerInfo{slot.actor, slot.nickname, slot.props, false}};
   SendToRoom(room, Op::PlayerJoined, joined, slot.actor);
   MarkListDirty(room);
@@ -317,6 +535,8 @@ void RoomServer::LeaveRoom(Peer& peer, bool becomeInactive) {
   peer.room = nullptr;
   peer.actor = 0;
   RemoveSlot(room, actor, becomeInactive && room.playerTtlMs > 0);
+  auto it = room.players.find(actor);
+  if (it != room.players.end()) it->second.leftBy = peer.id;
   CloseRoomIfEmpty(room);
 }
 
@@ -328,6 +548,7 @@ void RoomServer::RemoveSlot(Room& room, std::int32_t actor, bool inactive) {
     it->second.inactive = true;
     it->second.peer = 0;
     it->second.expiresUs = NowUs() + std::int64_t(room.playerTtlMs) * 1000;
+    nextExpiryUs_ = std::min(nextExpiryUs_, it->second.expiresUs);
   } else {
     if (it->second.inactive) --inactiveSlots_;
     room.players.erase(it);
@@ -356,23 +577,40 @@ void RoomServer::RemoveSlot(Room& room, std::int32_t actor, bool inactive) {
 
 void RoomServer::ExpireInactive() {
   std::int64_t now = NowUs();
+  std::int64_t next = INT64_MAX;
   std::vector<std::pair<Room*, std::int32_t>> expired;
   for (auto& [version, lobby] : lobbies_) {
     for (auto& [name, room] : lobby.rooms) {
       for (auto& [actor, slot] : room->players) {
-        if (slot.inactive && slot.expiresUs <= now) expired.emplace_back(room.get(), actor);
+        if (!slot.inactive) continue;
+        if (slot.expiresUs <= now) {
+          expired.emplace_back(room.get(), actor);
+        } else {
+          next = std::min(next, slot.expiresUs);
+        }
       }
     }
   }
+  nextExpiryUs_ = next;
   for (auto& [room, actor] : expired) RemoveSlot(*room, actor, false);
+}
+
+void RoomServer::ExpireInactive(Room& room) {
+  std::int64_t now = NowUs();
+  std::vector<std::int32_t> expired;
+  for (auto& [actor, slot] : room.players) {
+    if (slot.inactive && slot.expiresUs <= now) expired.push_back(actor);
+  }
+  for (std::int32_t actor : expired) RemoveSlot(room, actor, false);
 }
 
 void RoomServer::CloseRoomIfEmpty(Room& room) {
   if (room.activeCount() > 0) return;
   for (auto& [actor, slot] : room.players) inactiveSlots_ -= slot.inactive ? 1 : 0;
   MarkListDirty(room);
-  std::string name = room.name;  // the room dies with the erase
-  LobbyOf(room.version).rooms.erase(name);
+  std::string name = room.name, version = room.version;  // the room dies with the erase
+  LobbyOf(version).rooms.erase(name);
+  FreeLobbyIfUnused(version);
 }
 
 bool RoomServer::AllowProps(Peer& peer, Op op, const ValueDict& current, const ValueDict& change,
@@ -413,11 +651,21 @@ void RoomServer::OnSetRoomProps(Peer& peer, PropsMsg& m) {
     Send(peer, Op::RoomPropsChanged, PropsMsg{0, Correction(room.props, m.props)});
     return;
   }
-  ApplyProps(room.props, m.props);
   bool listed = std::any_of(m.props.begin(), m.props.end(), [&](auto& kv) {
     return std::find(room.lobbyKeys.begin(), room.lobbyKeys.end(), kv.first) != room.lobbyKeys.end();
   });
-  if (listed) MarkListDirty(room);
+  if (listed) {
+    ValueDict after = room.props;
+    ApplyProps(after, m.props);
+    if (ListedBytes(after, room.lobbyKeys) > kMaxListedPropertyBytes) {
+      Refuse(peer, Op::SetRoomProps, ErrorCode::BadMessage,
+             "lobby-listed properties over " + std::to_string(kMaxListedPropertyBytes) + " bytes");
+      Send(peer, Op::RoomPropsChanged, PropsMsg{0, Correction(room.props, m.props)});
+      return;
+    }
+    MarkListDirty(room);
+  }
+  ApplyProps(room.props, m.props);
   SendToRoom(room, Op::RoomPropsChanged, PropsMsg{peer.actor, std::move(m.props)}, peer.actor);
 }
 
@@ -442,6 +690,10 @@ void RoomServer::OnSetPlayerProps(Peer& peer, PropsMsg& m) {
 }
 
 void RoomServer::OnSetNickname(Peer& peer, const NicknameMsg& m) {
+  if (!ValidName(m.nickname)) {
+    return Refuse(peer, Op::SetNickname, ErrorCode::InvalidName,
+                  "invalid name: the nickname holds control characters or is not UTF-8");
+  }
   peer.nickname = m.nickname;
   if (!peer.room) return;
   peer.room->players[peer.actor].nickname = m.nickname;
@@ -523,7 +775,7 @@ void RoomServer::OnSerialize(Peer& peer, SerializeMsg& m) {
 void RoomServer::OnInstantiate(Peer& peer, InstantiateMsg& m) {
   if (!peer.room) return Refuse(peer, Op::Instantiate, ErrorCode::NotInRoom, "not in a room");
   Room& room = *peer.room;
-  if (m.viewIds.empty() || m.viewIds.size() >= std::size_t(kViewsPerActor) ||
+  if (m.viewIds.empty() || m.viewIds.size() > kMaxViewsPerObject ||
       room.instances.size() >= limits_.maxInstancesPerRoom) {
     return Refuse(peer, Op::Instantiate, ErrorCode::NotAllowed, "bad view count or too many objects");
   }
@@ -595,8 +847,10 @@ RoomServer::Peer* RoomServer::PeerOf(const Room& room, std::int32_t actor) {
 
 void RoomServer::MarkListDirty(const Room& room) { LobbyOf(room.version).dirty = true; }
 
-RoomListMsg RoomServer::ListOf(const Lobby& lobby) const {
+std::vector<Bytes> RoomServer::ListPages(const Lobby& lobby) const {
+  std::vector<Bytes> pages;
   RoomListMsg list;
+  std::size_t bytes = 0;
   for (auto& [name, room] : lobby.rooms) {
     if (!room->visible) continue;
     RoomListEntry e;
@@ -608,9 +862,29 @@ RoomListMsg RoomServer::ListOf(const Lobby& lobby) const {
     e.players = static_cast<std::uint8_t>(std::min<std::size_t>(room->players.size(), 255));
     e.maxPlayers = room->maxPlayers;
     e.open = room->open;
+    std::size_t size = e.name.size() + 8;
+    for (auto& [k, v] : e.props) size += k.size() + 4 + WireSize(v);
+    if (!list.rooms.empty() &&
+        (bytes + size > kMaxPageBytes || list.rooms.size() >= limits_.decode.maxItems)) {
+      pages.push_back(Framed(Op::RoomListPage, list));
+      list.rooms.clear();
+      bytes = 0;
+    }
+    bytes += size;
     list.rooms.push_back(std::move(e));
   }
-  return list;
+  pages.push_back(Framed(Op::RoomList, list));
+  return pages;
+}
+
+void RoomServer::SendFramed(Peer& peer, const std::vector<Bytes>& messages) {
+  for (const Bytes& m : messages) {
+    if (peer.dropping) return;
+    std::size_t before = peer.out.size();
+    peer.out.Append(m);
+    if (peer.out.size() > kMaxReliablePacket) SplitOutput(peer, before);
+    ++stats_.messagesSent;
+  }
 }
 
 void RoomServer::PushRoomLists() {
@@ -618,15 +892,15 @@ void RoomServer::PushRoomLists() {
     if (!lobby.dirty) continue;
     lobby.dirty = false;
     if (lobby.members.empty()) continue;
-    RoomListMsg list = ListOf(lobby);
+    std::vector<Bytes> pages = ListPages(lobby);
     for (PeerId id : lobby.members) {
       auto it = peers_.find(id);
-      if (it != peers_.end()) Send(it->second, Op::RoomList, list);
+      if (it != peers_.end()) SendFramed(it->second, pages);
     }
   }
 }
 
-RoomJoinedMsg RoomServer::JoinedMessage(const Room& room, std::int32_t actor) const {
+void RoomServer::SendJoinSnapshot(Peer& peer, const Room& room, std::int32_t actor) {
   RoomJoinedMsg m;
   m.name = room.name;
   m.maxPlayers = room.maxPlayers;
@@ -636,10 +910,25 @@ RoomJoinedMsg RoomServer::JoinedMessage(const Room& room, std::int32_t actor) co
   m.masterActor = room.master;
   m.props = room.props;
   m.lobbyKeys = room.lobbyKeys;
-  for (auto& [a, slot] : room.players) m.players.push_back({a, slot.nickname, slot.props, slot.inactive});
   m.scene = room.scene;
-  m.instantiations = room.instances;
-  return m;
+  // Players in pages of their own ahead of the RoomJoined, so the room's header (at most
+  // its properties and keys) plus one page always fits a packet.
+  RoomPlayersPageMsg page;
+  std::size_t bytes = 0;
+  for (auto& [a, slot] : room.players) {
+    std::size_t size = slot.nickname.size() + 16;
+    for (auto& [k, v] : slot.props) size += k.size() + 4 + WireSize(v);
+    if (!page.players.empty() && bytes + size > kMaxPageBytes) {
+      Send(peer, Op::RoomPlayersPage, page);
+      page.players.clear();
+      bytes = 0;
+    }
+    bytes += size;
+    page.players.push_back({a, slot.nickname, slot.props, slot.inactive});
+  }
+  m.players = std::move(page.players);
+  Send(peer, Op::RoomJoined, m);
+  for (const InstantiateMsg& inst : room.instances) Send(peer, Op::Instantiated, inst);
 }
 
 }  // namespace hf::net

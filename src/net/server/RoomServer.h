@@ -4,10 +4,17 @@
 // synchronisation and server time. It checks authority before relaying anything: a
 // refused operation is answered with an Error to its sender and reaches nobody else.
 //
+// It also keeps hostile peers from hurting the others: values are checked with the
+// clients' own decoding rules, lists and snapshots are paged, every peer has a handshake
+// deadline, budgets for calls and bytes and a bounded send queue, and each refusal or
+// drop is told to the peer with its reason before the disconnect.
+//
 // Single-threaded: call Service() often (each pass handles what arrived and sends the
 // answers in one packet per peer).
 #pragma once
 
+#include <array>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -27,12 +34,23 @@ namespace hf::net {
 
 enum class ServerLogLevel { Info, Warning, Error };
 
+// Why the server turned a connection away or dropped it; each is also told to the peer.
+enum class DropReason : std::uint8_t {
+  ServerFull, AddressFull, Handshake, Version, InvalidName, Malformed, OverBudget,
+  SlowReader, Oversized,
+};
+inline constexpr std::size_t kDropReasons = 9;
+const char* DropReasonName(DropReason reason);
+
 struct ServerStats {
   std::uint64_t messagesReceived = 0;
   std::uint64_t messagesSent = 0;
   std::uint64_t messagesRefused = 0;    // authority or limit refusals
   std::uint64_t messagesMalformed = 0;  // undecodable input
   std::uint64_t peersDropped = 0;
+  std::array<std::uint64_t, kDropReasons> drops{};  // by DropReason
+  std::uint64_t lobbiesFreed = 0;
+  std::uint64_t drops_of(DropReason r) const { return drops[static_cast<std::size_t>(r)]; }
 };
 
 class RoomServer {
@@ -52,11 +70,16 @@ class RoomServer {
   const ServerStats& stats() const { return stats_; }
   std::size_t peerCount() const { return peers_.size(); }
   std::size_t roomCount() const;
+  std::size_t lobbyCount() const { return lobbies_.size(); }
+  // One line for the periodic status log: peers, rooms, lobbies, message counts and the
+  // drops by reason.
+  std::string StatusLine() const;
 
  private:
   struct Slot {
     std::int32_t actor = 0;
     PeerId peer = 0;
+    PeerId leftBy = 0;  // the connection an inactive slot waits for
     std::string nickname;
     ValueDict props;
     bool inactive = false;
@@ -69,8 +92,7 @@ class RoomServer {
     std::uint32_t playerTtlMs = 0;
     ValueDict props;
     std::vector<std::string> lobbyKeys;
-    std::map<std::int32_t, Slot> players;
-    std::int32_t nextActor = 1;
+    std::map<std::int32_t, Slot> players;  // active and unexpired inactive slots
     std::int32_t master = 0;
     std::string scene;
     std::vector<InstantiateMsg> instances;
@@ -85,6 +107,10 @@ class RoomServer {
   struct Peer {
     PeerId id = 0;
     bool welcomed = false;
+    bool dropping = false;  // told why and queued for the disconnect at the end of the pass
+    std::string address;
+    std::int64_t lastRefillUs = 0;
+    double rpcTokens = 0, byteTokens = 0;
     std::string version, nickname;
     bool inLobby = false;
     Room* room = nullptr;
@@ -100,8 +126,13 @@ class RoomServer {
   void Handle(Peer& peer, std::uint8_t op, WireReader& body);
   template <class M>
   bool Decode(Peer& peer, std::uint8_t op, WireReader& body, M& msg);
-  void Strike(Peer& peer, const std::string& why);
+  void Strike(Peer& peer, Op op, const std::string& why);
   void Refuse(Peer& peer, Op op, ErrorCode code, const std::string& why);
+  // Tells the peer why, then drops it at the end of the pass; nothing more is sent to it.
+  void Drop(Peer& peer, DropReason reason, Op op, ErrorCode code, const std::string& why);
+  void RefillBudgets(Peer& peer);
+  void CheckQueue(Peer& peer);
+  void DropSilentPeers();
 
   void OnHello(Peer& peer, const HelloMsg& m);
   void OnJoinLobby(Peer& peer);
@@ -120,6 +151,10 @@ class RoomServer {
   void OnLoadScene(Peer& peer, const SceneMsg& m);
 
   void EnterRoom(Peer& peer, Room& room, ValueDict playerProps);
+  // The peer's own inactive slot in `room`, if it left one there.
+  Slot* ReclaimableSlot(Room& room, const Peer& peer);
+  static std::int32_t LowestFreeActor(const Room& room);
+  void ExpireInactive(Room& room);
   // Takes the peer's player out of its room (kept as an inactive slot when asked and
   // the room allows it), hands the master role on and closes an empty room.
   void LeaveRoom(Peer& peer, bool becomeInactive);
@@ -130,9 +165,14 @@ class RoomServer {
                   const char* scope, std::size_t maxBytes);
   static void ApplyProps(ValueDict& target, const ValueDict& change);
   void PushRoomLists();
-  RoomListMsg ListOf(const Lobby& lobby) const;
-  RoomJoinedMsg JoinedMessage(const Room& room, std::int32_t actor) const;
+  // The lobby's room list as framed messages: RoomListPage pages, then a RoomList.
+  std::vector<Bytes> ListPages(const Lobby& lobby) const;
+  void SendFramed(Peer& peer, const std::vector<Bytes>& messages);
+  // The join snapshot: RoomPlayersPage pages, the RoomJoined, then one Instantiated per
+  // cached object.
+  void SendJoinSnapshot(Peer& peer, const Room& room, std::int32_t actor);
   Lobby& LobbyOf(const std::string& version) { return lobbies_[version]; }
+  void FreeLobbyIfUnused(const std::string& version);
   void MarkListDirty(const Room& room);
   Peer* PeerOf(const Room& room, std::int32_t actor);
 
@@ -140,6 +180,7 @@ class RoomServer {
   // first in a packet of its own.
   template <class Body>
   void Send(Peer& peer, Op op, const Body& body) {
+    if (peer.dropping) return;
     std::size_t before = peer.out.size();
     peer.out.Add(op, body);
     if (peer.out.size() > kMaxReliablePacket) SplitOutput(peer, before);
@@ -163,6 +204,9 @@ class RoomServer {
   LogSink log_;
   std::uint64_t generatedNames_ = 0;
   std::size_t inactiveSlots_ = 0;
+  std::int64_t nextExpiryUs_ = 0;  // no inactive slot expires before this
+  std::deque<std::pair<std::int64_t, PeerId>> handshakeDeadlines_;  // in connection order
+  std::unordered_map<std::string, std::size_t> peersByAddress_;
 };
 
 }  // namespace hf::net

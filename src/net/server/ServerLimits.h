@@ -4,19 +4,42 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "net/codec/CustomTypes.h"
 #include "net/protocol/Messages.h"
 
 namespace hf::net {
 
+// The decoder settings a client reads the server with: the server refuses whatever a
+// client would refuse, so nothing it stores or relays is unreadable for anyone.
+inline DecodeContext ClientDecodeContext() {
+  DecodeContext c;
+  c.custom = &custom_types::Accepts;
+  return c;
+}
+
 struct ServerLimits {
-  std::size_t maxPeers = 4095;  // ENet's own ceiling
+  // Below the transport's own ceiling (ENet's 4095), so a peer over it still connects
+  // and is told that the server is full.
+  std::size_t maxPeers = 4000;
+  std::size_t maxPeersPerAddress = 256;
   std::size_t maxRooms = 1024;
   std::uint8_t maxPlayersPerRoom = 64;      // also the size of a room created with 0
   std::size_t maxPropertiesPerScope = 256;  // keys of one room or one player
   std::size_t maxInstancesPerRoom = kMaxInstancesPerRoom;  // what joiners can be sent
   std::size_t maxMessagesPerPacket = 1024;
   int strikesBeforeDrop = 5;  // undecodable messages a peer may send before it is dropped
-  DecodeContext decode;
+  // A connection that has not said Hello by then is dropped.
+  std::int64_t handshakeTimeoutUs = 5'000'000;
+  // Per peer, as token buckets: a sustained rate and the burst above it. A real match
+  // stays far below both (a player sends a few calls and a few KiB a second); a peer
+  // over either is told so and dropped.
+  double rpcsPerSecond = 200, rpcBurst = 1000;
+  double bytesPerSecond = 512.0 * 1024, byteBurst = 4.0 * 1024 * 1024;
+  // Reliable bytes waiting for one peer to take them in (what the server queued and the
+  // transport still holds); past it the peer cannot keep up and is dropped. Well above a
+  // worst-case join snapshot plus a worst-case room list.
+  std::size_t maxQueuedBytes = 32u * 1024 * 1024;
+  DecodeContext decode = ClientDecodeContext();
 };
 
 }  // namespace hf::net

@@ -21,7 +21,8 @@ SimHarness::SimHarness(SimOptions options) : options_(std::move(options)) {
     serverTransport_ = loopback_->Listen(kLoopbackAddress);
   } else if (options_.externalHost.empty()) {
     std::string error;
-    serverTransport_ = ListenEnet("127.0.0.1", 0, options_.serverLimits.maxPeers, error, &enetPort_);
+    serverTransport_ = ListenEnet("127.0.0.1", 0, EnetPeersFor(options_.serverLimits.maxPeers), error,
+                                  &enetPort_);
     if (!serverTransport_) throw std::runtime_error("cannot start the room server: " + error);
   }
   if (serverTransport_) {

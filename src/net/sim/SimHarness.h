@@ -57,6 +57,8 @@ class SimHarness {
   // Null when the run uses an external server.
   RoomServer* server() { return server_.get(); }
   LoopbackNetwork* loopback() { return loopback_.get(); }
+  // The embedded server's UDP port over ENet; 0 otherwise.
+  std::uint16_t enetPort() const { return enetPort_; }
   // The embedded server's most recent log lines.
   const std::deque<std::string>& serverLog() const { return serverLog_; }
   // Seconds since the start of the run, on the run's clock.

@@ -49,12 +49,36 @@ void* TagFor(PeerId id) {
 }
 constexpr PeerId kClientTag = 1;
 
+// Reliable bytes handed to ENet for one peer and not yet released by it: ENet frees a
+// reliable packet once the peer has acknowledged it (or the connection is reset), and the
+// packet's free callback takes its bytes off here. Outlives its peer while packets still
+// point at it.
+struct SendQueue {
+  std::size_t bytes = 0;
+  std::size_t packets = 0;
+  bool orphaned = false;
+};
+
+void ReleasePacket(ENetPacket* packet) {
+  auto* q = static_cast<SendQueue*>(packet->userData);
+  if (!q) return;
+  q->bytes -= packet->dataLength;
+  if (--q->packets == 0 && q->orphaned) delete q;
+}
+
+void Orphan(SendQueue* q) {
+  q->orphaned = true;
+  if (q->packets == 0) delete q;
+}
+
 class EnetTransport final : public Transport {
  public:
   // `server` is the peer being connected to, or null for a listening host.
   EnetTransport(ENetHost* host, ENetPeer* server)
       : host_(host), server_(server), listening_(server == nullptr) {
-    host_->maximumPacketSize = kMaxReliablePacket;
+    // A listening host takes packets up to twice the limit, so that a sender of one over
+    // it is told why it is dropped instead of losing its connection without a word.
+    host_->maximumPacketSize = listening_ ? 2 * kMaxReliablePacket : kMaxReliablePacket;
     if (server_) server_->data = TagFor(kClientTag);
   }
 
@@ -79,6 +103,7 @@ class EnetTransport final : public Transport {
       if (ev.type == ENET_EVENT_TYPE_CONNECT) enet_peer_disconnect(ev.peer, 0);
     }
     enet_host_destroy(host_);
+    for (auto& [id, q] : queues_) Orphan(q);
   }
 
   void Poll(std::vector<TransportEvent>& out) override {
@@ -112,6 +137,14 @@ class EnetTransport final : public Transport {
     ENetPacket* packet =
         enet_packet_create(data.data(), data.size(), reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
     if (!packet) return false;
+    if (reliable && listening_) {
+      SendQueue*& q = queues_[peer];
+      if (!q) q = new SendQueue;
+      q->bytes += data.size();
+      ++q->packets;
+      packet->userData = q;
+      packet->freeCallback = &ReleasePacket;
+    }
     if (enet_peer_send(p, reliable ? kReliableChannel : kUnsequencedChannel, packet) < 0) {
       if (packet->referenceCount == 0) enet_packet_destroy(packet);
       return false;
@@ -132,6 +165,20 @@ class EnetTransport final : public Transport {
   }
 
   TransportStats stats() const override { return stats_; }
+
+  std::size_t QueuedBytes(PeerId peer) const override {
+    if (isClient()) return peer == kServerPeer && server_ ? server_->reliableDataInTransit : 0;
+    auto it = queues_.find(peer);
+    return it == queues_.end() ? 0 : it->second->bytes;
+  }
+
+  std::string PeerAddress(PeerId peer) const override {
+    ENetPeer* p = Find(peer);
+    if (!p) return "";
+    char ip[64] = {};
+    if (enet_address_get_host_ip(&p->address, ip, sizeof ip) != 0) return "";
+    return ip;
+  }
 
  private:
   bool isClient() const { return !listening_; }
@@ -180,6 +227,10 @@ class EnetTransport final : public Transport {
       server_ = nullptr;
     } else {
       peers_.erase(id);
+      if (auto q = queues_.find(id); q != queues_.end()) {
+        Orphan(q->second);
+        queues_.erase(q);
+      }
     }
   }
 
@@ -194,6 +245,7 @@ class EnetTransport final : public Transport {
   ENetPeer* server_;  // a client's server until the connection is gone
   const bool listening_;
   std::unordered_map<PeerId, ENetPeer*> peers_;  // a server's connected peers
+  std::unordered_map<PeerId, SendQueue*> queues_;
   PeerId nextPeer_ = 1;
   TransportStats stats_;
 };

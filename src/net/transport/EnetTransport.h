@@ -7,6 +7,7 @@
 // packets and blocks for up to 200 ms so the goodbyes get through.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -18,6 +19,16 @@ namespace hf::net {
 
 // How long a silent peer is given before it counts as gone.
 inline constexpr std::uint32_t kEnetPeerTimeoutMs = 5000;
+
+// ENet numbers peers with 12 bits.
+inline constexpr std::size_t kEnetMaxPeers = 4095;
+// Connections a listening host takes beyond what its server admits, so that a peer over
+// the server's limit still gets in far enough to be told that the server is full.
+inline constexpr std::size_t kEnetPeerHeadroom = 64;
+inline constexpr std::size_t kMaxServerPeers = kEnetMaxPeers - kEnetPeerHeadroom;
+inline std::size_t EnetPeersFor(std::size_t serverPeers) {
+  return std::min(serverPeers + kEnetPeerHeadroom, kEnetMaxPeers);
+}
 
 // A server on `host` ("0.0.0.0" for every interface, "127.0.0.1", a host name) and
 // `port`; port 0 binds an ephemeral port, reported through `boundPort`. Null, with

@@ -107,10 +107,12 @@ struct Direction {
   std::vector<Item> unsequenced;  // min-heap on Earlier
   std::int64_t lastReliableUs = std::numeric_limits<std::int64_t>::min();
   std::uint64_t newestUnsequencedOrder = 0;  // of the newest one delivered
+  std::size_t reliableBytes = 0;              // reliable data not yet collected
 
   void Clear() {
     reliable.clear();
     unsequenced.clear();
+    reliableBytes = 0;
   }
 };
 
@@ -131,6 +133,7 @@ void PushReliable(NetworkState& net, Direction& d, ItemKind kind, Bytes data) {
   // Reliable delivery keeps send order: a packet never overtakes the one before it.
   const std::int64_t at = std::max(net.DeliveryTimeUs(), d.lastReliableUs);
   d.lastReliableUs = at;
+  d.reliableBytes += data.size();
   d.reliable.push(Item{at, net.nextOrder++, kind, Channel::Reliable, std::move(data)});
 }
 
@@ -144,6 +147,7 @@ class LoopbackEndpoint : public Transport {
  public:
   void Flush() override {}  // delivery times are fixed when a packet is sent
   TransportStats stats() const override { return stats_; }
+  std::string PeerAddress(PeerId) const override { return ""; }
 
  protected:
   explicit LoopbackEndpoint(std::shared_ptr<NetworkState> net) : net_(std::move(net)) {}
@@ -196,6 +200,7 @@ class LoopbackEndpoint : public Transport {
       Item item;
       if (reliableDue && (!unsequencedDue || Earlier(d.reliable.front(), d.unsequenced.front()))) {
         item = d.reliable.pop();
+        d.reliableBytes -= item.data.size();
       } else {
         std::pop_heap(d.unsequenced.begin(), d.unsequenced.end(), HeapAfter);
         item = std::move(d.unsequenced.back());
@@ -270,6 +275,10 @@ class LoopbackClient final : public LoopbackEndpoint {
     return peer == kServerPeer && link_ && SendOn(*link_, kClientSide, channel, data);
   }
 
+  std::size_t QueuedBytes(PeerId peer) const override {
+    return peer == kServerPeer && link_ ? link_->toward[kServerSide].reliableBytes : 0;
+  }
+
   void Disconnect(PeerId peer) override {
     if (peer != kServerPeer || !link_) return;
     Close(*link_, kClientSide);
@@ -314,6 +323,11 @@ class LoopbackServer final : public LoopbackEndpoint {
   bool Send(PeerId peer, Channel channel, std::span<const std::uint8_t> data) override {
     auto it = peers_.find(peer);
     return it != peers_.end() && SendOn(*it->second, kServerSide, channel, data);
+  }
+
+  std::size_t QueuedBytes(PeerId peer) const override {
+    auto it = peers_.find(peer);
+    return it == peers_.end() ? 0 : it->second->toward[kClientSide].reliableBytes;
   }
 
   void Disconnect(PeerId peer) override {

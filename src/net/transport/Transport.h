@@ -52,6 +52,12 @@ class Transport {
   // Disconnected event is reported on this side for a peer it dropped itself.
   virtual void Disconnect(PeerId peer) = 0;
   virtual TransportStats stats() const = 0;
+  // Reliable bytes sent to `peer` that it has not taken in yet (unacknowledged over
+  // UDP, not yet polled over the loopback); 0 for an unknown peer.
+  virtual std::size_t QueuedBytes(PeerId peer) const = 0;
+  // The peer's network address without the port ("" when the transport has none), so a
+  // server can count connections per address.
+  virtual std::string PeerAddress(PeerId peer) const = 0;
 };
 
 // A client transport has exactly one peer, the server, under this id. It reports
