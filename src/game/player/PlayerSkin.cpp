@@ -11,6 +11,7 @@
 #include "game/player/SkinData.h"
 #include "game/player/SkinDatabase.h"
 #include "game/weapons/HitBox.h"
+#include "game/weapons/PlayerWeaponManager.h"
 #include "net/view/NetworkView.h"
 #include "physics/Layers.h"
 
@@ -26,6 +27,9 @@ void PlayerSkin::Awake() {
   if (playerManager) {
     if (!animator) animator = playerManager->animator.Get();
     playerEvents = playerManager->playerEvents.Get();
+    if (!networkWeaponRoot && playerManager->playerWeaponManager) {
+      networkWeaponRoot = playerManager->playerWeaponManager->networkWeaponRoot;
+    }
   }
   if (GameManager* gm = GameManager::Instance->Get()) skinDatabase = gm->skinDatabase;
   if (!skinDatabase) skinDatabase = app().resources().Load<SkinDatabase>("SkinDatabase");
@@ -43,8 +47,9 @@ void PlayerSkin::Awake() {
   net::Player* owner = view ? view->Owner() : nullptr;
   if (!owner || !playerManager) return;
   bool human = playerManager->playerType == PlayerType::Human;
-  ActiveSkin(PlayerProperties::GetPlayerType(*owner),
-             human ? PlayerProperties::GetHumanSkin(*owner) : PlayerProperties::GetZombieSkin(*owner));
+  ActiveSkin(
+      PlayerProperties::GetPlayerType(*owner),
+      human ? PlayerProperties::GetHumanSkin(*owner) : PlayerProperties::GetZombieSkin(*owner));
 }
 
 void PlayerSkin::ActiveSkin(PlayerType type, const std::string& skin) {
@@ -54,7 +59,8 @@ void PlayerSkin::ActiveSkin(PlayerType type, const std::string& skin) {
   SkinData* data = nullptr;
   if (auto it = skins.find(skin); it != skins.end()) data = it->second.Get();
   if (!data && skinDatabase) {
-    const auto& list = type == PlayerType::Human ? skinDatabase->playerSkins : skinDatabase->zombieSkins;
+    const auto& list =
+        type == PlayerType::Human ? skinDatabase->playerSkins : skinDatabase->zombieSkins;
     for (const engine::Template* t : list) {
       if (!t || t->name != skin) continue;
       engine::GameObject* made = app().Instantiate(*t, skinRoot ? skinRoot.Get() : &transform());
@@ -78,7 +84,8 @@ void PlayerSkin::ActiveSkin(PlayerType type, const std::string& skin) {
     if (type == PlayerType::Human && data->weaponRootHand) {
       weapons->gameObject().SetActive(true);
       weapons->SetParent(data->weaponRootHand.Get());
-      weapons->SetPositionAndRotation(data->weaponRootHand->position(), data->weaponRootHand->rotation());
+      weapons->SetPositionAndRotation(data->weaponRootHand->position(),
+                                      data->weaponRootHand->rotation());
     } else {
       weapons->gameObject().SetActive(false);
     }
@@ -95,7 +102,7 @@ void PlayerSkin::ChangePlayerHitBoxLayer() {
   auto it = hitboxes.find(currentSkin);
   if (it == hitboxes.end() || !playerManager) return;
   int layer = playerManager->playerType == PlayerType::Human ? physics::layers::kHumanHitBox
-                                                              : physics::layers::kZombieHitBox;
+                                                             : physics::layers::kZombieHitBox;
   for (auto& h : it->second) {
     if (h) h->gameObject().SetLayer(layer);
   }
