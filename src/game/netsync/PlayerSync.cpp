@@ -12,6 +12,7 @@
 #include "game/hud/StatsBar.h"
 #include "game/movement/FPSController.h"
 #include "game/movement/JoystickInput.h"
+#include "game/netsync/PlayerAnimationSync.h"
 #include "game/netsync/StreamFaults.h"
 #include "game/player/PlayerEvents.h"
 #include "game/player/PlayerManager.h"
@@ -70,6 +71,8 @@ void PlayerSync::Awake() {
 }
 
 void PlayerSync::Start() {
+  // The body animator may come with the skin set-up after creation.
+  if (!animator_) animator_ = GetComponent<engine::Animator>();
   if (IsMine() || subscribed_) return;
   if (engine::Animator* a = animator_.Get()) a->SetEnabled(true);
   if (PlayerEvents* events = playerEvents_.Get()) {
@@ -178,6 +181,11 @@ void PlayerSync::OnSerializeNetworkView(net::SerializeStream& stream, const net:
     if (FPSController* fps = fpsController_.Get()) fps->SyncNetworkPlayerCollider(crouch);
     if (PlayerManager* m = playerManager_.Get(); m && m->statsBar) m->statsBar->SetState(crouch);
   }
+}
+
+void PlayerSync::SyncJump() {
+  localJump = true;
+  if (auto* light = GetComponent<PlayerAnimationSync>()) light->LocalJump();
 }
 
 void PlayerSync::SyncHit() {

@@ -46,8 +46,9 @@ class PlayerSync : public engine::Component, public net::StreamObserver {
   bool localJump = false;
   bool death = false;  // others: dead, the look update rests until the respawn
 
-  // The movement controller's jump: the next write carries it, exactly once.
-  void SyncJump() { localJump = true; }
+  // The movement controller's jump: the next write carries it, exactly once. A
+  // PlayerAnimationSync on the same player is told too (its LocalJump).
+  void SyncJump();
   // The shooter's client hit this copy: the body plays its hit reaction.
   void SyncHit();
   void SetSpineBone(engine::Transform* bone) { spineBone = bone; }
