@@ -15,6 +15,7 @@
 #include "engine/core/Transform.h"
 #include "game/core/NetworkObjectManager.h"
 #include "game/match/GameManager.h"
+#include "game/netsync/V_LookSync.h"
 #include "game/player/PlayerManager.h"
 #include "game/weapons/PlayerWeaponManager.h"
 #include "net/sim/SimHarness.h"
@@ -35,6 +36,8 @@ std::vector<Json> Lines(const std::string& text, const std::string& type) {
 
 struct Owned {
   engine::Vector3 position;
+  engine::Vector3 lookForward;  // the camera's
+  float pitch = 0;              // as the look stream encodes it
   std::string weapon;
 };
 
@@ -93,7 +96,10 @@ TEST(RemoteSyncSimTest, OverALossyLinkCopiesConvergeAndReplaysNeverDamage) {
     GameManager* gm = GameManager::Instance->Get();
     ASSERT_TRUE(gm && gm->localPlayer) << i;
     auto* w = gm->localPlayer->GetComponent<PlayerWeaponManager>();
-    owned[h.app(i).label()] = {gm->localPlayer->transform().position(), w->currentLocalWeapon};
+    engine::Transform& camera = gm->localPlayerManager->playerCamera->transform();
+    owned[h.app(i).label()] = {gm->localPlayer->transform().position(), camera.forward(),
+                               V_LookSync::EncodePitch(camera.eulerAngles().x),
+                               w->currentLocalWeapon};
   }
   for (int i = 0; i < 3; ++i) {
     engine::AppScope scope(h.app(i));
@@ -105,6 +111,13 @@ TEST(RemoteSyncSimTest, OverALossyLinkCopiesConvergeAndReplaysNeverDamage) {
       EXPECT_LT(std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z), 0.25f)
           << nick << " on " << h.app(i).label();
       EXPECT_EQ(copy->GetComponent<PlayerWeaponManager>()->currentNetworkWeapon, own.weapon)
+          << nick << " on " << h.app(i).label();
+      // The look: the copy's camera faces where the owner's does, within a few degrees,
+      // and the spine's pitch is the owner's.
+      engine::Vector3 f = copy->playerCamera->transform().forward();
+      float dot = f.x * own.lookForward.x + f.y * own.lookForward.y + f.z * own.lookForward.z;
+      EXPECT_GT(dot, std::cos(5 * 3.14159265f / 180)) << nick << " on " << h.app(i).label();
+      EXPECT_NEAR(copy->GetComponent<V_LookSync>()->v_look_angel_network, own.pitch, 0.01f)
           << nick << " on " << h.app(i).label();
     }
   }

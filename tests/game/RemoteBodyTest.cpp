@@ -12,6 +12,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "game/core/PlayerProperties.h"
+#include "game/netsync/PlayerSync.h"
 #include "game/player/PlayerEvents.h"
 #include "game/player/PlayerManager.h"
 #include "game/player/PlayerSkin.h"
@@ -146,34 +147,35 @@ TEST_F(Armed, ABadWriteKeepsTheLastGoodStateAndIsLoggedOncePerKind) {
     a[at] = std::move(v);
     return a;
   };
-  cases.push_back({"values", with(0, engine::Value(7))});
-  cases.push_back({"values", engine::ValueArray(good.begin(), good.begin() + 3)});
-  cases.push_back({"values", with(4, engine::Value(std::string("yes")))});
-  cases.push_back({"weapon", with(0, engine::Value(std::string("Bazooka")))});
-  cases.push_back({"muzzle", with(2, engine::Value(engine::Vector3(nan, 0, 0)))});
+  cases.push_back({"malformed", with(0, engine::Value(7))});
+  cases.push_back({"malformed", engine::ValueArray(good.begin(), good.begin() + 3)});
+  cases.push_back({"malformed", with(4, engine::Value(std::string("yes")))});
+  cases.push_back({"unknown weapon", with(0, engine::Value(std::string("Bazooka")))});
+  cases.push_back({"out of range", with(2, engine::Value(engine::Vector3(nan, 0, 0)))});
 
   engine::AppScope scope(f.app(1));
   Replays r(f.app(1));
   PlayerWeaponManager& copy = CopyWeapons(f, 1, f.Nick(0));
+  net::MessageInfo from;
+  from.senderActor = f.m.sim.client(0).LocalPlayer().actorNumber;
   auto errors = [&](const std::string& kind) {
+    const std::string expected =
+        "weapon stream " + kind + " from actor " + std::to_string(from.senderActor);
     int n = 0;
-    for (const auto& line : f.app(1).log().lines())
-      n += line.text.find("Weapon stream of " + f.Nick(0) + " refused (" + kind + ")") !=
-                   std::string::npos
-               ? 1
-               : 0;
+    for (const auto& line : f.app(1).log().lines()) n += line.text.rfind(expected, 0) == 0 ? 1 : 0;
     return n;
   };
   for (int round = 0; round < 2; ++round) {
     for (const Case& c : cases) {
       net::SerializeStream in(c.values, nullptr);
-      copy.OnSerializeNetworkView(in, {});
+      copy.OnSerializeNetworkView(in, from);
       EXPECT_EQ(copy.currentNetworkWeapon, "Ak47") << c.kind;
       EXPECT_EQ(ShownModel(copy), "Ak47") << c.kind;
     }
   }
   EXPECT_TRUE(r.seen.empty());
-  for (const char* kind : {"values", "weapon", "muzzle"}) EXPECT_EQ(errors(kind), 1) << kind;
+  for (const char* kind : {"malformed", "unknown weapon", "out of range"})
+    EXPECT_EQ(errors(kind), 1) << kind;
 }
 
 // ---- Skins ----
@@ -209,6 +211,17 @@ TEST(RemoteSkinTest, SkinsAreReusedAcrossInfectionAndRespawnAndFollowTheSide) {
   engine::Transform* root = weapons.networkWeaponRoot.Get();
   EXPECT_TRUE(root->gameObject().activeSelf());
   EXPECT_EQ(root->parent(), human->weaponRootHand.Get());
+  PlayerSync* sync = f.Copy(0, owner)->playerSync.Get();
+  EXPECT_EQ(sync->spineBone.Get(), human->spineRoot.Get());
+
+  // A skin name no body has keeps the body shown, and says so once.
+  for (int i = 0; i < 2; ++i) skin.ActiveSkin(PlayerType::Human, "NoSuchSkin");
+  EXPECT_EQ(skin.currentSkin, humanSkin);
+  EXPECT_TRUE(human->gameObject().activeSelf());
+  int unknown = 0;
+  for (const auto& line : f.app(0).log().lines())
+    unknown += line.text.rfind("unknown skin from actor", 0) == 0 ? 1 : 0;
+  EXPECT_EQ(unknown, 1);
 
   f.Copy(0, owner)->photonView()->Call("Infection", net::RpcTarget::All, std::string("game"));
   f.m.sim.RunFor(0.5);
@@ -218,6 +231,7 @@ TEST(RemoteSkinTest, SkinsAreReusedAcrossInfectionAndRespawnAndFollowTheSide) {
   EXPECT_EQ(Layers(skin),
             std::vector<int>(skin.hitboxes[zombieSkin].size(), physics::layers::kZombieHitBox));
   SkinData* zombie = skin.skins[zombieSkin].Get();
+  EXPECT_EQ(sync->spineBone.Get(), zombie->spineRoot.Get());
 
   {
     engine::AppScope own(f.app(1));

@@ -6,6 +6,8 @@
 #include "engine/data/Resources.h"
 #include "game/core/PlayerProperties.h"
 #include "game/match/GameManager.h"
+#include "game/netsync/PlayerSync.h"
+#include "game/netsync/StreamFaults.h"
 #include "game/player/PlayerEvents.h"
 #include "game/player/PlayerManager.h"
 #include "game/player/SkinData.h"
@@ -27,6 +29,7 @@ void PlayerSkin::Awake() {
   if (playerManager) {
     if (!animator) animator = playerManager->animator.Get();
     playerEvents = playerManager->playerEvents.Get();
+    playerSync = playerManager->playerSync.Get();
     if (!networkWeaponRoot && playerManager->playerWeaponManager) {
       networkWeaponRoot = playerManager->playerWeaponManager->networkWeaponRoot;
     }
@@ -53,9 +56,6 @@ void PlayerSkin::Awake() {
 }
 
 void PlayerSkin::ActiveSkin(PlayerType type, const std::string& skin) {
-  for (auto& [name, instance] : skins) {
-    if (instance) instance->gameObject().SetActive(false);
-  }
   SkinData* data = nullptr;
   if (auto it = skins.find(skin); it != skins.end()) data = it->second.Get();
   if (!data && skinDatabase) {
@@ -69,7 +69,18 @@ void PlayerSkin::ActiveSkin(PlayerType type, const std::string& skin) {
       break;
     }
   }
-  if (!data) return;
+  if (!data) {
+    // A name no skin of that side has (another client's bad property or call): the body
+    // shown so far stays, rather than none at all.
+    auto* view = GetComponent<net::NetworkView>();
+    net::Player* owner = view ? view->Owner() : nullptr;
+    StreamFaults::Report(app(), owner ? owner->actorNumber : 0, "unknown skin",
+                         skin.empty() ? std::string("(none)") : skin);
+    return;
+  }
+  for (auto& [name, instance] : skins) {
+    if (instance && instance.Get() != data) instance->gameObject().SetActive(false);
+  }
   data->transform().SetAsFirstSibling();
   if (animator) {
     animator->SetController(data->animatorController);
@@ -80,6 +91,7 @@ void PlayerSkin::ActiveSkin(PlayerType type, const std::string& skin) {
     animator->SetEnabled(true);
     animator->Rebind();
   }
+  if (playerSync) playerSync->SetSpineBone(data->spineRoot.Get());
   if (engine::Transform* weapons = networkWeaponRoot.Get()) {
     if (type == PlayerType::Human && data->weaponRootHand) {
       weapons->gameObject().SetActive(true);

@@ -138,9 +138,6 @@ class PlayerWeaponManager : public engine::Component, public net::StreamObserver
   void DeliverDamage(const LocalWeapon& weapon, engine::GameObject& hit,
                      const engine::Vector3& hitPoint);
   std::string LocalNickname() const;
-  // Logs bad input from this player's stream once per kind.
-  void ReportBadStream(const std::string& kind, const std::string& detail);
-  std::vector<std::string> reportedKinds_;
 };
 
 }  // namespace hf

@@ -15,6 +15,8 @@
 #include "engine/math/MathUtil.h"
 #include "game/core/NetworkObjectManager.h"
 #include "game/match/GameManager.h"
+#include "game/netsync/PlayerSync.h"
+#include "game/netsync/StreamFaults.h"
 #include "game/player/PlayerManager.h"
 #include "game/weapons/NetworkWeapon.h"
 #include "game/weapons/ParticleManager.h"
@@ -38,14 +40,8 @@ bool Finite(const engine::Quaternion& q) {
 
 }  // namespace
 
-void PlayerWeaponManager::ReportBadStream(const std::string& kind, const std::string& detail) {
-  if (std::find(reportedKinds_.begin(), reportedKinds_.end(), kind) != reportedKinds_.end()) return;
-  reportedKinds_.push_back(kind);
-  app().log().Error("Weapon stream of " + LocalNickname() + " refused (" + kind + "): " + detail);
-}
-
 void PlayerWeaponManager::OnSerializeNetworkView(net::SerializeStream& stream,
-                                                 const net::MessageInfo&) {
+                                                 const net::MessageInfo& info) {
   if (stream.IsWriting()) {
     engine::Vector3 position = muzzle ? muzzle->position() : transform().position();
     engine::Quaternion rotation = muzzle ? muzzle->rotation() : transform().rotation();
@@ -61,8 +57,8 @@ void PlayerWeaponManager::OnSerializeNetworkView(net::SerializeStream& stream,
   // All five values are read before any is used, so that a bad write changes nothing.
   std::string name;
   bool reloading = false;
-  engine::Vector3 position;
-  engine::Quaternion rotation;
+  engine::Vector3 position(0);
+  engine::Quaternion rotation = engine::math::Euler(0, 0, 0);
   bool fired = false;
   stream.Receive(name);
   stream.Receive(reloading);
@@ -70,15 +66,17 @@ void PlayerWeaponManager::OnSerializeNetworkView(net::SerializeStream& stream,
   stream.Receive(rotation);
   stream.Receive(fired);
   if (stream.bad()) {
-    ReportBadStream("values", "a value is missing or of the wrong kind");
+    StreamFaults::Report(app(), info.senderActor, "weapon stream malformed",
+                         "expected a string, a bool, a 3-vector, a quaternion and a bool");
     return;
   }
   if (!Finite(position) || !Finite(rotation)) {
-    ReportBadStream("muzzle", "the muzzle pose is no number");
+    StreamFaults::Report(app(), info.senderActor, "weapon stream out of range",
+                         "the muzzle pose is not a number");
     return;
   }
   if (!name.empty() && !(weaponDatabase && weaponDatabase->Find(name))) {
-    ReportBadStream("weapon", "no weapon " + name);
+    StreamFaults::Report(app(), info.senderActor, "weapon stream unknown weapon", name);
     return;
   }
   networkReload = reloading;
@@ -169,7 +167,10 @@ void PlayerWeaponManager::SyncFire() {
     if (body) {
       NetworkObjectManager* registry = NetworkObjectManager::Instance();
       PlayerManager* struck = registry ? registry->GetPlayer(root.name()) : nullptr;
-      if (struck) report.struck = root.name();
+      if (struck) {
+        report.struck = root.name();
+        if (struck->playerSync) struck->playerSync->SyncHit();
+      }
     }
   }
   OnReplayShotReport->Invoke(report);
