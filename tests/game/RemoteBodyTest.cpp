@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "WeaponFixture.h"
+#include "engine/animation/Animator.h"
+#include "engine/audio/AudioSink.h"
 #include "engine/core/App.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -30,17 +32,15 @@ namespace {
 // change, "shot:<weapon>" for a replayed shot.
 struct Replays {
   Replays(engine::App& app) {
-    PlayerWeaponManager::OnReplayShotReport.Get(app) +=
-        [this](const ReplayShotReport& r) { seen.push_back("shot:" + r.weapon); };
+    PlayerWeaponManager::OnReplayShotReport.Get(app) += [this](const ReplayShotReport& r) {
+      seen.push_back("shot:" + r.weapon);
+      struck.push_back(r.struck);
+    };
     PlayerWeaponManager::OnNetworkWeaponReport.Get(app) +=
         [this](const NetworkWeaponReport& r) { seen.push_back("weapon:" + r.weapon); };
   }
-  int Count(const std::string& prefix) const {
-    int n = 0;
-    for (const auto& s : seen) n += s.rfind(prefix, 0) == 0 ? 1 : 0;
-    return n;
-  }
   std::vector<std::string> seen;
+  std::vector<std::string> struck;  // per replayed shot: whom its ray met
 };
 
 // Client i's copy of player `nick`, and its components.
@@ -78,12 +78,14 @@ TEST_F(Armed, ShotsBetweenTwoWritesReplayOnceAndAChangeInTheSameWriteComesFirst)
   }
   f.m.sim.RunFor(0.5);
   EXPECT_EQ(r.seen, std::vector<std::string>{"shot:Ak47"});
+  EXPECT_EQ(f.app(1).audio().Count("Ak47Fire"), 1u);
 
   r.seen.clear();
   f.Hold(0, "Deagle");
   f.Shoot(0);
   f.m.sim.RunFor(0.5);
   EXPECT_EQ(r.seen, (std::vector<std::string>{"weapon:Deagle", "shot:Deagle"}));
+  EXPECT_EQ(f.app(1).audio().Count("DeagleFire"), 1u);
   engine::AppScope scope(f.app(1));
   PlayerWeaponManager& copy = CopyWeapons(f, 1, f.Nick(0));
   EXPECT_EQ(ShownModel(copy), "Deagle");
@@ -118,6 +120,64 @@ TEST_F(Armed, OnlyAnEnemysReplayIncludesTheLocalPlayerLayer) {
         c.shooter == PlayerType::Human ? copy.hitMaskHuman : copy.hitMaskZombie;
     EXPECT_EQ((mask & side), side);
   }
+}
+
+// A reload on the owner's client runs the copy's body reload, whose animation event
+// plays the weapon's reload sound there.
+TEST_F(Armed, AStreamedReloadPlaysTheBodysReload) {
+  f.Shoot(0);
+  {
+    engine::AppScope scope(f.app(0));
+    f.Weapons(0).Reload();
+  }
+  f.m.sim.RunFor(0.05);
+  {
+    // The owner's flag stands for the running reload of its hands (the owner's half
+    // clears it the frame after the trigger; the stream carries whatever it holds).
+    engine::AppScope scope(f.app(0));
+    ASSERT_TRUE(f.Held(0)->Is_Reloading());
+    f.Weapons(0).reload = true;
+  }
+  ASSERT_TRUE(f.m.sim.RunUntil(
+      [&] {
+        engine::AppScope scope(f.app(1));
+        return CopyWeapons(f, 1, f.Nick(0)).networkReload;
+      },
+      2));
+  f.m.sim.RunFor(0.5);
+  engine::AppScope scope(f.app(1));
+  EXPECT_TRUE(f.Copy(1, f.Nick(0))->animator->GetBool("Reload"));
+  EXPECT_GE(f.app(1).audio().Count("Ak47Reload"), 1u);
+}
+
+// A real replayed ray from the copy's muzzle at the watcher's own body: an enemy's meets
+// it and draws blood, a friend's passes through the layer it is not tested against.
+TEST_F(Armed, AnEnemysReplayMeetsTheWatchersOwnBodyAndAFriendsDoesNot) {
+  f.Place(1, engine::Vector3(18, 1.08f, 2));
+  f.m.sim.RunFor(0.1);
+  engine::AppScope scope(f.app(1));
+  Replays r(f.app(1));
+  PlayerWeaponManager& copy = CopyWeapons(f, 1, f.Nick(0));
+  engine::Transform& me = f.m.Controller(1)->localPlayer->transform();
+  struct Case {
+    PlayerType shooter;
+    bool struck;
+  };
+  for (const Case& c : {Case{PlayerType::Zombie, true}, Case{PlayerType::Human, false}}) {
+    copy.playerManager->playerType = c.shooter;
+    engine::Vector3 from = me.position() + engine::Vector3(0, 0, -2);
+    copy.muzzle->SetPositionAndRotation(from, engine::math::LookRotation(me.position() - from));
+    const int blood = f.Effects(1, "bloodParticle");
+    r.seen.clear();
+    r.struck.clear();
+    copy.networkLastFired = -1;
+    copy.SyncFire();
+    ASSERT_EQ(r.seen.size(), 1u);
+    EXPECT_EQ(r.struck.back(), c.struck ? f.Nick(1) : "") << static_cast<int>(c.shooter);
+    EXPECT_EQ(f.Effects(1, "bloodParticle") > blood, c.struck) << static_cast<int>(c.shooter);
+  }
+  EXPECT_TRUE(f.Sent(1, "TakeDamage").empty());
+  EXPECT_TRUE(f.Sent(1, "Infection").empty());
 }
 
 engine::ValueArray Write(PlayerWeaponManager& owner) {
