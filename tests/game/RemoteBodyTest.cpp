@@ -2,7 +2,11 @@
 // hand, and its shots replayed from the weapon stream with effects only.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 #include <string>
 #include <vector>
@@ -13,6 +17,7 @@
 #include "engine/core/App.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "game/core/NetworkObjectManager.h"
 #include "game/core/PlayerProperties.h"
 #include "game/netsync/PlayerSync.h"
 #include "game/player/PlayerEvents.h"
@@ -236,6 +241,55 @@ TEST_F(Armed, ABadWriteKeepsTheLastGoodStateAndIsLoggedOncePerKind) {
   EXPECT_TRUE(r.seen.empty());
   for (const char* kind : {"malformed", "unknown weapon", "out of range"})
     EXPECT_EQ(errors(kind), 1) << kind;
+}
+
+// A throw reaches every client: each creates its own grenade where the thrower's camera
+// was, and only the other clients' copies of the thrower play the body's throw.
+TEST(RemoteThrowTest, EveryClientMakesTheGrenadeAndOnlyTheWatchersAnimateTheBody) {
+  // The game's assets with a grenade body to create.
+  namespace fs = std::filesystem;
+  fs::path dir = fs::temp_directory_path() / ("hf-throw-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::copy(HF_ASSETS_DIR, dir, fs::copy_options::recursive);
+  std::ofstream(dir / "templates" / "FireGrenade.json")
+      << R"({"kind": "template", "root": {"name": "FireGrenade"}})";
+  {
+    MatchSim m(2, {}, dir);
+    ASSERT_TRUE(m.Enter(0, "Infection"));
+    ASSERT_TRUE(m.Enter(1, "Infection"));
+    m.sim.RunFor(0.5);
+    const engine::Vector3 at(17, 2, 3), euler(10, 90, 0);
+    {
+      engine::AppScope scope(m.sim.app(0));
+      m.Controller(0)->localPlayerManager->photonView()->Call(
+          "ThrowGrenadeRpc", net::RpcTarget::All, std::string("FireGrenade"), at, euler,
+          m.sim.app(0).label());
+    }
+    bool bodyThrew[2] = {false, false};
+    for (int frame = 0; frame < 60; ++frame) {
+      m.sim.Step();
+      for (int i = 0; i < 2; ++i) {
+        engine::AppScope scope(m.sim.app(i));
+        NetworkObjectManager* registry = NetworkObjectManager::Instance();
+        PlayerManager* thrower = registry->GetPlayer(m.sim.app(0).label());
+        if (!thrower) thrower = m.Controller(i)->localPlayerManager.Get();
+        bodyThrew[i] |= thrower->animator->GetCurrentAnimatorStateInfo(1).IsName("Fire");
+      }
+    }
+    EXPECT_FALSE(bodyThrew[0]) << "the thrower's own client animates its hands instead";
+    EXPECT_TRUE(bodyThrew[1]);
+    for (int i = 0; i < 2; ++i) {
+      engine::AppScope scope(m.sim.app(i));
+      engine::GameObject* grenade = m.sim.app(i).Find("FireGrenade");
+      ASSERT_NE(grenade, nullptr) << i;
+      engine::Vector3 d = grenade->transform().position() - at;
+      EXPECT_LT(d.x * d.x + d.y * d.y + d.z * d.z, 1e-6f) << i;
+      engine::Vector3 f = grenade->transform().forward();
+      engine::Vector3 want = engine::math::Euler(euler) * engine::Vector3(0, 0, 1);
+      EXPECT_GT(f.x * want.x + f.y * want.y + f.z * want.z, 0.9999f) << i;
+    }
+  }
+  fs::remove_all(dir);
 }
 
 // ---- Skins ----
