@@ -5,7 +5,6 @@
 #include "engine/core/App.h"
 #include "engine/core/GameObject.h"
 #include "engine/math/MathUtil.h"
-#include "game/netsync/PlayerSync.h"
 #include "game/netsync/StreamFaults.h"
 
 namespace hf {
@@ -33,16 +32,8 @@ void V_LookSync::LateUpdate() {
 }
 
 void V_LookSync::LUpdate_VLookAngle() {
+  if (upperBodyChain.empty()) return;
   engine::Vector3 right = transform().right();
-  if (upperBodyChain.empty()) {
-    // Skins are made at run time, so the template cannot name their bones: the spine
-    // bone the current skin handed on carries the whole angle.
-    PlayerSync* sync = GetComponent<PlayerSync>();
-    if (engine::Transform* spine = sync ? sync->spineBone.Get() : nullptr) {
-      spine->RotateAround(spine->position(), right, v_look_angel_lerp);
-    }
-    return;
-  }
   float share = v_look_angel_lerp / static_cast<float>(upperBodyChain.size());
   for (auto& bone : upperBodyChain) {
     if (engine::Transform* b = bone.Get()) b->RotateAround(b->position(), right, share);
