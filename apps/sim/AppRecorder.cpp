@@ -77,6 +77,19 @@ AppRecorder::AppRecorder(engine::App& app, net::RoomClient& client, EventLog& lo
     }
   };
 
+  // What this App replayed of the other players' weapons.
+  PlayerWeaponManager::OnReplayShotReport.Get(app_) += [this, alive](const ReplayShotReport& r) {
+    if (*alive) {
+      Emit("replay_shot", Json{{"shooter", r.shooter},
+                               {"weapon", r.weapon},
+                               {"struck", r.struck.empty() ? Json(nullptr) : Json(r.struck)}});
+    }
+  };
+  PlayerWeaponManager::OnNetworkWeaponReport.Get(app_) +=
+      [this, alive](const NetworkWeaponReport& r) {
+        if (*alive) Emit("remote_weapon", Json{{"player", r.player}, {"weapon", r.weapon}});
+      };
+
   net::NetworkTrace& trace = client_.trace();
   trace.rpcSent = [this](const net::NetworkView& view, const std::string& method,
                          net::RpcTarget target, const net::Player* player,
