@@ -154,6 +154,9 @@ TEST(RemotePlayer, TheCrouchHitBoxAndNameBarChangeOnlyWhenTheFlagChanges) {
   ASSERT_TRUE(box && bar);
   EXPECT_FLOAT_EQ(box->size().y, 2.0f);
   float standing = bar->yOffset;
+  std::vector<RemoteBodyReport> reports;
+  PlayerSync::OnRemoteBodyReport.Get(room.sim.app(1)) +=
+      [&](const RemoteBodyReport& r) { reports.push_back(r); };
 
   room.Mover().state = 1;
   ASSERT_TRUE(room.sim.RunUntil([&] { return room.CopySync().crouchNetwork; }, 1));
@@ -176,6 +179,12 @@ TEST(RemotePlayer, TheCrouchHitBoxAndNameBarChangeOnlyWhenTheFlagChanges) {
   ASSERT_TRUE(room.sim.RunUntil([&] { return !room.CopySync().crouchNetwork; }, 1));
   EXPECT_FLOAT_EQ(box->size().y, 2.0f);
   EXPECT_FLOAT_EQ(bar->yOffset, bar->yOffsetStand);
+  // The watching client's event log hears of each change once.
+  ASSERT_EQ(reports.size(), 2u);
+  EXPECT_EQ(reports[0].player, "Player1");
+  EXPECT_TRUE(reports[0].crouch);
+  EXPECT_FALSE(reports[1].crouch);
+  EXPECT_FALSE(reports[1].dead);
 }
 
 TEST(RemotePlayer, ADeadCopysLookRestsUntilTheRespawn) {

@@ -180,6 +180,7 @@ void PlayerSync::OnSerializeNetworkView(net::SerializeStream& stream, const net:
     crouchNetwork = crouch;
     if (FPSController* fps = fpsController_.Get()) fps->SyncNetworkPlayerCollider(crouch);
     if (PlayerManager* m = playerManager_.Get(); m && m->statsBar) m->statsBar->SetState(crouch);
+    Report();
   }
 }
 
@@ -195,11 +196,17 @@ void PlayerSync::SyncHit() {
 void PlayerSync::OnPlayerDeath(std::string) {
   if (engine::Animator* a = animator_.Get(); a && a->controller()) a->SetBool(kDeathHash, true);
   death = true;
+  Report();
 }
 
 void PlayerSync::OnPlayerRespawn(PlayerType, std::string) {
   if (engine::Animator* a = animator_.Get(); a && a->controller()) a->SetBool(kDeathHash, false);
   death = false;
+  Report();
+}
+
+void PlayerSync::Report() {
+  OnRemoteBodyReport->Invoke(RemoteBodyReport{gameObject().name(), crouchNetwork, death});
 }
 
 }  // namespace hf
