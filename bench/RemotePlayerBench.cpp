@@ -17,6 +17,8 @@
 #include "game/netsync/PlayerSync.h"
 #include "game/netsync/V_LookSync.h"
 #include "net/client/RoomClient.h"
+#include "net/codec/ValueWire.h"
+#include "net/codec/WireWriter.h"
 #include "net/sim/SimHarness.h"
 #include "net/view/NetworkTransformSync.h"
 #include "physics/PhysicsSetup.h"
@@ -122,6 +124,27 @@ void BM_RemotePlayerTraffic10(benchmark::State& state) {
     state.counters["down_payload_B_per_s"] = downBytes;
     state.counters["down_packets_per_s"] = downPackets;
     state.counters["down_wire_B_per_s"] = downBytes + downPackets * kWireOverheadPerPacket;
+    // What each observed component of player 1's view adds to one stream write.
+    hf::engine::App& app = room.sim->app(0);
+    hf::engine::AppScope scope(app);
+    auto* view = room.Self(0)->GetComponent<hf::net::NetworkView>();
+    hf::net::MessageInfo info;
+    std::size_t total = 0;
+    std::size_t index = 0;
+    for (hf::net::StreamObserver* o : view->observers()) {
+      hf::engine::ValueArray values;
+      hf::net::SerializeStream s(values);
+      o->OnSerializeNetworkView(s, info);
+      std::vector<std::uint8_t> bytes;
+      hf::net::WireWriter w(bytes);
+      hf::net::WriteArray(w, values);
+      std::string key =
+          index < view->observed.size() ? view->observed[index] : std::to_string(index);
+      state.counters["write_B_" + key] = static_cast<double>(bytes.size());
+      total += bytes.size();
+      ++index;
+    }
+    state.counters["write_B_all"] = static_cast<double>(total);
   }
 }
 BENCHMARK(BM_RemotePlayerTraffic10)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
@@ -150,10 +173,12 @@ void BM_RemoteCopyFrame(benchmark::State& state) {
   hf::engine::Transform* spine = &app.CreateGameObject("Spine", &copy->transform())->transform();
   spine->SetLocalPosition({0, 0.5f, 0});
   sync->SetSpineBone(spine);
-  hf::engine::ValueArray stream = {
-      hf::engine::Value(true), hf::engine::Value(false), hf::engine::Value(true),
-      hf::engine::Value(false), hf::engine::Value(hf::engine::math::Euler(-10, 40, 0)),
-      hf::engine::Value(hf::engine::Vector2(0.3f, 1))};
+  hf::engine::ValueArray stream = {hf::engine::Value(true),
+                                   hf::engine::Value(false),
+                                   hf::engine::Value(true),
+                                   hf::engine::Value(false),
+                                   hf::engine::Value(hf::engine::math::Euler(-10, 40, 0)),
+                                   hf::engine::Value(hf::engine::Vector2(0.3f, 1))};
   hf::engine::ValueArray pitch = {hf::engine::Value(-30.0f)};
   hf::net::MessageInfo info;
   const float dt = 0.02f;

@@ -25,8 +25,8 @@
 #include "game/player/PlayerManager.h"
 #include "net/client/RoomClient.h"
 #include "physics/BoxCollider.h"
-#include "physics/Layers.h"
 #include "physics/LayerMask.h"
+#include "physics/Layers.h"
 #include "physics/Physics.h"
 
 namespace hf::testing {
@@ -110,8 +110,10 @@ TEST(RemotePlayer, AJumpIsStreamedTrueInExactlyOneWrite) {
     int state;
     bool walk, crouch;
   };
-  const std::vector<Case> cases = {{{0, -3, 0}, 0, false, false}, {{2, 5, 0}, 0, true, false},
-                                   {{0, 0, -1}, 1, true, true},   {{0, 0, 0}, 2, false, false}};
+  const std::vector<Case> cases = {{{0, -3, 0}, 0, false, false},
+                                   {{2, 5, 0}, 0, true, false},
+                                   {{0, 0, -1}, 1, true, true},
+                                   {{0, 0, 0}, 2, false, false}};
   for (const Case& c : cases) {
     mover.moveDirection = c.velocity;
     mover.state = c.state;
@@ -256,20 +258,26 @@ TEST(RemotePlayer, PitchIsSentRelativeToTheBodysRestingLean) {
   }
   auto* look = room.Copy()->GetComponent<V_LookSync>();
   ASSERT_NE(look, nullptr);
-  EXPECT_TRUE(room.sim.RunUntil([&] { return std::fabs(look->v_look_angel_network + 30) < 0.01f; }, 1));
+  EXPECT_TRUE(
+      room.sim.RunUntil([&] { return std::fabs(look->v_look_angel_network + 30) < 0.01f; }, 1));
   room.sim.RunFor(1);
   EXPECT_NEAR(look->v_look_angel_lerp, -30, 0.1f);
 
   // One pass over a chain of two bones turns each by half the angle about the right axis.
   engine::AppScope scope(room.sim.app(1));
-  engine::Transform* a = &room.sim.app(1).CreateGameObject("A", &room.Copy()->transform())->transform();
+  engine::Transform* a =
+      &room.sim.app(1).CreateGameObject("A", &room.Copy()->transform())->transform();
   engine::Transform* b = &room.sim.app(1).CreateGameObject("B", a)->transform();
   look->upperBodyChain = {a, b};
   look->v_look_angel_lerp = -30;
   look->LUpdate_VLookAngle();
   Vector3 right = room.Copy()->transform().right();
-  EXPECT_LT(Angle(a->forward(), engine::math::AngleAxis(-15, right) * room.Copy()->transform().forward()), 0.01f);
-  EXPECT_LT(Angle(b->forward(), engine::math::AngleAxis(-30, right) * room.Copy()->transform().forward()), 0.01f);
+  EXPECT_LT(
+      Angle(a->forward(), engine::math::AngleAxis(-15, right) * room.Copy()->transform().forward()),
+      0.01f);
+  EXPECT_LT(
+      Angle(b->forward(), engine::math::AngleAxis(-30, right) * room.Copy()->transform().forward()),
+      0.01f);
 }
 
 TEST(RemotePlayer, OnlyTheOwnersOwnBodyIsOnTheLocalPlayerLayer) {
@@ -309,8 +317,8 @@ TEST(RemotePlayer, BadStreamsLeaveTheCopyAsItWasAndAreReportedOncePerSenderAndKi
   auto* look = room.Copy()->GetComponent<V_LookSync>();
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const Quaternion good = engine::math::Euler(0, 45, 0);
-  ValueArray fine = {Value(true), Value(false), Value(true), Value(false), Value(good),
-                     Value(Vector2(0.5f, 0))};
+  ValueArray fine = {Value(true),  Value(false), Value(true),
+                     Value(false), Value(good),  Value(Vector2(0.5f, 0))};
   struct Case {
     const char* what;
     net::StreamObserver* reader;
@@ -321,19 +329,19 @@ TEST(RemotePlayer, BadStreamsLeaveTheCopyAsItWasAndAreReportedOncePerSenderAndKi
       {"too few", &sync, ValueArray{Value(true), Value(true)}, "player stream malformed"},
       {"a string for a flag", &sync,
        ValueArray{Value(std::string("x")), Value(false), Value(true), Value(false), Value(good),
-             Value(Vector2(0))},
+                  Value(Vector2(0))},
        "player stream malformed"},
       {"a NaN rotation", &sync,
-       ValueArray{Value(true), Value(false), Value(true), Value(false), Value(Quaternion(nan, 0, 0, 0)),
-             Value(Vector2(0))},
+       ValueArray{Value(true), Value(false), Value(true), Value(false),
+                  Value(Quaternion(nan, 0, 0, 0)), Value(Vector2(0))},
        "player stream out of range"},
       {"a zero rotation", &sync,
-       ValueArray{Value(true), Value(false), Value(true), Value(false), Value(Quaternion(0, 0, 0, 0)),
-             Value(Vector2(0))},
+       ValueArray{Value(true), Value(false), Value(true), Value(false),
+                  Value(Quaternion(0, 0, 0, 0)), Value(Vector2(0))},
        "player stream out of range"},
       {"a huge joystick", &sync,
        ValueArray{Value(true), Value(false), Value(true), Value(false), Value(good),
-             Value(Vector2(1e30f, 0))},
+                  Value(Vector2(1e30f, 0))},
        "player stream out of range"},
       {"no look angle", look, {}, "look stream malformed"},
       {"a NaN look angle", look, {Value(nan)}, "look stream out of range"},

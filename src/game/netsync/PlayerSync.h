@@ -46,11 +46,11 @@ class PlayerSync : public engine::Component, public net::StreamObserver {
   bool crouchNetwork = false;
 
   // Template settings.
-  engine::TransformRef lookPoint;  // turns with the camera; the spine aims at it
+  engine::TransformRef lookPoint;               // turns with the camera; the spine aims at it
   engine::Vector3 correctedBoneRotation{0.0f};  // Euler degrees, applied after aiming
-  float lerpAnimatorTime = 9;                    // rate of the joystick smoothing
+  float lerpAnimatorTime = 9;                   // rate of the joystick smoothing
 
-  engine::TransformRef spineBone;  // handed on by the skin
+  engine::TransformRef spineBone;             // handed on by the skin
   engine::Vector2 animatorMove{0.0f};         // owner: this frame's; others: last streamed
   engine::Vector2 animatorMoveNetwork{0.0f};  // others: smoothed, fed to the animator
   std::optional<engine::Quaternion> cameraRotationNetwork;  // none before the first read

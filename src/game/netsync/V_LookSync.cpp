@@ -17,9 +17,13 @@ constexpr float kMaxAngle = 360;
 
 }  // namespace
 
-float V_LookSync::EncodePitch(float x) { return x >= 270 ? x - 360 - 20 : x - 20; }
+float V_LookSync::EncodePitch(float x) {
+  return x >= 270 ? x - 360 - 20 : x - 20;
+}
 
-void V_LookSync::Awake() { view_ = GetComponent<net::NetworkView>(); }
+void V_LookSync::Awake() {
+  view_ = GetComponent<net::NetworkView>();
+}
 
 void V_LookSync::Update() {
   float t = app().clock().deltaTime() * kLookRate;
@@ -40,7 +44,8 @@ void V_LookSync::LUpdate_VLookAngle() {
   }
 }
 
-void V_LookSync::OnSerializeNetworkView(net::SerializeStream& stream, const net::MessageInfo& info) {
+void V_LookSync::OnSerializeNetworkView(net::SerializeStream& stream,
+                                        const net::MessageInfo& info) {
   if (stream.IsWriting()) {
     float x = camera ? camera->eulerAngles().x : 0.0f;
     stream.SendNext(EncodePitch(x));
