@@ -11,6 +11,7 @@
 #include "game/hud/GameUI.h"
 #include "game/match/GameManager.h"
 #include "game/movement/FPSController.h"
+#include "game/netsync/PlayerSync.h"
 #include "game/weapons/ParticleManager.h"
 #include "game/weapons/PlayerWeaponManager.h"
 #include "net/client/RoomClient.h"
@@ -89,6 +90,9 @@ AppRecorder::AppRecorder(engine::App& app, net::RoomClient& client, EventLog& lo
       [this, alive](const NetworkWeaponReport& r) {
         if (*alive) Emit("remote_weapon", Json{{"player", r.player}, {"weapon", r.weapon}});
       };
+  PlayerSync::OnRemoteBodyReport.Get(app_) += [this, alive](const RemoteBodyReport& r) {
+    if (*alive) Emit("remote_body", Json{{"player", r.player}, {"crouch", r.crouch}, {"dead", r.dead}});
+  };
 
   net::NetworkTrace& trace = client_.trace();
   trace.rpcSent = [this](const net::NetworkView& view, const std::string& method,

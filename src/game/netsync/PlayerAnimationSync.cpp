@@ -9,7 +9,9 @@
 
 namespace hf {
 
-bool PlayerAnimationSync::IsMine() const { return view_ && view_->IsMine(); }
+bool PlayerAnimationSync::IsMine() const {
+  return view_ && view_->IsMine();
+}
 
 void PlayerAnimationSync::Start() {
   view_ = GetComponent<net::NetworkView>();

@@ -33,7 +33,9 @@ constexpr int kHitHash = engine::Animator::StringToHash("Hit");
 constexpr float kCameraTurnRate = 9;
 constexpr float kBodyTurnRate = 8;
 
-float Clamp01(float t) { return t < 0 ? 0 : (t > 1 ? 1 : t); }
+float Clamp01(float t) {
+  return t < 0 ? 0 : (t > 1 ? 1 : t);
+}
 
 bool Finite(const Quaternion& q) {
   return std::isfinite(q.w) && std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z);
@@ -55,7 +57,9 @@ bool UsableStick(const Vector2& v) {
 
 }  // namespace
 
-bool PlayerSync::IsMine() const { return view_ && view_->IsMine(); }
+bool PlayerSync::IsMine() const {
+  return view_ && view_->IsMine();
+}
 
 void PlayerSync::Awake() {
   view_ = GetComponent<net::NetworkView>();
@@ -106,7 +110,8 @@ void PlayerSync::UpdateMoveAnimatorValue() {
 }
 
 void PlayerSync::UpdateAnimator(float dt) {
-  animatorMoveNetwork = engine::math::Lerp(animatorMoveNetwork, animatorMove, Clamp01(dt * lerpAnimatorTime));
+  animatorMoveNetwork =
+      engine::math::Lerp(animatorMoveNetwork, animatorMove, Clamp01(dt * lerpAnimatorTime));
   engine::Animator* a = animator_.Get();
   if (!a || !a->controller()) return;
   a->SetBool(kWalkHash, walkNetwork);
@@ -125,7 +130,8 @@ void PlayerSync::UpdataPlayerRotation(float dt) {
   // it was created with.
   if (death || !cameraRotationNetwork) return;
   if (camera_) {
-    camera_->SetRotation(engine::math::Slerp(camera_->rotation(), *cameraRotationNetwork, Clamp01(dt * kCameraTurnRate)));
+    camera_->SetRotation(engine::math::Slerp(camera_->rotation(), *cameraRotationNetwork,
+                                             Clamp01(dt * kCameraTurnRate)));
   }
   engine::Transform* spine = spineBone.Get();
   engine::Transform* look = lookPoint.Get();
@@ -133,13 +139,16 @@ void PlayerSync::UpdataPlayerRotation(float dt) {
   Vector3 right = look->position() - spine->position();
   // A look point on the spine itself gives no direction; keep the last pose.
   if (!(right.x * right.x + right.y * right.y + right.z * right.z > 1e-8f)) return;
-  Quaternion target = XLookRotation(right, engine::vec3::Up) * engine::math::Euler(correctedBoneRotation);
+  Quaternion target =
+      XLookRotation(right, engine::vec3::Up) * engine::math::Euler(correctedBoneRotation);
   float yaw = engine::math::EulerAngles(engine::math::LookRotation(right)).y;
-  transform().SetRotation(engine::math::Slerp(transform().rotation(), engine::math::Euler(0, yaw, 0), Clamp01(dt * kBodyTurnRate)));
+  transform().SetRotation(engine::math::Slerp(
+      transform().rotation(), engine::math::Euler(0, yaw, 0), Clamp01(dt * kBodyTurnRate)));
   spine->SetRotation(target);
 }
 
-void PlayerSync::OnSerializeNetworkView(net::SerializeStream& stream, const net::MessageInfo& info) {
+void PlayerSync::OnSerializeNetworkView(net::SerializeStream& stream,
+                                        const net::MessageInfo& info) {
   if (stream.IsWriting()) {
     FPSController* fps = fpsController_.Get();
     stream.SendNext(fps && fps->IsMoving());
@@ -180,6 +189,7 @@ void PlayerSync::OnSerializeNetworkView(net::SerializeStream& stream, const net:
     crouchNetwork = crouch;
     if (FPSController* fps = fpsController_.Get()) fps->SyncNetworkPlayerCollider(crouch);
     if (PlayerManager* m = playerManager_.Get(); m && m->statsBar) m->statsBar->SetState(crouch);
+    Report();
   }
 }
 
@@ -195,11 +205,17 @@ void PlayerSync::SyncHit() {
 void PlayerSync::OnPlayerDeath(std::string) {
   if (engine::Animator* a = animator_.Get(); a && a->controller()) a->SetBool(kDeathHash, true);
   death = true;
+  Report();
 }
 
 void PlayerSync::OnPlayerRespawn(PlayerType, std::string) {
   if (engine::Animator* a = animator_.Get(); a && a->controller()) a->SetBool(kDeathHash, false);
   death = false;
+  Report();
+}
+
+void PlayerSync::Report() {
+  OnRemoteBodyReport->Invoke(RemoteBodyReport{gameObject().name(), crouchNetwork, death});
 }
 
 }  // namespace hf

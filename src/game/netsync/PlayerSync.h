@@ -8,11 +8,13 @@
 #include <optional>
 #include <string>
 
+#include "engine/core/AppStatic.h"
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
 #include "engine/data/TransformRef.h"
 #include "engine/math/Types.h"
 #include "game/core/PlayerType.h"
+#include "game/player/GameEvent.h"
 #include "net/view/NetworkView.h"
 
 namespace hf::engine {
@@ -25,8 +27,18 @@ class FPSController;
 class PlayerEvents;
 class PlayerManager;
 
+// A copy's body as the stream and the player's events left it (for the event log).
+struct RemoteBodyReport {
+  std::string player;  // the owner's nickname
+  bool crouch = false;
+  bool dead = false;
+};
+
 class PlayerSync : public engine::Component, public net::StreamObserver {
  public:
+  // Raised on this App when another player's copy changes crouch or dies or respawns.
+  static inline engine::AppStatic<GameEvent<RemoteBodyReport>> OnRemoteBodyReport;
+
   // The owner's flags as last received: moving, on the ground, crouching (the crouch
   // flag is also the one last applied to the hit box and the name bar).
   bool walkNetwork = false;
@@ -34,11 +46,11 @@ class PlayerSync : public engine::Component, public net::StreamObserver {
   bool crouchNetwork = false;
 
   // Template settings.
-  engine::TransformRef lookPoint;  // turns with the camera; the spine aims at it
+  engine::TransformRef lookPoint;               // turns with the camera; the spine aims at it
   engine::Vector3 correctedBoneRotation{0.0f};  // Euler degrees, applied after aiming
-  float lerpAnimatorTime = 9;                    // rate of the joystick smoothing
+  float lerpAnimatorTime = 9;                   // rate of the joystick smoothing
 
-  engine::TransformRef spineBone;  // handed on by the skin
+  engine::TransformRef spineBone;             // handed on by the skin
   engine::Vector2 animatorMove{0.0f};         // owner: this frame's; others: last streamed
   engine::Vector2 animatorMoveNetwork{0.0f};  // others: smoothed, fed to the animator
   std::optional<engine::Quaternion> cameraRotationNetwork;  // none before the first read
@@ -73,6 +85,8 @@ class PlayerSync : public engine::Component, public net::StreamObserver {
   bool IsMine() const;
 
  private:
+  void Report();
+
   engine::Transform* camera_ = nullptr;
   engine::Ref<PlayerManager> playerManager_;
   engine::Ref<FPSController> fpsController_;

@@ -5,7 +5,6 @@
 #include "engine/core/App.h"
 #include "engine/core/GameObject.h"
 #include "engine/math/MathUtil.h"
-#include "game/netsync/PlayerSync.h"
 #include "game/netsync/StreamFaults.h"
 
 namespace hf {
@@ -18,9 +17,13 @@ constexpr float kMaxAngle = 360;
 
 }  // namespace
 
-float V_LookSync::EncodePitch(float x) { return x >= 270 ? x - 360 - 20 : x - 20; }
+float V_LookSync::EncodePitch(float x) {
+  return x >= 270 ? x - 360 - 20 : x - 20;
+}
 
-void V_LookSync::Awake() { view_ = GetComponent<net::NetworkView>(); }
+void V_LookSync::Awake() {
+  view_ = GetComponent<net::NetworkView>();
+}
 
 void V_LookSync::Update() {
   float t = app().clock().deltaTime() * kLookRate;
@@ -33,23 +36,16 @@ void V_LookSync::LateUpdate() {
 }
 
 void V_LookSync::LUpdate_VLookAngle() {
+  if (upperBodyChain.empty()) return;
   engine::Vector3 right = transform().right();
-  if (upperBodyChain.empty()) {
-    // Skins are made at run time, so the template cannot name their bones: the spine
-    // bone the current skin handed on carries the whole angle.
-    PlayerSync* sync = GetComponent<PlayerSync>();
-    if (engine::Transform* spine = sync ? sync->spineBone.Get() : nullptr) {
-      spine->RotateAround(spine->position(), right, v_look_angel_lerp);
-    }
-    return;
-  }
   float share = v_look_angel_lerp / static_cast<float>(upperBodyChain.size());
   for (auto& bone : upperBodyChain) {
     if (engine::Transform* b = bone.Get()) b->RotateAround(b->position(), right, share);
   }
 }
 
-void V_LookSync::OnSerializeNetworkView(net::SerializeStream& stream, const net::MessageInfo& info) {
+void V_LookSync::OnSerializeNetworkView(net::SerializeStream& stream,
+                                        const net::MessageInfo& info) {
   if (stream.IsWriting()) {
     float x = camera ? camera->eulerAngles().x : 0.0f;
     stream.SendNext(EncodePitch(x));

@@ -1,7 +1,7 @@
 // Streams the owner's vertical look angle and, on the other clients, bends the copy's
 // upper body by it: the angle is smoothed and shared evenly over a chain of bones, each
-// turned about the player's right axis after the animator has posed the body. With no
-// chain set, the spine bone of the current skin (PlayerSync's) takes the whole angle.
+// turned about the player's right axis after the animator has posed the body. The chain
+// is not the spine PlayerSync aims (that aim already carries the pitch).
 #pragma once
 
 #include <vector>
