@@ -24,6 +24,7 @@
 #include "game/weapons/PlayerWeaponManager.h"
 #include "net/client/RoomClient.h"
 #include "net/sim/SimHarness.h"
+#include "net/view/SerializeStream.h"
 #include "physics/PhysicsSetup.h"
 
 namespace {
@@ -163,7 +164,51 @@ void BM_RifleShotAgainst30Players(benchmark::State& state) {
 void BM_ShotgunShotAgainst30Players(benchmark::State& state) {
   Shots(state, "Xml1014");
 }
+// What a watcher pays for one streamed shot of another player: reading the weapon
+// stream's five values and replaying the shot (sound, animation, one ray through the
+// room's 30 bodies, the effect), with no damage resolved.
+void BM_ReplayedShotAgainst30Players(benchmark::State& state) {
+  Room& room = ThirtyPlayers();
+  if (!room.ok) {
+    state.SkipWithError("the room could not be entered");
+    return;
+  }
+  hf::engine::ValueArray write;
+  {
+    hf::engine::AppScope scope(room.sim->app(0));
+    hf::PlayerWeaponManager* w = room.Weapons(0);
+    w->ChangeLocalWeapon("Ak47");
+    room.AimAt(0, "Player3");
+    w->syncFire = true;
+    hf::net::SerializeStream out(write);
+    w->OnSerializeNetworkView(out, {});
+  }
+  hf::engine::App& app = room.sim->app(1);
+  hf::engine::AppScope scope(app);
+  hf::NetworkObjectManager* registry = hf::NetworkObjectManager::Instance();
+  hf::PlayerManager* shooter = registry ? registry->GetPlayer("Player1") : nullptr;
+  hf::PlayerWeaponManager* copy =
+      shooter ? shooter->GetComponent<hf::PlayerWeaponManager>() : nullptr;
+  if (!copy) {
+    state.SkipWithError("no copy of Player1 on Player2's phone");
+    return;
+  }
+  std::int64_t replays = 0;
+  for (auto _ : state) {
+    if (++replays % 4 == 0) {
+      // Finished effects go back to their pools between real shots; not part of one.
+      state.PauseTiming();
+      room.sim->Step();
+      state.ResumeTiming();
+    }
+    copy->networkLastFired = -1;  // one replay a frame; here every iteration is one
+    hf::net::SerializeStream in(write, nullptr);
+    copy->OnSerializeNetworkView(in, {});
+  }
+  state.SetItemsProcessed(replays);
+}
 BENCHMARK(BM_RifleShotAgainst30Players);
+BENCHMARK(BM_ReplayedShotAgainst30Players);
 BENCHMARK(BM_ShotgunShotAgainst30Players);
 
 // Ten phones, each holding "Fire" with a rifle and turning to the next phone's player

@@ -11,6 +11,7 @@
 #include "game/hud/GameUI.h"
 #include "game/match/GameManager.h"
 #include "game/movement/FPSController.h"
+#include "game/netsync/PlayerSync.h"
 #include "game/weapons/ParticleManager.h"
 #include "game/weapons/PlayerWeaponManager.h"
 #include "net/client/RoomClient.h"
@@ -75,6 +76,22 @@ AppRecorder::AppRecorder(engine::App& app, net::RoomClient& client, EventLog& lo
                        {"damage", r.damage},
                        {"impact", r.impact}});
     }
+  };
+
+  // What this App replayed of the other players' weapons.
+  PlayerWeaponManager::OnReplayShotReport.Get(app_) += [this, alive](const ReplayShotReport& r) {
+    if (*alive) {
+      Emit("replay_shot", Json{{"shooter", r.shooter},
+                               {"weapon", r.weapon},
+                               {"struck", r.struck.empty() ? Json(nullptr) : Json(r.struck)}});
+    }
+  };
+  PlayerWeaponManager::OnNetworkWeaponReport.Get(app_) +=
+      [this, alive](const NetworkWeaponReport& r) {
+        if (*alive) Emit("remote_weapon", Json{{"player", r.player}, {"weapon", r.weapon}});
+      };
+  PlayerSync::OnRemoteBodyReport.Get(app_) += [this, alive](const RemoteBodyReport& r) {
+    if (*alive) Emit("remote_body", Json{{"player", r.player}, {"crouch", r.crouch}, {"dead", r.dead}});
   };
 
   net::NetworkTrace& trace = client_.trace();

@@ -19,6 +19,7 @@ void RegisterGameTypes(engine::TypeRegistry& registry) {
   RegisterLobbyTypes(registry);
   RegisterHudTypes(registry);
   RegisterSettingsTypes(registry);
+  RegisterNetSyncTypes(registry);
 }
 
 std::shared_ptr<const engine::TypeRegistry> GameRegistry() {

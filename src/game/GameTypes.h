@@ -19,6 +19,7 @@ void RegisterWeaponTypes(engine::TypeRegistry& registry);
 void RegisterLobbyTypes(engine::TypeRegistry& registry);
 void RegisterHudTypes(engine::TypeRegistry& registry);
 void RegisterSettingsTypes(engine::TypeRegistry& registry);
+void RegisterNetSyncTypes(engine::TypeRegistry& registry);
 
 // Engine, physics, network and game types together.
 void RegisterGameTypes(engine::TypeRegistry& registry);

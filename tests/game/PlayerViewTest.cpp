@@ -95,10 +95,17 @@ TEST(PlayerViewTest, TheOwnersCopyLooksAndShakesAndTheOtherKeepsItsPacedSteps) {
   EXPECT_EQ(shake.localRotation(), engine::IdentityRotation());
   EXPECT_EQ(camera.localPosition(), cameraAt);
 
-  // The other client's copy steps while the stream says it walks on the ground.
+  // The other client's copy steps while the stream says it walks on the ground: the
+  // owner's controller is held walking on the ground, and its flags travel in the stream.
+  auto* mover = own->GetComponent<FPSController>();
+  {
+    engine::AppScope scope(room.sim.app(0));
+    mover->SetEnabled(false);
+  }
+  mover->moveDirection = engine::Vector3(1, 0, 0);
+  mover->grounded = true;
   auto* sync = other->GetComponent<PlayerSync>();
-  sync->walkNetwork = true;
-  sync->groundedNetwork = true;
+  ASSERT_TRUE(room.sim.RunUntil([&] { return sync->walkNetwork && sync->groundedNetwork; }, 1));
   room.sim.RunFor(1);
   std::size_t steps = 0;
   for (const engine::AudioPlay& p : room.sim.app(1).audio().plays()) {

@@ -157,7 +157,7 @@ void FPSController::GroundBranch(float h, float v, float m) {
     jumpTimer = 0;
     if (state == 0) {
       moveDirection.y = jumpSpeed;
-      // The network's jump flag is raised by the transform sync once that component exists.
+      if (PlayerSync* sync = playerSync.Get()) sync->SyncJump();
     }
     if (state >= 1) {
       CheckDistance();

@@ -1,18 +1,99 @@
-// Streams the owner's movement flags and look to the other clients and replays them there.
-// So far it holds the replayed movement flags that other components read on remote copies;
-// the stream itself comes with the network replay of players.
+// Streams the owner's movement flags, camera rotation and joystick vector to the other
+// clients, and replays them on the copies there: the copy's camera and body turn
+// towards the streamed rotation, the spine bone aims at the look point, the body
+// animator gets walk, crouch, jump, death and hit, and the hit box follows the crouch.
+// The player's position is not streamed here: the transform synchroniser does that.
 #pragma once
 
+#include <optional>
+#include <string>
+
+#include "engine/core/AppStatic.h"
 #include "engine/core/Component.h"
+#include "engine/core/Object.h"
+#include "engine/data/TransformRef.h"
+#include "engine/math/Types.h"
+#include "game/core/PlayerType.h"
+#include "game/player/GameEvent.h"
+#include "net/view/NetworkView.h"
+
+namespace hf::engine {
+class Animator;
+}
 
 namespace hf {
 
-class PlayerSync : public engine::Component {
+class FPSController;
+class PlayerEvents;
+class PlayerManager;
+
+// A copy's body as the stream and the player's events left it (for the event log).
+struct RemoteBodyReport {
+  std::string player;  // the owner's nickname
+  bool crouch = false;
+  bool dead = false;
+};
+
+class PlayerSync : public engine::Component, public net::StreamObserver {
  public:
-  // The owner's flags as last received: moving, on the ground, crouching.
+  // Raised on this App when another player's copy changes crouch or dies or respawns.
+  static inline engine::AppStatic<GameEvent<RemoteBodyReport>> OnRemoteBodyReport;
+
+  // The owner's flags as last received: moving, on the ground, crouching (the crouch
+  // flag is also the one last applied to the hit box and the name bar).
   bool walkNetwork = false;
   bool groundedNetwork = false;
   bool crouchNetwork = false;
+
+  // Template settings.
+  engine::TransformRef lookPoint;               // turns with the camera; the spine aims at it
+  engine::Vector3 correctedBoneRotation{0.0f};  // Euler degrees, applied after aiming
+  float lerpAnimatorTime = 9;                   // rate of the joystick smoothing
+
+  engine::TransformRef spineBone;             // handed on by the skin
+  engine::Vector2 animatorMove{0.0f};         // owner: this frame's; others: last streamed
+  engine::Vector2 animatorMoveNetwork{0.0f};  // others: smoothed, fed to the animator
+  std::optional<engine::Quaternion> cameraRotationNetwork;  // none before the first read
+  bool jumpNetwork = false;
+  bool localJump = false;
+  bool death = false;  // others: dead, the look update rests until the respawn
+
+  // The movement controller's jump: the next write carries it, exactly once. A
+  // PlayerAnimationSync on the same player is told too (its LocalJump).
+  void SyncJump();
+  // The shooter's client hit this copy: the body plays its hit reaction.
+  void SyncHit();
+  void SetSpineBone(engine::Transform* bone) { spineBone = bone; }
+
+  void OnPlayerRespawn(PlayerType playerType, std::string skin);
+  void OnPlayerDeath(std::string fromPlayerId);
+
+  void OnSerializeNetworkView(net::SerializeStream& stream, const net::MessageInfo& info) override;
+
+  void Awake() override;
+  void Start() override;
+  void Update() override;
+  void LateUpdate() override;
+
+  // The per-frame steps, public so tools and tests can run one alone.
+  void UpdateMoveAnimatorValue();
+  void UpdateAnimator(float dt);
+  void UpdataPlayerRotation(float dt);
+  // The rotation whose forward axis is `right` and whose up is as close to `up` as it can be.
+  static engine::Quaternion XLookRotation(const engine::Vector3& right, const engine::Vector3& up);
+
+  bool IsMine() const;
+
+ private:
+  void Report();
+
+  engine::Transform* camera_ = nullptr;
+  engine::Ref<PlayerManager> playerManager_;
+  engine::Ref<FPSController> fpsController_;
+  engine::Ref<engine::Animator> animator_;
+  engine::Ref<PlayerEvents> playerEvents_;
+  net::NetworkView* view_ = nullptr;
+  bool subscribed_ = false;
 };
 
 }  // namespace hf

@@ -6,11 +6,14 @@
 #include "engine/data/Resources.h"
 #include "game/core/PlayerProperties.h"
 #include "game/match/GameManager.h"
+#include "game/netsync/PlayerSync.h"
+#include "game/netsync/StreamFaults.h"
 #include "game/player/PlayerEvents.h"
 #include "game/player/PlayerManager.h"
 #include "game/player/SkinData.h"
 #include "game/player/SkinDatabase.h"
 #include "game/weapons/HitBox.h"
+#include "game/weapons/PlayerWeaponManager.h"
 #include "net/view/NetworkView.h"
 #include "physics/Layers.h"
 
@@ -26,6 +29,10 @@ void PlayerSkin::Awake() {
   if (playerManager) {
     if (!animator) animator = playerManager->animator.Get();
     playerEvents = playerManager->playerEvents.Get();
+    playerSync = playerManager->playerSync.Get();
+    if (!networkWeaponRoot && playerManager->playerWeaponManager) {
+      networkWeaponRoot = playerManager->playerWeaponManager->networkWeaponRoot;
+    }
   }
   if (GameManager* gm = GameManager::Instance->Get()) skinDatabase = gm->skinDatabase;
   if (!skinDatabase) skinDatabase = app().resources().Load<SkinDatabase>("SkinDatabase");
@@ -43,18 +50,17 @@ void PlayerSkin::Awake() {
   net::Player* owner = view ? view->Owner() : nullptr;
   if (!owner || !playerManager) return;
   bool human = playerManager->playerType == PlayerType::Human;
-  ActiveSkin(PlayerProperties::GetPlayerType(*owner),
-             human ? PlayerProperties::GetHumanSkin(*owner) : PlayerProperties::GetZombieSkin(*owner));
+  ActiveSkin(
+      PlayerProperties::GetPlayerType(*owner),
+      human ? PlayerProperties::GetHumanSkin(*owner) : PlayerProperties::GetZombieSkin(*owner));
 }
 
 void PlayerSkin::ActiveSkin(PlayerType type, const std::string& skin) {
-  for (auto& [name, instance] : skins) {
-    if (instance) instance->gameObject().SetActive(false);
-  }
   SkinData* data = nullptr;
   if (auto it = skins.find(skin); it != skins.end()) data = it->second.Get();
   if (!data && skinDatabase) {
-    const auto& list = type == PlayerType::Human ? skinDatabase->playerSkins : skinDatabase->zombieSkins;
+    const auto& list =
+        type == PlayerType::Human ? skinDatabase->playerSkins : skinDatabase->zombieSkins;
     for (const engine::Template* t : list) {
       if (!t || t->name != skin) continue;
       engine::GameObject* made = app().Instantiate(*t, skinRoot ? skinRoot.Get() : &transform());
@@ -63,7 +69,18 @@ void PlayerSkin::ActiveSkin(PlayerType type, const std::string& skin) {
       break;
     }
   }
-  if (!data) return;
+  if (!data) {
+    // A name no skin of that side has (another client's bad property or call): the body
+    // shown so far stays, rather than none at all.
+    auto* view = GetComponent<net::NetworkView>();
+    net::Player* owner = view ? view->Owner() : nullptr;
+    StreamFaults::Report(app(), owner ? owner->actorNumber : 0, "unknown skin",
+                         skin.empty() ? std::string("(none)") : skin);
+    return;
+  }
+  for (auto& [name, instance] : skins) {
+    if (instance && instance.Get() != data) instance->gameObject().SetActive(false);
+  }
   data->transform().SetAsFirstSibling();
   if (animator) {
     animator->SetController(data->animatorController);
@@ -74,11 +91,13 @@ void PlayerSkin::ActiveSkin(PlayerType type, const std::string& skin) {
     animator->SetEnabled(true);
     animator->Rebind();
   }
+  if (playerSync) playerSync->SetSpineBone(data->spineRoot.Get());
   if (engine::Transform* weapons = networkWeaponRoot.Get()) {
     if (type == PlayerType::Human && data->weaponRootHand) {
       weapons->gameObject().SetActive(true);
       weapons->SetParent(data->weaponRootHand.Get());
-      weapons->SetPositionAndRotation(data->weaponRootHand->position(), data->weaponRootHand->rotation());
+      weapons->SetPositionAndRotation(data->weaponRootHand->position(),
+                                      data->weaponRootHand->rotation());
     } else {
       weapons->gameObject().SetActive(false);
     }
@@ -95,7 +114,7 @@ void PlayerSkin::ChangePlayerHitBoxLayer() {
   auto it = hitboxes.find(currentSkin);
   if (it == hitboxes.end() || !playerManager) return;
   int layer = playerManager->playerType == PlayerType::Human ? physics::layers::kHumanHitBox
-                                                              : physics::layers::kZombieHitBox;
+                                                             : physics::layers::kZombieHitBox;
   for (auto& h : it->second) {
     if (h) h->gameObject().SetLayer(layer);
   }

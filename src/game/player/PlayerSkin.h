@@ -21,6 +21,7 @@ namespace hf {
 class HitBox;
 class PlayerEvents;
 class PlayerManager;
+class PlayerSync;
 class SkinData;
 class SkinDatabase;
 
@@ -29,6 +30,7 @@ class PlayerSkin : public engine::Component {
   engine::TransformRef skinRoot;
   PlayerManager* playerManager = nullptr;
   SkinDatabase* skinDatabase = nullptr;
+  PlayerSync* playerSync = nullptr;
   engine::Animator* animator = nullptr;
   PlayerEvents* playerEvents = nullptr;
   engine::TransformRef networkWeaponRoot;

@@ -57,7 +57,11 @@ void RegisterPlayerTypes(engine::TypeRegistry& registry) {
   registry.AddComponent<PlayerKnockback>("PlayerKnockback")
       .Field("speed", &PlayerKnockback::speed)
       .Field("mass", &PlayerKnockback::mass);
-  registry.AddComponent<PlayerSync>("PlayerSync");
+  registry.AddComponent<PlayerSync>("PlayerSync")
+      .Field("lookPoint", &PlayerSync::lookPoint)
+      .Field("correctedBoneRotation", &PlayerSync::correctedBoneRotation)
+      .Field("lerpAnimatorTime", &PlayerSync::lerpAnimatorTime)
+      .Field("spineBone", &PlayerSync::spineBone);
   registry.AddComponent<CameraShaker>("CameraShaker");
   registry.AddComponent<PlayerSkin>("PlayerSkin")
       .Field("skinRoot", &PlayerSkin::skinRoot)

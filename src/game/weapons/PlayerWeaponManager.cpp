@@ -455,14 +455,4 @@ void PlayerWeaponManager::DeliverDamage(const LocalWeapon& weapon, engine::GameO
   if (victim && victim->playerHealth) victim->playerHealth->ShowDamage(weapon.damage);
 }
 
-void PlayerWeaponManager::ThrowGrenadeRpc(std::string grenadeName, engine::Vector3, engine::Vector3,
-                                          std::string thrower) {
-  WeaponData* data = weaponDatabase ? weaponDatabase->FindHuman(grenadeName) : nullptr;
-  if (!data) {
-    app().log().Error("ThrowGrenadeRpc from " + thrower + " refused: no weapon " + grenadeName);
-    return;
-  }
-  // The grenade itself is created and flown by the grenade component.
-}
-
 }  // namespace hf

@@ -18,6 +18,7 @@
 #include "game/core/PlayerType.h"
 #include "game/player/GameEvent.h"
 #include "game/weapons/LocalWeapon.h"
+#include "net/view/NetworkView.h"
 #include "physics/LayerMask.h"
 
 namespace hf::engine {
@@ -28,6 +29,7 @@ class AudioSource;
 namespace hf {
 
 class NetworkWeapon;
+class WeaponData;
 class PlayerEvents;
 class PlayerManager;
 class WeaponDatabase;
@@ -46,11 +48,24 @@ struct HitReport {
   float damage = 0;    // as sent, the body part's factor applied
   float impact = 0;
 };
+// What another client replayed of a remote player: a shot (effects only) or the weapon now
+// shown in its hands.
+struct ReplayShotReport {
+  std::string shooter;  // the remote player's nickname
+  std::string weapon;
+  std::string struck;  // nickname of the player the replayed ray met; empty otherwise
+};
+struct NetworkWeaponReport {
+  std::string player;
+  std::string weapon;
+};
 
-class PlayerWeaponManager : public engine::Component {
+class PlayerWeaponManager : public engine::Component, public net::StreamObserver {
  public:
   static inline engine::AppStatic<GameEvent<ShotReport>> OnShotReport;
   static inline engine::AppStatic<GameEvent<HitReport>> OnHitReport;
+  static inline engine::AppStatic<GameEvent<ReplayShotReport>> OnReplayShotReport;
+  static inline engine::AppStatic<GameEvent<NetworkWeaponReport>> OnNetworkWeaponReport;
 
   engine::TransformRef networkWeaponRoot;
   engine::TransformRef localWeaponRoot;
@@ -95,6 +110,18 @@ class PlayerWeaponManager : public engine::Component {
   void CheckFireRayCast(TypeWeapon type);
   engine::Vector3 SprayNewDirection();
   engine::Routine ShowMuzzleFlash();
+
+  // What other clients see (PlayerWeaponNetwork.cpp). The owner streams the held weapon,
+  // the reload flag, the muzzle pose and whether it fired since the last write; the
+  // copies show the third-person model and replay the shot with effects only.
+  void OnSerializeNetworkView(net::SerializeStream& stream, const net::MessageInfo& info) override;
+  void ChangeNetworkWeapon(std::string name);
+  WeaponData* GetCurrentNetworkWeaponData() const;
+  void SyncFire();
+  // The layers a replayed shot of this player tests on this client.
+  physics::LayerMask ReplayMask() const;
+  void OnReloadNetworkWeapon();
+  void OnFireNetworkWeapon() {}
   // The remote call a throw sends to every client; an unknown grenade is refused.
   void ThrowGrenadeRpc(std::string grenadeName, engine::Vector3 position, engine::Vector3 rotation,
                        std::string thrower);

@@ -86,6 +86,8 @@ void RegisterWeaponTypes(engine::TypeRegistry& registry) {
       .Field("hitMaskHuman", &PlayerWeaponManager::hitMaskHuman)
       .Field("localWeaponLayer", &PlayerWeaponManager::localWeaponLayer)
       .RemoteCall("ThrowGrenadeRpc", &PlayerWeaponManager::ThrowGrenadeRpc)
+      .AnimationEvent("OnReloadNetworkWeapon", &PlayerWeaponManager::OnReloadNetworkWeapon)
+      .AnimationEvent("OnFireNetworkWeapon", &PlayerWeaponManager::OnFireNetworkWeapon)
       .Message("OnSelectWeapon", &PlayerWeaponManager::OnSelectWeapon);
 }
 

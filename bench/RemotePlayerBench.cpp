@@ -1,0 +1,205 @@
+// Remote players: the traffic of one player in a 10-player room where everyone moves,
+// looks around and holds fire, as payload and as it would cross the wire with IPv4, UDP
+// and ENet headers; and the cost of one remote copy's frame (body sync, look, position).
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "engine/core/App.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Transform.h"
+#include "engine/input/Input.h"
+#include "engine/math/MathUtil.h"
+#include "game/GameTypes.h"
+#include "game/match/GameManager.h"
+#include "game/netsync/PlayerSync.h"
+#include "game/netsync/V_LookSync.h"
+#include "net/client/RoomClient.h"
+#include "net/codec/ValueWire.h"
+#include "net/codec/WireWriter.h"
+#include "net/sim/SimHarness.h"
+#include "net/view/NetworkTransformSync.h"
+#include "physics/PhysicsSetup.h"
+
+namespace {
+
+using hf::engine::Vector3;
+
+// What one datagram costs beyond its payload on the wire: IPv4 (20) + UDP (8) + the
+// ENet protocol header (peer id and sent time, 4) + one unsequenced send command (8).
+// Reliable packets carry an acknowledgement command more; left out, so this is a floor.
+constexpr double kWireOverheadPerPacket = 20 + 8 + 4 + 8;
+
+struct Room {
+  std::unique_ptr<hf::net::SimHarness> sim;
+  bool ok = false;
+
+  explicit Room(int clients) {
+    hf::net::SimOptions o;
+    o.clients = clients;
+    o.registry = hf::GameRegistry();
+    o.assetsDir = HF_BENCH_GAME_ASSETS_DIR;
+    o.setupApp = [](hf::engine::App& app, int) { hf::physics::InstallPhysics(app); };
+    sim = std::make_unique<hf::net::SimHarness>(o);
+    ok = true;
+    for (int i = 0; i < clients && ok; ++i) ok = Enter(i);
+    if (ok) sim->RunFor(0.5);
+  }
+  bool Enter(int i) {
+    hf::net::RoomClient& c = sim->client(i);
+    c.automaticallySyncScene = true;
+    c.SetNickName(sim->app(i).label());
+    c.ConnectUsingSettings("bench");
+    if (!sim->RunUntil([&] { return c.InLobby(); }, 5)) return false;
+    if (i == 0) {
+      hf::net::RoomOptions ro;
+      ro.maxPlayers = 30;
+      ro.customRoomProperties = {{"Map", hf::engine::Value("Warehouse")},
+                                 {"GameMode", hf::engine::Value("Survival")}};
+      ro.customRoomPropertiesForLobby = {"Map", "GameMode"};
+      c.CreateRoom("Bench", ro);
+      if (!sim->RunUntil([&] { return c.InRoom(); }, 5)) return false;
+      c.LoadLevel("Warehouse");
+    } else {
+      c.JoinRoom("Bench");
+      if (!sim->RunUntil([&] { return c.InRoom(); }, 5)) return false;
+    }
+    return sim->RunUntil([&] { return Self(i) != nullptr; }, 10);
+  }
+  hf::engine::GameObject* Self(int i) {
+    hf::engine::AppScope scope(sim->app(i));
+    hf::GameManager* gm = hf::GameManager::Instance->Get();
+    return gm ? gm->localPlayer.Get() : nullptr;
+  }
+};
+
+// Every player walks in a slow circle, sweeps its look left and right and up and down,
+// and holds fire; counters are per simulated second, from player 1's transport.
+void BM_RemotePlayerTraffic10(benchmark::State& state) {
+  constexpr int kPlayers = 10;
+  constexpr double kSeconds = 10;
+  for (auto _ : state) {
+    Room room(kPlayers);
+    if (!room.ok) {
+      state.SkipWithError("the room did not fill");
+      return;
+    }
+    for (int i = 0; i < kPlayers; ++i) {
+      hf::engine::Input& in = room.sim->app(i).input();
+      in.SetAxis("Joystick Vertical", 1);
+      in.SetAxis("Joystick VerticalRaw", 1);
+      in.SetButton("Fire", true);
+    }
+    auto steer = [&](double t) {
+      for (int i = 0; i < kPlayers; ++i) {
+        hf::engine::Input& in = room.sim->app(i).input();
+        float h = static_cast<float>(std::sin(t * 0.7 + i));
+        in.SetAxis("Joystick Horizontal", h);
+        in.SetAxis("Joystick HorizontalRaw", h);
+        in.DragTouchPad("Touchpad", {static_cast<float>(6 * std::sin(t * 1.3 + i)),
+                                     static_cast<float>(3 * std::cos(t * 0.9 + i))});
+      }
+    };
+    double t = 0;
+    for (; t < 1; t += 0.02) {
+      steer(t);
+      room.sim->RunFor(0.02);
+    }
+    const hf::net::TransportStats before = room.sim->client(0).transportStats();
+    for (double end = t + kSeconds; t < end; t += 0.02) {
+      steer(t);
+      room.sim->RunFor(0.02);
+    }
+    const hf::net::TransportStats after = room.sim->client(0).transportStats();
+    double upBytes = static_cast<double>(after.bytesSent - before.bytesSent) / kSeconds;
+    double upPackets = static_cast<double>(after.packetsSent - before.packetsSent) / kSeconds;
+    double downBytes = static_cast<double>(after.bytesReceived - before.bytesReceived) / kSeconds;
+    double downPackets =
+        static_cast<double>(after.packetsReceived - before.packetsReceived) / kSeconds;
+    state.counters["up_payload_B_per_s"] = upBytes;
+    state.counters["up_packets_per_s"] = upPackets;
+    state.counters["up_wire_B_per_s"] = upBytes + upPackets * kWireOverheadPerPacket;
+    state.counters["down_payload_B_per_s"] = downBytes;
+    state.counters["down_packets_per_s"] = downPackets;
+    state.counters["down_wire_B_per_s"] = downBytes + downPackets * kWireOverheadPerPacket;
+    // What each observed component of player 1's view adds to one stream write.
+    hf::engine::App& app = room.sim->app(0);
+    hf::engine::AppScope scope(app);
+    auto* view = room.Self(0)->GetComponent<hf::net::NetworkView>();
+    hf::net::MessageInfo info;
+    std::size_t total = 0;
+    std::size_t index = 0;
+    for (hf::net::StreamObserver* o : view->observers()) {
+      hf::engine::ValueArray values;
+      hf::net::SerializeStream s(values);
+      o->OnSerializeNetworkView(s, info);
+      std::vector<std::uint8_t> bytes;
+      hf::net::WireWriter w(bytes);
+      hf::net::WriteArray(w, values);
+      std::string key =
+          index < view->observed.size() ? view->observed[index] : std::to_string(index);
+      state.counters["write_B_" + key] = static_cast<double>(bytes.size());
+      total += bytes.size();
+      ++index;
+    }
+    state.counters["write_B_all"] = static_cast<double>(total);
+  }
+}
+BENCHMARK(BM_RemotePlayerTraffic10)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// One remote copy's own frame work: the body sync's animator values and look update (with
+// a spine to aim), the pitch smoothing and bend, and the position interpolation, with a
+// stream read every fifth frame as at 10 streams a second and 50 frames.
+void BM_RemoteCopyFrame(benchmark::State& state) {
+  Room room(2);
+  if (!room.ok) {
+    state.SkipWithError("no room");
+    return;
+  }
+  room.sim->RunFor(1);
+  hf::engine::App& app = room.sim->app(1);
+  hf::engine::AppScope scope(app);
+  std::string name = room.Self(0)->name();
+  hf::engine::GameObject* copy = app.Find(name);
+  if (!copy) {
+    state.SkipWithError("no copy");
+    return;
+  }
+  auto* sync = copy->GetComponent<hf::PlayerSync>();
+  auto* look = copy->GetComponent<hf::V_LookSync>();
+  auto* position = copy->GetComponent<hf::net::NetworkTransformSync>();
+  hf::engine::Transform* spine = &app.CreateGameObject("Spine", &copy->transform())->transform();
+  spine->SetLocalPosition({0, 0.5f, 0});
+  sync->SetSpineBone(spine);
+  hf::engine::ValueArray stream = {hf::engine::Value(true),
+                                   hf::engine::Value(false),
+                                   hf::engine::Value(true),
+                                   hf::engine::Value(false),
+                                   hf::engine::Value(hf::engine::math::Euler(-10, 40, 0)),
+                                   hf::engine::Value(hf::engine::Vector2(0.3f, 1))};
+  hf::engine::ValueArray pitch = {hf::engine::Value(-30.0f)};
+  hf::net::MessageInfo info;
+  const float dt = 0.02f;
+  int frame = 0;
+  for (auto _ : state) {
+    if (++frame % 5 == 0) {
+      hf::net::SerializeStream s(stream, nullptr);
+      sync->OnSerializeNetworkView(s, info);
+      hf::net::SerializeStream p(pitch, nullptr);
+      look->OnSerializeNetworkView(p, info);
+    }
+    sync->UpdateAnimator(dt);
+    if (position) position->Update();
+    look->Update();
+    sync->UpdataPlayerRotation(dt);
+    look->LUpdate_VLookAngle();
+    benchmark::DoNotOptimize(spine->rotation());
+  }
+}
+BENCHMARK(BM_RemoteCopyFrame)->Unit(benchmark::kNanosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
