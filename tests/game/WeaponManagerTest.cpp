@@ -201,7 +201,9 @@ TEST_F(OneHuman, AReloadFrom12Of30FillsTheClipAndTopsTheReserveUpTo1000) {
   Frame();  // from the next frame on the weapon is in its reload state
   EXPECT_TRUE(ak->Is_Reloading());
   EXPECT_EQ(ak->ammo_in_clip, 12);
+  const double started = f.m.sim.now();
   ASSERT_TRUE(f.m.sim.RunUntil([&] { return !f.Weapons(0).reload; }, 3));
+  EXPECT_NEAR(f.m.sim.now() - started, 2.0, 0.05) << "the clip fills when the animation ends";
   EXPECT_EQ(ak->ammo_in_clip, 30);
   EXPECT_EQ(ak->hasAmmo, 1000);
   engine::AppScope scope(f.app(0));
