@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "BenchRoom.h"
 #include "engine/core/App.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
@@ -32,48 +33,7 @@ using hf::engine::Vector3;
 // Reliable packets carry an acknowledgement command more; left out, so this is a floor.
 constexpr double kWireOverheadPerPacket = 20 + 8 + 4 + 8;
 
-struct Room {
-  std::unique_ptr<hf::net::SimHarness> sim;
-  bool ok = false;
-
-  explicit Room(int clients) {
-    hf::net::SimOptions o;
-    o.clients = clients;
-    o.registry = hf::GameRegistry();
-    o.assetsDir = HF_BENCH_GAME_ASSETS_DIR;
-    o.setupApp = [](hf::engine::App& app, int) { hf::physics::InstallPhysics(app); };
-    sim = std::make_unique<hf::net::SimHarness>(o);
-    ok = true;
-    for (int i = 0; i < clients && ok; ++i) ok = Enter(i);
-    if (ok) sim->RunFor(0.5);
-  }
-  bool Enter(int i) {
-    hf::net::RoomClient& c = sim->client(i);
-    c.automaticallySyncScene = true;
-    c.SetNickName(sim->app(i).label());
-    c.ConnectUsingSettings("bench");
-    if (!sim->RunUntil([&] { return c.InLobby(); }, 5)) return false;
-    if (i == 0) {
-      hf::net::RoomOptions ro;
-      ro.maxPlayers = 30;
-      ro.customRoomProperties = {{"Map", hf::engine::Value("Warehouse")},
-                                 {"GameMode", hf::engine::Value("Survival")}};
-      ro.customRoomPropertiesForLobby = {"Map", "GameMode"};
-      c.CreateRoom("Bench", ro);
-      if (!sim->RunUntil([&] { return c.InRoom(); }, 5)) return false;
-      c.LoadLevel("Warehouse");
-    } else {
-      c.JoinRoom("Bench");
-      if (!sim->RunUntil([&] { return c.InRoom(); }, 5)) return false;
-    }
-    return sim->RunUntil([&] { return Self(i) != nullptr; }, 10);
-  }
-  hf::engine::GameObject* Self(int i) {
-    hf::engine::AppScope scope(sim->app(i));
-    hf::GameManager* gm = hf::GameManager::Instance->Get();
-    return gm ? gm->localPlayer.Get() : nullptr;
-  }
-};
+using Room = hf::bench::BenchRoom;
 
 // Every player walks in a slow circle, sweeps its look left and right and up and down,
 // and holds fire; counters are per simulated second, from player 1's transport.

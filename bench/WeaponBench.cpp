@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchRoom.h"
 #include "engine/core/App.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
@@ -33,21 +34,9 @@ using hf::engine::Vector3;
 
 // A Survival room (everyone human, friendly damage on, so every body is a target) on
 // the Warehouse map with `clients` phones, each placed on a ring facing its middle.
-struct Room {
-  std::unique_ptr<hf::net::SimHarness> sim;
-  bool ok = false;
-
-  explicit Room(int clients) {
-    hf::net::SimOptions o;
-    o.clients = clients;
-    o.registry = hf::GameRegistry();
-    o.assetsDir = HF_BENCH_GAME_ASSETS_DIR;
-    o.setupApp = [](hf::engine::App& app, int) { hf::physics::InstallPhysics(app); };
-    sim = std::make_unique<hf::net::SimHarness>(o);
-    ok = true;
-    for (int i = 0; i < clients && ok; ++i) ok = Enter(i);
+struct Room : hf::bench::BenchRoom {
+  explicit Room(int clients) : BenchRoom(clients) {
     if (!ok) return;
-    sim->RunFor(0.5);
     for (int i = 0; i < clients; ++i) {
       float a = 6.2831853f * static_cast<float>(i) / static_cast<float>(clients);
       Place(i, Vector3(16 + 6 * std::sin(a), 1.08f, 6 * std::cos(a)));
@@ -55,32 +44,6 @@ struct Room {
     sim->RunFor(0.6);
   }
 
-  bool Enter(int i) {
-    hf::net::RoomClient& c = sim->client(i);
-    c.automaticallySyncScene = true;
-    c.SetNickName(sim->app(i).label());
-    c.ConnectUsingSettings("bench");
-    if (!sim->RunUntil([&] { return c.InLobby(); }, 5)) return false;
-    if (i == 0) {
-      hf::net::RoomOptions ro;
-      ro.maxPlayers = 30;
-      ro.customRoomProperties = {{"Map", hf::engine::Value("Warehouse")},
-                                 {"GameMode", hf::engine::Value("Survival")}};
-      ro.customRoomPropertiesForLobby = {"Map", "GameMode"};
-      c.CreateRoom("Bench", ro);
-      if (!sim->RunUntil([&] { return c.InRoom(); }, 5)) return false;
-      c.LoadLevel("Warehouse");
-    } else {
-      c.JoinRoom("Bench");
-      if (!sim->RunUntil([&] { return c.InRoom(); }, 5)) return false;
-    }
-    return sim->RunUntil([&] { return Self(i) != nullptr; }, 10);
-  }
-  hf::engine::GameObject* Self(int i) {
-    hf::engine::AppScope scope(sim->app(i));
-    hf::GameManager* gm = hf::GameManager::Instance->Get();
-    return gm ? gm->localPlayer.Get() : nullptr;
-  }
   hf::PlayerWeaponManager* Weapons(int i) {
     hf::engine::GameObject* self = Self(i);
     return self ? self->GetComponent<hf::PlayerWeaponManager>() : nullptr;
