@@ -27,7 +27,7 @@ using Clock = std::chrono::steady_clock;
 
 // A hand-driven UDP client straight on ENet, so it can do what RoomClient never would:
 // stay silent, send a packet over the limit, or stop reading.
-class RawUdpPeer {
+class RawUdpPeer : public Inbox {
  public:
   explicit RawUdpPeer(std::uint16_t port) {
     host_ = enet_host_create(nullptr, 1, 2, 0, 0);
@@ -84,22 +84,6 @@ class RawUdpPeer {
     }
   }
 
-  template <class M>
-  std::vector<M> All(Op op) const {
-    std::vector<M> out;
-    for (auto& [o, bytes] : received) {
-      if (o != op) continue;
-      WireReader r(bytes);
-      M m;
-      if (ReadBody(r, m, DecodeContext{})) out.push_back(std::move(m));
-    }
-    return out;
-  }
-  std::size_t Count(Op op) const {
-    std::size_t n = 0;
-    for (auto& [o, bytes] : received) n += o == op ? 1 : 0;
-    return n;
-  }
   // Errors this peer was sent, with their messages.
   std::vector<ErrorMsg> Errors() const { return All<ErrorMsg>(Op::Error); }
   bool ToldAndDropped(const std::string& fragment) const {
@@ -116,7 +100,6 @@ class RawUdpPeer {
 
   bool connected = false, disconnected = false;
   Clock::duration worstRoundTrip{};
-  std::vector<std::pair<Op, Bytes>> received;
 
  private:
   ENetHost* host_ = nullptr;

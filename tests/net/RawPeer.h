@@ -12,7 +12,30 @@
 
 namespace hf::net::testing {
 
-class RawPeer {
+// What a hand-driven peer has received, kept by operation.
+struct Inbox {
+  std::vector<std::pair<Op, Bytes>> received;
+
+  // Every received message of `op`, decoded as M.
+  template <class M>
+  std::vector<M> All(Op op) const {
+    std::vector<M> out;
+    for (auto& [o, bytes] : received) {
+      if (o != op) continue;
+      WireReader r(bytes);
+      M m;
+      if (ReadBody(r, m, DecodeContext{})) out.push_back(std::move(m));
+    }
+    return out;
+  }
+  std::size_t Count(Op op) const {
+    std::size_t n = 0;
+    for (auto& [o, bytes] : received) n += o == op ? 1 : 0;
+    return n;
+  }
+};
+
+class RawPeer : public Inbox {
  public:
   RawPeer(LoopbackNetwork& net, const std::string& address) : transport_(net.Connect(address)) {}
 
@@ -40,26 +63,7 @@ class RawPeer {
     }
   }
 
-  // Every received message of `op`, decoded as M.
-  template <class M>
-  std::vector<M> All(Op op) const {
-    std::vector<M> out;
-    for (auto& [o, bytes] : received) {
-      if (o != op) continue;
-      WireReader r(bytes);
-      M m;
-      if (ReadBody(r, m, DecodeContext{})) out.push_back(std::move(m));
-    }
-    return out;
-  }
-  std::size_t Count(Op op) const {
-    std::size_t n = 0;
-    for (auto& [o, bytes] : received) n += o == op ? 1 : 0;
-    return n;
-  }
-
   bool connected = false, disconnected = false;
-  std::vector<std::pair<Op, Bytes>> received;
 
  private:
   std::unique_ptr<Transport> transport_;
