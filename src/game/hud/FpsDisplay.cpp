@@ -1,9 +1,9 @@
 #include "game/hud/FpsDisplay.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
+#include <system_error>
 
 #include "engine/core/App.h"
 
@@ -31,11 +31,8 @@ void RotateIcon::Update() {
 void FloatToStringText::SetValue(float value) {
   if (!ui_text) return;
   char buffer[32];
-  for (int precision = 1; precision <= 9; ++precision) {
-    std::snprintf(buffer, sizeof buffer, "%.*g", precision, static_cast<double>(value));
-    if (std::strtof(buffer, nullptr) == value) break;
-  }
-  ui_text->text = buffer;
+  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  ui_text->text = ec == std::errc() ? std::string(buffer, end) : std::string();
 }
 
 }  // namespace hf
