@@ -7,7 +7,9 @@
 #include "engine/core/App.h"
 #include "engine/ui/Text.h"
 #include "game/GameTypes.h"
+#include "game/hud/FloatToStringText.h"
 #include "game/hud/FpsDisplay.h"
+#include "game/hud/RotateIcon.h"
 #include "support/QuietApp.h"
 
 namespace hf::testing {

@@ -19,18 +19,4 @@ class FpsDisplay : public engine::Component {
   void Update() override;
 };
 
-// Spins its object clockwise on screen, `speed` degrees per second.
-class RotateIcon : public engine::Component {
- public:
-  float speed = 50;
-  void Update() override;
-};
-
-// Shows a slider's value on a label.
-class FloatToStringText : public engine::Component {
- public:
-  engine::Ref<engine::Text> ui_text;
-  void SetValue(float value);
-};
-
 }  // namespace hf

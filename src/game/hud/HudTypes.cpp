@@ -7,6 +7,7 @@
 #include "game/hud/CrosshairController.h"
 #include "game/hud/CrosshairInfo.h"
 #include "game/hud/DamageIndicator.h"
+#include "game/hud/FloatToStringText.h"
 #include "game/hud/FpsDisplay.h"
 #include "game/hud/ImageFader.h"
 #include "game/hud/GameUI.h"
@@ -14,9 +15,11 @@
 #include "game/hud/PlayersScoreList.h"
 #include "game/hud/RadioDatabase.h"
 #include "game/hud/RadioManager.h"
+#include "game/hud/RotateIcon.h"
 #include "game/hud/ScoreManager.h"
 #include "game/hud/ScreenEffect.h"
 #include "game/hud/StatsBar.h"
+#include "game/hud/uGUICrosshair.h"
 
 namespace hf {
 
@@ -147,6 +150,31 @@ void RegisterHudTypes(engine::TypeRegistry& r) {
   r.AddComponent<FloatToStringText>("FloatToStringText")
       .Field("ui_text", &FloatToStringText::ui_text)
       .Message("SetValue", &FloatToStringText::SetValue);
+  r.AddComponent<uGUICrosshair>("uGUICrosshair")
+      .Field("rotationOffset", &uGUICrosshair::rotationOffset)
+      .Field("size", &uGUICrosshair::size)
+      .Field("textureCount", &uGUICrosshair::textureCount)
+      .Field("middleTexture", &uGUICrosshair::middleTexture)
+      .Field("lineTexture", &uGUICrosshair::lineTexture)
+      .Field("color", &uGUICrosshair::color)
+      .Field("followMouse", &uGUICrosshair::followMouse)
+      .Field("showCursor", &uGUICrosshair::showCursor)
+      .Field("useMiddleTexture", &uGUICrosshair::useMiddleTexture)
+      .Field("rotateOverTime", &uGUICrosshair::rotateOverTime)
+      .Field("rotateRight", &uGUICrosshair::rotateRight)
+      .Field("minSpread", &uGUICrosshair::minSpread)
+      .Field("maxSpread", &uGUICrosshair::maxSpread)
+      .Field("spreadSpeed", &uGUICrosshair::spreadSpeed)
+      .Field("contractionSpeed", &uGUICrosshair::contractionSpeed)
+      .Field("rotationSpeed", &uGUICrosshair::rotationSpeed)
+      .Field("pivot", &uGUICrosshair::pivot)
+      .Field("lineTemplate", &uGUICrosshair::lineTemplate)
+      .Field("container", &uGUICrosshair::container)
+      .Field("forwardObject", &uGUICrosshair::forwardObject)
+      .Field("focusOnTarget", &uGUICrosshair::focusOnTarget)
+      .Field("muzzle", &uGUICrosshair::muzzle)
+      .Field("offset", &uGUICrosshair::offset)
+      .Field("mask", &uGUICrosshair::mask);
 }
 
 }  // namespace hf
