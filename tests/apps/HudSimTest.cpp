@@ -13,8 +13,7 @@
 namespace hf::sim {
 namespace {
 
-std::vector<Json> Lines(const std::string& text, const std::string& type,
-                        const std::string& app) {
+std::vector<Json> Lines(const std::string& text, const std::string& type, const std::string& app) {
   std::vector<Json> out;
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) {

@@ -33,8 +33,9 @@ TEST(CrosshairWiring, ShotsKickHitsMarkFirearmsSpreadAndTheVictimSeesTheArrow) {
   f.m.sim.RunFor(0.6);
   {
     engine::AppScope scope(f.app(0));
-    f.Copy(0, "Player2")->photonView()->Call("Infection", net::RpcTarget::All,
-                                             std::string("Infection"));
+    f.Copy(0, "Player2")
+        ->photonView()
+        ->Call("Infection", net::RpcTarget::All, std::string("Infection"));
   }
   f.m.sim.RunFor(1.0);
   f.Hold(0, "Deagle");

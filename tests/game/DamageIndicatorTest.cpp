@@ -19,8 +19,7 @@ constexpr float kFrame = 0.02f;
 
 class DamageIndicatorApp : public ::testing::Test {
  protected:
-  DamageIndicatorApp()
-      : app(testing_support::QuietConfig("arrow", GameRegistry(), HF_ASSETS_DIR)) {
+  DamageIndicatorApp() : app(testing_support::QuietConfig("arrow", GameRegistry(), HF_ASSETS_DIR)) {
     engine::AppScope scope(app);
     app.Instantiate("GameCanvas");
     player = app.CreateGameObject("Me")->AddComponent<PlayerManager>();

@@ -59,7 +59,8 @@ class LineCrosshairApp : public ::testing::Test {
   }
   std::vector<float> Distances() {
     std::vector<float> out;
-    for (auto& l : cross->lines) out.push_back(engine::math::Length(l->transform().localPosition()));
+    for (auto& l : cross->lines)
+      out.push_back(engine::math::Length(l->transform().localPosition()));
     return out;
   }
   engine::Vector3 Centre() { return cross->pivot->transform().position(); }

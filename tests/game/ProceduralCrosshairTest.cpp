@@ -42,14 +42,16 @@ class RingApp : public ::testing::Test {
   // Each segment's distance from the centre.
   std::vector<float> Distances() {
     std::vector<float> out;
-    for (auto& s : ring().Segments) out.push_back(engine::math::Length(s->transform().localPosition()));
+    for (auto& s : ring().Segments)
+      out.push_back(engine::math::Length(s->transform().localPosition()));
     return out;
   }
   // The segments' turns in degrees, sorted, in [0, 360).
   std::vector<float> Angles() {
     std::vector<float> out;
     for (auto& s : ring().Segments) {
-      out.push_back(engine::math::Repeat(std::round(s->transform().eulerAngles().z * 100) / 100, 360));
+      out.push_back(
+          engine::math::Repeat(std::round(s->transform().eulerAngles().z * 100) / 100, 360));
     }
     std::sort(out.begin(), out.end());
     return out;

@@ -59,7 +59,8 @@ TEST_F(WidgetApp, ValueLabelUsesTheShortestGeneralForm) {
   struct Case {
     float value;
     const char* text;
-  } cases[] = {{1, "1"}, {0.5f, "0.5"}, {2.35f, "2.35"}, {-3.125f, "-3.125"}, {10, "10"}, {1234567, "1234567"}};
+  } cases[] = {{1, "1"},   {0.5f, "0.5"},       {2.35f, "2.35"}, {-3.125f, "-3.125"},
+               {10, "10"}, {1234567, "1234567"}};
   for (const Case& c : cases) {
     label->SetValue(c.value);
     EXPECT_EQ(label->ui_text->text, c.text);

@@ -131,7 +131,8 @@ void CrosshairController::LateUpdate() {
   // Following the pointer: a touch screen has no hovering pointer, so the ring stays
   // where followMouse's anchors put it.
   if (rotateOverTime) Rotate();
-  if (CurrentSpread > MinSpread) currentSpread(CurrentSpread - app().clock().deltaTime() * SpreadSpeed);
+  if (CurrentSpread > MinSpread)
+    currentSpread(CurrentSpread - app().clock().deltaTime() * SpreadSpeed);
 }
 
 void CrosshairController::followMouse(bool on) {

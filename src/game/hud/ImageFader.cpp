@@ -28,8 +28,8 @@ engine::Routine ImageFader::FadeCycle(engine::Component* parent, float peak) {
     return c;
   };
   while (m_Image && std::fabs(m_Image->color.a - peak) > 0.01f) {
-    m_Image->color =
-        math::Lerp(m_Image->color, withAlpha(m_Image->color, peak), m_FadeInSpeed * clock.deltaTime());
+    m_Image->color = math::Lerp(m_Image->color, withAlpha(m_Image->color, peak),
+                                m_FadeInSpeed * clock.deltaTime());
     co_await engine::NextFrame{};
   }
   if (!m_Image) {
@@ -39,8 +39,8 @@ engine::Routine ImageFader::FadeCycle(engine::Component* parent, float peak) {
   m_Image->color.a = peak;
   if (m_FadeOutPause > 0) co_await engine::Wait(m_FadeOutPause);
   while (m_Image && m_Image->color.a > 0.01f) {
-    m_Image->color =
-        math::Lerp(m_Image->color, withAlpha(m_Image->color, 0), m_FadeOutSpeed * clock.deltaTime());
+    m_Image->color = math::Lerp(m_Image->color, withAlpha(m_Image->color, 0),
+                                m_FadeOutSpeed * clock.deltaTime());
     co_await engine::NextFrame{};
   }
   if (m_Image) m_Image->color.a = 0;

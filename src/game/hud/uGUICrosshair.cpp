@@ -15,7 +15,9 @@ namespace hf {
 
 namespace {
 
-float RoundTo(float v, float scale) { return std::round(v * scale) / scale; }
+float RoundTo(float v, float scale) {
+  return std::round(v * scale) / scale;
+}
 
 }  // namespace
 
@@ -27,7 +29,8 @@ void uGUICrosshair::Start() {
   engine::Transform* parent = container.Get();
   if (!lineTemplate || !parent || !pivot) {
     if (textureCount > 0) {
-      app().log().Error("uGUICrosshair on '" + name() + "' has no line template, container or pivot");
+      app().log().Error("uGUICrosshair on '" + name() +
+                        "' has no line template, container or pivot");
     }
   } else {
     const engine::Vector3 centre = pivot->transform().position();
@@ -136,7 +139,9 @@ void uGUICrosshair::ChangeLineTextureSprite(engine::Sprite* sprite) {
   }
 }
 
-void uGUICrosshair::OffsetCrosshairRotation(float degrees) { TurnLines(degrees, true); }
+void uGUICrosshair::OffsetCrosshairRotation(float degrees) {
+  TurnLines(degrees, true);
+}
 
 void uGUICrosshair::ChangeCrosshairSize(float factor) {
   size = factor;

@@ -40,9 +40,9 @@ class uGUICrosshair : public engine::Component {
   bool rotateOverTime = false;
   bool rotateRight = false;
   float minSpread = 0, maxSpread = 0;
-  float spreadSpeed = 0;       // per second while the button is held
-  float contractionSpeed = 0;  // per second otherwise
-  float rotationSpeed = 0;     // degrees per frame
+  float spreadSpeed = 0;                     // per second while the button is held
+  float contractionSpeed = 0;                // per second otherwise
+  float rotationSpeed = 0;                   // degrees per frame
   engine::Ref<engine::RectTransform> pivot;  // the centre, with the centre image
   const engine::Template* lineTemplate = nullptr;
   engine::TransformRef container;  // parent of the lines
