@@ -1,6 +1,7 @@
 #include "sim/AppRecorder.h"
 
 #include <array>
+#include <cmath>
 #include <vector>
 
 #include "engine/audio/AudioSink.h"
@@ -8,7 +9,11 @@
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/ui/Text.h"
+#include "game/hud/Crosshair.h"
+#include "game/hud/CrosshairController.h"
+#include "game/hud/DamageIndicator.h"
 #include "game/hud/GameUI.h"
+#include "game/hud/ScreenEffect.h"
 #include "game/match/GameManager.h"
 #include "game/movement/FPSController.h"
 #include "game/netsync/PlayerSync.h"
@@ -176,6 +181,66 @@ void AppRecorder::Poll() {
   }
   PollLines(ui->chat_panel_settings.chat_root.Get(), chatLines_, false);
   PollLines(ui->kill_feed_root.Get(), killLines_, true);
+  PollCrosshair();
+}
+
+// The scene singletons are looked up in the App being read, not in the current one.
+template <class T>
+static T* SceneInstance(engine::App& app) {
+  return app.FindObjectOfType<T>();
+}
+
+void AppRecorder::PollCrosshair() {
+  if (Crosshair* cross = SceneInstance<Crosshair>(app_)) {
+    if (!(cross->id() == cross_.of)) {
+      cross_.of = cross->id();
+      cross_.lastTimeFire = cross->lastTimeFire;
+      cross_.hitDuration = cross->hitDuration;
+      cross_.look = cross->currentCross;
+    }
+    if (cross->lastTimeFire != cross_.lastTimeFire) {
+      cross_.lastTimeFire = cross->lastTimeFire;
+      auto tenth = [](float v) { return std::round(static_cast<double>(v) * 10) / 10; };
+      const float size = cross->RootContent ? cross->RootContent->sizeDelta().x : 0;
+      auto* ring = SceneInstance<CrosshairController>(app_);
+      Emit("crosshair", Json{{"event", "kick"},
+                             {"size", tenth(size)},
+                             {"spread", ring ? tenth(ring->CurrentSpread) : 0.0}});
+    }
+    // A hit restarts the marker's progress, which otherwise only grows.
+    const bool restarted = cross->hitDuration < cross_.hitDuration ||
+                           (cross_.hitDuration == 0 && cross->hitDuration > 0);
+    cross_.hitDuration = cross->hitDuration;
+    if (restarted) Emit("crosshair", Json{{"event", "hit"}});
+    if (cross->currentCross != cross_.look) {
+      cross_.look = cross->currentCross;
+      Emit("crosshair", Json{{"event", "look"}, {"look", cross_.look}});
+    }
+  }
+  if (DamageIndicator* arrow = SceneInstance<DamageIndicator>(app_)) {
+    if (!(arrow->id() == cross_.arrowOf)) {
+      cross_.arrowOf = arrow->id();
+      cross_.arrowFading = false;
+    }
+    const bool fading = arrow->indicatorFader.Fading;
+    const engine::Vector3& at = arrow->lastHitPoint;
+    const bool moved =
+        at.x != cross_.arrowAt[0] || at.y != cross_.arrowAt[1] || at.z != cross_.arrowAt[2];
+    cross_.arrowAt[0] = at.x, cross_.arrowAt[1] = at.y, cross_.arrowAt[2] = at.z;
+    if (fading && (!cross_.arrowFading || moved) && arrow->indicatorRT) {
+      float angle = arrow->indicatorRT->transform().localEulerAngles().z;
+      if (angle > 180) angle -= 360;
+      Emit("damage_arrow", Json{{"angle", std::lround(angle)}});
+    }
+    cross_.arrowFading = fading;
+  }
+  ScreenEffect* fx = ScreenEffect::Instance.Get(app_).Get();
+  std::string tint =
+      fx && !fx->activeEffects.empty() ? fx->activeEffects.back().name : std::string();
+  if (tint != cross_.tint) {
+    cross_.tint = tint;
+    Emit("tint", Json{{"effect", tint}});
+  }
 }
 
 void AppRecorder::PollPools() {

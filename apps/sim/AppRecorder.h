@@ -56,6 +56,7 @@ class AppRecorder : private net::NetworkCallbacks {
   void PollLines(engine::Transform* root, SeenIds& seen, bool killFeed);
   void PollPosture();
   void PollPools();
+  void PollCrosshair();
 
   engine::App& app_;
   net::RoomClient& client_;
@@ -71,6 +72,17 @@ class AppRecorder : private net::NetworkCallbacks {
   engine::ObjectId postureOf_;
   engine::ObjectId pools_;  // the particle manager whose pools are counted
   std::map<std::string, std::size_t> poolSizes_;
+  // What the HUD's crosshair, damage arrow and tint last showed.
+  struct CrosshairSeen {
+    engine::ObjectId of;
+    float lastTimeFire = 0;
+    float hitDuration = 0;
+    int look = 0;
+    bool arrowFading = false;
+    engine::ObjectId arrowOf;
+    float arrowAt[3] = {0, 0, 0};  // the hit point it last pointed at
+    std::string tint;
+  } cross_;
 };
 
 // Writes the embedded server's log lines as events of the app "server".

@@ -3,14 +3,23 @@
 #include "game/hud/ChatManager.h"
 #include "game/hud/ChatMessage.h"
 #include "game/hud/ContextUIMenu.h"
+#include "game/hud/Crosshair.h"
+#include "game/hud/CrosshairController.h"
+#include "game/hud/CrosshairInfo.h"
+#include "game/hud/DamageIndicator.h"
+#include "game/hud/FloatToStringText.h"
+#include "game/hud/FpsDisplay.h"
 #include "game/hud/GameUI.h"
+#include "game/hud/ImageFader.h"
 #include "game/hud/PlayerListElement.h"
 #include "game/hud/PlayersScoreList.h"
 #include "game/hud/RadioDatabase.h"
 #include "game/hud/RadioManager.h"
+#include "game/hud/RotateIcon.h"
 #include "game/hud/ScoreManager.h"
 #include "game/hud/ScreenEffect.h"
 #include "game/hud/StatsBar.h"
+#include "game/hud/uGUICrosshair.h"
 
 namespace hf {
 
@@ -92,6 +101,80 @@ void RegisterHudTypes(engine::TypeRegistry& r) {
       .Field("audioSource", &RadioManager::audioSource)
       .Message("ShowRadioMessageList", &RadioManager::ShowRadioMessageList)
       .RemoteCall("PlayRadioMessage", &RadioManager::PlayRadioMessage);
+
+  // The crosshairs, the damage arrow and the small widgets.
+  r.AddComponent<CrosshairInfo>("CrosshairInfo")
+      .Field("isStatic", &CrosshairInfo::isStatic)
+      .Field("NormalScaleAmount", &CrosshairInfo::NormalScaleAmount)
+      .Field("OnFireScaleAmount", &CrosshairInfo::OnFireScaleAmount)
+      .Field("OnAimScaleAmount", &CrosshairInfo::OnAimScaleAmount);
+  r.AddComponent<Crosshair>("Crosshair")
+      .Field("ScaleLerp", &Crosshair::ScaleLerp)
+      .Field("OnFireScaleRate", &Crosshair::OnFireScaleRate)
+      .Field("OnCrouchReduce", &Crosshair::OnCrouchReduce)
+      .Field("Duration", &Crosshair::Duration)
+      .Field("IncreaseAmount", &Crosshair::IncreaseAmount)
+      .Field("HitMarkerColor", &Crosshair::HitMarkerColor)
+      .Field("Crosshairs", &Crosshair::Crosshairs)
+      .Field("RootContent", &Crosshair::RootContent)
+      .Field("HitMarkerRoot", &Crosshair::HitMarkerRoot);
+  r.AddComponent<CrosshairController>("CrosshairController")
+      .Field("FollowMouse", &CrosshairController::FollowMouse)
+      .Field("rotateOverTime", &CrosshairController::rotateOverTime)
+      .Field("rotateRight", &CrosshairController::rotateRight)
+      .Field("showCursor", &CrosshairController::showCursor)
+      .Field("UseMiddleTexture", &CrosshairController::UseMiddleTexture)
+      .Field("CrosshairColor", &CrosshairController::CrosshairColor)
+      .Field("segmentTemplate", &CrosshairController::segmentTemplate)
+      .Field("CrosshairRotationOffset", &CrosshairController::CrosshairRotationOffset)
+      .Field("CrosshairTransform", &CrosshairController::CrosshairTransform)
+      .Field("MiddleTexture", &CrosshairController::MiddleTexture)
+      .Field("RotationSpeed", &CrosshairController::RotationSpeed)
+      .Field("SegmentCount", &CrosshairController::SegmentCount)
+      .Field("MinSpread", &CrosshairController::MinSpread)
+      .Field("MaxSpread", &CrosshairController::MaxSpread)
+      .Field("SpreadSpeed", &CrosshairController::SpreadSpeed)
+      .Field("CrosshairSize", &CrosshairController::CrosshairSize);
+  r.AddStruct<ImageFader>("ImageFader")
+      .Field("m_Image", &ImageFader::m_Image)
+      .Field("m_MinAlpha", &ImageFader::m_MinAlpha)
+      .Field("m_FadeInSpeed", &ImageFader::m_FadeInSpeed)
+      .Field("m_FadeOutSpeed", &ImageFader::m_FadeOutSpeed)
+      .Field("m_FadeOutPause", &ImageFader::m_FadeOutPause);
+  r.AddComponent<DamageIndicator>("DamageIndicator")
+      .Field("indicatorRT", &DamageIndicator::indicatorRT)
+      .Field("indicatorFader", &DamageIndicator::indicatorFader)
+      .Field("indicatorDistance", &DamageIndicator::indicatorDistance);
+  r.AddComponent<FpsDisplay>("FpsDisplay").Field("interval", &FpsDisplay::interval);
+  r.AddComponent<RotateIcon>("RotateIcon").Field("speed", &RotateIcon::speed);
+  r.AddComponent<FloatToStringText>("FloatToStringText")
+      .Field("ui_text", &FloatToStringText::ui_text)
+      .Message("SetValue", &FloatToStringText::SetValue);
+  r.AddComponent<uGUICrosshair>("uGUICrosshair")
+      .Field("rotationOffset", &uGUICrosshair::rotationOffset)
+      .Field("size", &uGUICrosshair::size)
+      .Field("textureCount", &uGUICrosshair::textureCount)
+      .Field("middleTexture", &uGUICrosshair::middleTexture)
+      .Field("lineTexture", &uGUICrosshair::lineTexture)
+      .Field("color", &uGUICrosshair::color)
+      .Field("followMouse", &uGUICrosshair::followMouse)
+      .Field("showCursor", &uGUICrosshair::showCursor)
+      .Field("useMiddleTexture", &uGUICrosshair::useMiddleTexture)
+      .Field("rotateOverTime", &uGUICrosshair::rotateOverTime)
+      .Field("rotateRight", &uGUICrosshair::rotateRight)
+      .Field("minSpread", &uGUICrosshair::minSpread)
+      .Field("maxSpread", &uGUICrosshair::maxSpread)
+      .Field("spreadSpeed", &uGUICrosshair::spreadSpeed)
+      .Field("contractionSpeed", &uGUICrosshair::contractionSpeed)
+      .Field("rotationSpeed", &uGUICrosshair::rotationSpeed)
+      .Field("pivot", &uGUICrosshair::pivot)
+      .Field("lineTemplate", &uGUICrosshair::lineTemplate)
+      .Field("container", &uGUICrosshair::container)
+      .Field("forwardObject", &uGUICrosshair::forwardObject)
+      .Field("focusOnTarget", &uGUICrosshair::focusOnTarget)
+      .Field("muzzle", &uGUICrosshair::muzzle)
+      .Field("offset", &uGUICrosshair::offset)
+      .Field("mask", &uGUICrosshair::mask);
 }
 
 }  // namespace hf

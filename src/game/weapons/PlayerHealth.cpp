@@ -6,6 +6,7 @@
 #include "engine/animation/Animator.h"
 #include "engine/core/App.h"
 #include "game/core/NetworkObjectManager.h"
+#include "game/hud/DamageIndicator.h"
 #include "game/hud/GameUI.h"
 #include "game/match/GameManager.h"
 #include "game/match/GameModeData.h"
@@ -122,7 +123,9 @@ void PlayerHealth::TakeDamage(float damage, engine::Vector3 hitPoint, engine::Ve
   if (client && client->InRoom() && fromPlayerId == client->NickName()) ShowDamage(damage);
   if (!IsMine()) return;
   if (RefuseRemoteAttacker(fromPlayerId)) return;
-  // The damage indicator, pointing at hitPoint, belongs here once the HUD has one.
+  if (DamageIndicator* indicator = DamageIndicator::Instance()) {
+    indicator->ShowDamageIndicator(hitPoint);
+  }
   hp = std::max(0.0f, hp - damage);
   UpdateHpUI();
   GameModeData* mode = Mode();

@@ -12,6 +12,8 @@
 #include "game/core/NetworkObjectManager.h"
 #include "game/core/PlayerProperties.h"
 #include "game/hud/ContextUIMenu.h"
+#include "game/hud/Crosshair.h"
+#include "game/hud/CrosshairController.h"
 #include "game/match/GameManager.h"
 #include "game/match/GameModeData.h"
 #include "game/movement/CameraShaker.h"
@@ -355,6 +357,7 @@ void PlayerWeaponManager::CheckFireRayCast(TypeWeapon type) {
   attack = true;
   syncFire = true;
   w->Fire();
+  if (Crosshair* crosshair = Crosshair::Instance()) crosshair->OnFire();
   w->lastFired = app().clock().timeAsDouble();
   if (w->shake && playerManager && playerManager->cameraShaker) {
     playerManager->cameraShaker->Shake(0.25f, 0.03f, false);
@@ -417,6 +420,7 @@ void PlayerWeaponManager::CheckFireRayCast(TypeWeapon type) {
         }
       }
       Particle(ParticleType::Blood, hit);
+      if (Crosshair* crosshair = Crosshair::Instance()) crosshair->OnHit();
     } else if (object->tag() == "Destructible") {
       if (auto* target = object->GetComponent<net::NetworkView>()) {
         target->Call("TakeDamage", net::RpcTarget::MasterClient, w->damage);
@@ -424,6 +428,7 @@ void PlayerWeaponManager::CheckFireRayCast(TypeWeapon type) {
         app().log().Error("Hit on " + object->name() + " refused: it has no network view");
       }
       Particle(ParticleType::HitDirt, hit);
+      if (Crosshair* crosshair = Crosshair::Instance()) crosshair->OnHit();
     } else {
       Particle(ParticleType::HitDirt, hit);
     }
@@ -433,6 +438,7 @@ void PlayerWeaponManager::CheckFireRayCast(TypeWeapon type) {
       type == TypeWeapon::DualPistols) {
     --w->ammo_in_clip;
     w->UpdateBulletsText();
+    if (CrosshairController* ring = CrosshairController::Instance()) ring->Spread(w->spread);
   }
 }
 

@@ -12,6 +12,7 @@
 #include "game/weapons/LocalWeapon.h"
 #include "game/weapons/NetworkWeapon.h"
 #include "game/weapons/PlayerWeaponManager.h"
+#include "game/weapons/PlayerRayInfo.h"
 #include "game/weapons/WeaponData.h"
 #include "game/weapons/WeaponDatabase.h"
 
@@ -89,6 +90,11 @@ void RegisterWeaponTypes(engine::TypeRegistry& registry) {
       .AnimationEvent("OnReloadNetworkWeapon", &PlayerWeaponManager::OnReloadNetworkWeapon)
       .AnimationEvent("OnFireNetworkWeapon", &PlayerWeaponManager::OnFireNetworkWeapon)
       .Message("OnSelectWeapon", &PlayerWeaponManager::OnSelectWeapon);
+
+  // The aim target label.
+  registry.AddComponent<PlayerRayInfo>("PlayerRayInfo")
+      .Field("mask", &PlayerRayInfo::mask)
+      .Field("camera", &PlayerRayInfo::camera);
 }
 
 }  // namespace hf
