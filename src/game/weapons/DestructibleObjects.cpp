@@ -1,0 +1,76 @@
+#include "game/weapons/DestructibleObjects.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "engine/core/App.h"
+#include "engine/core/Log.h"
+
+namespace hf {
+
+void DestructibleObjects::Awake() {
+  if (!object_collider) object_collider = GetComponent<physics::BoxCollider>();
+  if (!audio_source) audio_source = GetComponent<engine::AudioSource>();
+  currentHp = hp;
+}
+
+void DestructibleObjects::TakeDamage(float damage) {
+  auto* view = GetComponent<net::NetworkView>();
+  if (!view || !view->IsMine()) return;  // only the master client counts damage
+  if (!std::isfinite(damage)) {
+    app().log().Error("DestructibleObjects: TakeDamage on '" + name() + "' refused: not a number");
+    return;
+  }
+  if (removed) {
+    // A shot already on its way when the object broke.
+    app().log().Warning("DestructibleObjects: TakeDamage on '" + name() +
+                        "' ignored: already destroyed");
+    return;
+  }
+  currentHp = std::max(0.0f, currentHp - damage);
+  if (currentHp <= 0) {
+    removed = true;
+    view->RPC("Destroy", net::RpcTarget::All);
+  }
+}
+
+void DestructibleObjects::Destroy() {
+  removed = true;
+  if (engine::AudioSource* audio = audio_source.Get()) {
+    if (engine::AudioClip* clip = sound_of_destruction) audio->PlayOneShot(clip);
+  }
+  InactiveModel();
+}
+
+void DestructibleObjects::InactiveModel() {
+  if (engine::GameObject* model = meshRenderer.Get()) model->SetActive(false);
+  if (physics::BoxCollider* box = object_collider.Get()) box->SetEnabled(false);
+}
+
+void DestructibleObjects::ResetObject() {
+  removed = false;
+  currentHp = hp;
+  if (engine::GameObject* model = meshRenderer.Get()) model->SetActive(true);
+  if (physics::BoxCollider* box = object_collider.Get()) box->SetEnabled(true);
+}
+
+void DestructibleObjects::OnSerializeNetworkView(net::SerializeStream& stream,
+                                                 const net::MessageInfo&) {
+  if (stream.IsWriting()) {
+    stream.Serialize(currentHp);
+    stream.Serialize(removed);
+    return;
+  }
+  float streamedHp = currentHp;
+  bool streamedRemoved = false;
+  if (!stream.Receive(streamedHp) || !stream.Receive(streamedRemoved)) return;
+  if (std::isfinite(streamedHp)) currentHp = std::max(0.0f, streamedHp);
+  // Only a reset brings an object back; the stream can only take it away, silently.
+  if (streamedRemoved && !removed) {
+    removed = true;
+    InactiveModel();
+  }
+}
+
+}  // namespace hf
