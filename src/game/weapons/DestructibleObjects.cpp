@@ -41,6 +41,7 @@ void DestructibleObjects::Destroy() {
     if (engine::AudioClip* clip = sound_of_destruction) audio->PlayOneShot(clip);
   }
   InactiveModel();
+  OnDestructibleReport->Invoke(DestructibleReport{name(), "destroyed"});
 }
 
 void DestructibleObjects::InactiveModel() {
@@ -49,10 +50,12 @@ void DestructibleObjects::InactiveModel() {
 }
 
 void DestructibleObjects::ResetObject() {
+  const bool wasRemoved = removed;
   removed = false;
   currentHp = hp;
   if (engine::GameObject* model = meshRenderer.Get()) model->SetActive(true);
   if (physics::BoxCollider* box = object_collider.Get()) box->SetEnabled(true);
+  if (wasRemoved) OnDestructibleReport->Invoke(DestructibleReport{name(), "whole"});
 }
 
 void DestructibleObjects::OnSerializeNetworkView(net::SerializeStream& stream,
@@ -70,6 +73,7 @@ void DestructibleObjects::OnSerializeNetworkView(net::SerializeStream& stream,
   if (streamedRemoved && !removed) {
     removed = true;
     InactiveModel();
+    OnDestructibleReport->Invoke(DestructibleReport{name(), "hidden"});
   }
 }
 

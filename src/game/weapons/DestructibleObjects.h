@@ -6,16 +6,27 @@
 
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/core/AppStatic.h"
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Object.h"
+#include "game/player/GameEvent.h"
 #include "net/view/NetworkView.h"
 #include "physics/BoxCollider.h"
 
 namespace hf {
 
+// A breakable object changed on this App, for the event log: "destroyed" (the master's
+// announcement, with its sound), "hidden" (learnt from the stream, silently) or "whole".
+struct DestructibleReport {
+  std::string object;
+  std::string state;
+};
+
 class DestructibleObjects : public engine::Component, public net::StreamObserver {
  public:
+  static inline engine::AppStatic<GameEvent<DestructibleReport>> OnDestructibleReport;
+
   engine::Ref<physics::BoxCollider> object_collider;  // the object's own; off when destroyed
   engine::AudioClip* sound_of_destruction = nullptr;  // a shared asset
   float hp = 100;

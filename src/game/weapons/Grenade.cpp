@@ -50,20 +50,25 @@ void Grenade::Explode() {
   // A player carries more than one collider on its root (its character shape and its box);
   // each zombie is hit once whichever of them the search finds first.
   std::vector<engine::GameObject*> struck;
+  ExplosionReport report{name(), fromPlayerId, center, {}};
   for (physics::Collider* collider : physics::Physics::OverlapSphere(center, radius, layerMask)) {
     engine::GameObject& object = collider->gameObject();
     if (object.tag() != "Zombie") continue;
     if (std::find(struck.begin(), struck.end(), &object) != struck.end()) continue;
     struck.push_back(&object);
-    engine::Vector3 flat = object.transform().position();
+    report.victims.push_back(object.name());
+  }
+  OnExplosionReport->Invoke(report);
+  for (engine::GameObject* object : struck) {
+    engine::Vector3 flat = object->transform().position();
     flat.y = center.y;
     engine::Vector3 direction = flat - center;
     const float length = engine::math::Length(direction);
     direction = length > 1e-6f ? direction / length : engine::Vector3(0);
-    if (PlayerHealth* health = object.GetComponent<PlayerHealth>()) {
+    if (PlayerHealth* health = object->GetComponent<PlayerHealth>()) {
       health->TakeDamage(damage, center, direction, impact, fromPlayerId);
     }
-    if (PlayerBuff* buff = object.GetComponent<PlayerBuff>()) buff->SetBuff(buffName, fromPlayerId);
+    if (PlayerBuff* buff = object->GetComponent<PlayerBuff>()) buff->SetBuff(buffName, fromPlayerId);
   }
   app().Destroy(&gameObject(), lifeTime);
 }

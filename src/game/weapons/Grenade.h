@@ -6,19 +6,33 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "engine/audio/AudioSource.h"
+#include "engine/core/AppStatic.h"
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Object.h"
+#include "engine/math/Types.h"
 #include "engine/particles/ParticleSystem.h"
+#include "game/player/GameEvent.h"
 #include "physics/LayerMask.h"
 #include "physics/Rigidbody.h"
 
 namespace hf {
 
+// One explosion as this App simulated it, for the simulator's event log.
+struct ExplosionReport {
+  std::string grenade;  // the grenade's object name ("FireGrenade", "FreezeGrenade")
+  std::string thrower;
+  engine::Vector3 position{0.0f};
+  std::vector<std::string> victims;  // the zombies hit, in the order found
+};
+
 class Grenade : public engine::Component {
  public:
+  static inline engine::AppStatic<GameEvent<ExplosionReport>> OnExplosionReport;
+
   enum class GrenadeType { FireGrenade = 0, FreezGrenade = 1 };
 
   physics::LayerMask layerMask = physics::LayerMask::Everything();  // searched at the explosion

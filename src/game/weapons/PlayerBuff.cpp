@@ -61,6 +61,7 @@ void PlayerBuff::Freeze(bool on) {
 
 engine::Routine PlayerBuff::ActiveBuff(Buff buff) {
   buffProcess = true;
+  OnBuffReport->Invoke(BuffReport{this->name(), buff.name, true});
   if (engine::ParticleSystem* p = buff.particle.Get()) p->Play();
   if (buff.fire) StartCoroutine("Damage", Damage(buff));
   if (buff.freeze && IsMine()) Freeze(true);
@@ -69,6 +70,7 @@ engine::Routine PlayerBuff::ActiveBuff(Buff buff) {
   if (buff.fire) StopCoroutine("Damage");
   if (buff.freeze && IsMine()) Freeze(false);
   buffProcess = false;
+  OnBuffReport->Invoke(BuffReport{this->name(), buff.name, false});
 }
 
 engine::Routine PlayerBuff::Damage(Buff buff) {
@@ -93,6 +95,7 @@ void PlayerBuff::OnPlayerRespawn(PlayerType, std::string) {
   for (Buff& b : buffs) {
     if (engine::ParticleSystem* p = b.particle.Get()) p->Stop();
   }
+  OnBuffReport->Invoke(BuffReport{this->name(), "", false});
 }
 
 }  // namespace hf

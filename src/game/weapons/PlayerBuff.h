@@ -7,11 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/AppStatic.h"
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
 #include "engine/particles/ParticleSystem.h"
 #include "engine/routines/Routine.h"
 #include "game/core/PlayerType.h"
+#include "game/player/GameEvent.h"
 
 namespace hf {
 
@@ -20,8 +22,17 @@ class PlayerEvents;
 class PlayerHealth;
 class PlayerKnockback;
 
+// A buff that started or ended on this App's copy of a player, for the event log.
+struct BuffReport {
+  std::string player;  // the player object's name: its owner's nickname
+  std::string buff;
+  bool active = false;
+};
+
 class PlayerBuff : public engine::Component {
  public:
+  static inline engine::AppStatic<GameEvent<BuffReport>> OnBuffReport;
+
   struct Buff {
     std::string name;  // what a grenade's buffName refers to
     float time = 0;    // seconds
