@@ -3,6 +3,7 @@
 // silently from the stream, and the next round makes it whole again.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 #include "MatchFixture.h"
@@ -73,6 +74,25 @@ TEST(Destructible, TwoShotsOfSixtyBreakAHundredOnceOnEveryClient) {
   ASSERT_EQ(m.sim.app(0).log().lines().size(), lines + 1);
   EXPECT_EQ(m.sim.app(0).log().lines().back().text,
             "DestructibleObjects: TakeDamage on 'BreakableCrate1' ignored: already destroyed");
+}
+
+TEST(Destructible, DamageThatIsNoNumberOrNegativeIsRefusedWithOneLine) {
+  Room r(2, 2);
+  ASSERT_TRUE(r.ok);
+  MatchSim& m = r.m;
+  Shoot(m, 1, 60);
+  m.sim.RunFor(0.3);
+  for (float bad :
+       {-50.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
+    std::size_t lines = m.sim.app(0).log().lines().size();
+    Shoot(m, 1, bad);
+    m.sim.RunFor(0.3);
+    EXPECT_FLOAT_EQ(Crate(m, 0)->currentHp, 40) << bad;
+    ASSERT_EQ(m.sim.app(0).log().lines().size(), lines + 1) << bad;
+    EXPECT_EQ(m.sim.app(0).log().lines().back().text,
+              "DestructibleObjects: TakeDamage on 'BreakableCrate1' refused: not a number >= 0");
+  }
+  EXPECT_TRUE(m.Sent(0, "Destroy").empty());
 }
 
 TEST(Destructible, AClientThatIsNotTheMasterIgnoresDamage) {

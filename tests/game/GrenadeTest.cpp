@@ -26,7 +26,9 @@ void Infect(Fight& f, const std::string& victim) {
 }
 
 // Client i's own player.
-PlayerManager& Self(Fight& f, int i) { return *f.Copy(i, f.Nick(i)); }
+PlayerManager& Self(Fight& f, int i) {
+  return *f.Copy(i, f.Nick(i));
+}
 
 // Player1 throws `grenade` from `from` along the euler angles `look`, as its weapon does.
 void Throw(Fight& f, const std::string& grenade, engine::Vector3 from, engine::Vector3 look) {
@@ -41,7 +43,9 @@ Grenade* Flying(Fight& f, int i) {
   return all.empty() ? nullptr : all.front();
 }
 
-float Hp(Fight& f, int i) { return Self(f, i).playerHealth->hp; }
+float Hp(Fight& f, int i) {
+  return Self(f, i).playerHealth->hp;
+}
 
 // Player1 (a human) in the open east yard, Player2..4 zombies with room to spare.
 struct Yard {
@@ -133,7 +137,8 @@ TEST(Grenade, HumansNeverSetItOffWhileFloorWallAndZombiesDo) {
     ASSERT_TRUE(f.ok);
     // Player1 stands in the grenade's path; Player3 is a zombie 6 ahead or far away.
     f.Place(0, engine::Vector3(c.from.x + 1.2f, 1.08f, c.from.z));
-    f.Place(2, c.zombieAhead ? c.from + engine::Vector3(6, -0.42f, 0) : engine::Vector3(-20, 1.08f, 20));
+    f.Place(2, c.zombieAhead ? c.from + engine::Vector3(6, -0.42f, 0)
+                             : engine::Vector3(-20, 1.08f, 20));
     f.Place(1, engine::Vector3(-20, 1.08f, -20));
     f.m.sim.RunFor(0.6);
     Throw(f, "FireGrenade", c.from, c.look);
@@ -145,6 +150,30 @@ TEST(Grenade, HumansNeverSetItOffWhileFloorWallAndZombiesDo) {
     engine::AppScope scope(f.app(0));
     EXPECT_FLOAT_EQ(Self(f, 0).playerHealth->hp, 100) << c.what;
   }
+}
+
+TEST(Grenade, AFireBuffBurnsEveryHalfSecondFromTheStartUntilItsTimeIsOver) {
+  Yard y(2);
+  Fight& f = y.f;
+  ASSERT_TRUE(f.ok);
+  f.Place(1, engine::Vector3(20, 1.08f, 10));
+  f.m.sim.RunFor(0.6);
+  Throw(f, "FireGrenade", engine::Vector3(22, 0.3f, 10), engine::Vector3(90, 0, 0));
+  // On the zombie's own client the blast and the first tick come together; the ticks at
+  // 0.5 and 1 s follow, and none after the buff's 3 s.
+  ASSERT_TRUE(f.m.sim.RunUntil([&] { return Hp(f, 1) < 1000; }, 0.5));
+  f.m.sim.RunFor(0.1);
+  const float afterBlast = Hp(f, 1);
+  EXPECT_FLOAT_EQ(afterBlast, 1000 - 100 - 5);
+  f.m.sim.RunFor(1.1);
+  EXPECT_FLOAT_EQ(Hp(f, 1), afterBlast - 2 * 5);
+  f.m.sim.RunFor(2.5);
+  const float burnt = Hp(f, 1);
+  EXPECT_FLOAT_EQ(burnt, 1000 - 100 - 6 * 5);  // 3 s of ticks: 0, 0.5 ... 2.5
+  f.m.sim.RunFor(1.0);
+  EXPECT_FLOAT_EQ(Hp(f, 1), burnt);
+  engine::AppScope scope(f.app(1));
+  EXPECT_FALSE(Self(f, 1).GetComponent<PlayerBuff>()->buffProcess);
 }
 
 TEST(Grenade, ARespawnEndsAFreezeAtOnce) {
@@ -174,8 +203,8 @@ TEST(Grenade, ABuffNameThatMatchesNothingStillDamagesAndStartsNothing) {
   engine::AppScope scope(f.app(1));
   const engine::Template* t = f.app(1).resources().LoadTemplate("FireGrenade");
   ASSERT_NE(t, nullptr);
-  engine::GameObject* made = f.app(1).Instantiate(*t, engine::Vector3(21, 1, 10),
-                                                  engine::IdentityRotation());
+  engine::GameObject* made =
+      f.app(1).Instantiate(*t, engine::Vector3(21, 1, 10), engine::IdentityRotation());
   Grenade* g = made->GetComponent<Grenade>();
   g->buffName = "Lightning";
   g->fromPlayerId = "Player1";
@@ -195,7 +224,7 @@ TEST(Grenade, AThrowWhosePoseIsNoNumberIsRefusedWithOneLine) {
   PlayerManager* thrower = f.Copy(1, "Player1");
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const engine::Vector3 bad[][2] = {{engine::Vector3(nan, 0, 0), engine::Vector3(0)},
-                                     {engine::Vector3(20, 1, 0), engine::Vector3(0, nan, 0)}};
+                                    {engine::Vector3(20, 1, 0), engine::Vector3(0, nan, 0)}};
   for (const auto& pose : bad) {
     std::size_t lines = f.app(1).log().lines().size();
     thrower->playerWeaponManager->ThrowGrenadeRpc("FireGrenade", pose[0], pose[1], "Player1");

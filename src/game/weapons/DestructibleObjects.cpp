@@ -18,8 +18,10 @@ void DestructibleObjects::Awake() {
 void DestructibleObjects::TakeDamage(float damage) {
   auto* view = GetComponent<net::NetworkView>();
   if (!view || !view->IsMine()) return;  // only the master client counts damage
-  if (!std::isfinite(damage)) {
-    app().log().Error("DestructibleObjects: TakeDamage on '" + name() + "' refused: not a number");
+  // Damage comes from any client; a negative amount would mend the object.
+  if (!std::isfinite(damage) || damage < 0) {
+    app().log().Error("DestructibleObjects: TakeDamage on '" + name() +
+                      "' refused: not a number >= 0");
     return;
   }
   if (removed) {

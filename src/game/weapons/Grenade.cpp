@@ -68,7 +68,8 @@ void Grenade::Explode() {
     if (PlayerHealth* health = object->GetComponent<PlayerHealth>()) {
       health->TakeDamage(damage, center, direction, impact, fromPlayerId);
     }
-    if (PlayerBuff* buff = object->GetComponent<PlayerBuff>()) buff->SetBuff(buffName, fromPlayerId);
+    if (PlayerBuff* buff = object->GetComponent<PlayerBuff>())
+      buff->SetBuff(buffName, fromPlayerId);
   }
   app().Destroy(&gameObject(), lifeTime);
 }
