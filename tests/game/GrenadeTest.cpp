@@ -216,6 +216,31 @@ TEST(Grenade, ABuffNameThatMatchesNothingStillDamagesAndStartsNothing) {
   EXPECT_EQ(f.app(1).log().lines().back().text, "PlayerBuff: no buff 'Lightning' on 'Player2'");
 }
 
+TEST(Grenade, AThrowInAnotherPlayersNameIsRefusedWithOneLine) {
+  Yard y(3);
+  Fight& f = y.f;
+  ASSERT_TRUE(f.ok);
+  // Player2 sends a throw in Player1's name: from Player1's object, then from its own.
+  struct Case {
+    const char* from;
+    const char* name;
+  };
+  for (const Case& c : {Case{"Player1", "Player1"}, Case{"Player2", "Player1"}}) {
+    {
+      engine::AppScope scope(f.app(1));
+      f.Copy(1, c.from)->playerWeaponManager->GetComponent<net::NetworkView>()->Call(
+          "ThrowGrenadeRpc", net::RpcTarget::All, std::string("FireGrenade"),
+          engine::Vector3(20, 1, 0), engine::Vector3(0), std::string(c.name));
+    }
+    std::size_t lines = f.app(2).log().lines().size();
+    f.m.sim.RunFor(0.2);
+    EXPECT_EQ(Flying(f, 2), nullptr) << c.from;
+    ASSERT_EQ(f.app(2).log().lines().size(), lines + 1) << c.from;
+    EXPECT_EQ(f.app(2).log().lines().back().text,
+              "ThrowGrenadeRpc from Player1 refused: not sent by the player who throws");
+  }
+}
+
 TEST(Grenade, AThrowWhosePoseIsNoNumberIsRefusedWithOneLine) {
   Yard y(2);
   Fight& f = y.f;
