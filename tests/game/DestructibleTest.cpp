@@ -76,6 +76,23 @@ TEST(Destructible, TwoShotsOfSixtyBreakAHundredOnceOnEveryClient) {
             "DestructibleObjects: TakeDamage on 'BreakableCrate1' ignored: already destroyed");
 }
 
+TEST(Destructible, ABreakAnnouncedByAnotherClientThanTheMasterIsRefused) {
+  Room r(2, 2);
+  ASSERT_TRUE(r.ok);
+  MatchSim& m = r.m;
+  std::size_t lines = m.sim.app(0).log().lines().size();
+  {
+    engine::AppScope scope(m.sim.app(1));
+    Crate(m, 1)->GetComponent<net::NetworkView>()->Call("Destroy", net::RpcTarget::All);
+  }
+  m.sim.RunFor(0.3);
+  for (int i = 0; i < 2; ++i) EXPECT_TRUE(Whole(Crate(m, i))) << i;
+  ASSERT_EQ(m.sim.app(0).log().lines().size(), lines + 1);
+  EXPECT_EQ(m.sim.app(0).log().lines().back().text,
+            "DestructibleObjects: Destroy of 'BreakableCrate1' refused: not sent by the master "
+            "client");
+}
+
 TEST(Destructible, DamageThatIsNoNumberOrNegativeIsRefusedWithOneLine) {
   Room r(2, 2);
   ASSERT_TRUE(r.ok);

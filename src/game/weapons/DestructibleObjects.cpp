@@ -6,6 +6,8 @@
 
 #include "engine/core/App.h"
 #include "engine/core/Log.h"
+#include "net/client/Player.h"
+#include "net/client/RoomClient.h"
 
 namespace hf {
 
@@ -38,6 +40,15 @@ void DestructibleObjects::TakeDamage(float damage) {
 }
 
 void DestructibleObjects::Destroy() {
+  // Only the master client counts damage, so only it may announce a break.
+  net::RoomClient* client = net::RoomClient::Of(app());
+  const net::MessageInfo* message = client ? client->CurrentMessage() : nullptr;
+  const net::Player* master = client ? client->MasterClient() : nullptr;
+  if (message && (!master || message->senderActor != master->actorNumber)) {
+    app().log().Error("DestructibleObjects: Destroy of '" + name() +
+                      "' refused: not sent by the master client");
+    return;
+  }
   removed = true;
   if (engine::AudioSource* audio = audio_source.Get()) {
     if (engine::AudioClip* clip = sound_of_destruction) audio->PlayOneShot(clip);
