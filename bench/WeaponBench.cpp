@@ -12,6 +12,7 @@
 #include "engine/core/App.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
+#include "engine/data/Resources.h"
 #include "engine/input/Input.h"
 #include "engine/math/MathUtil.h"
 #include "game/GameTypes.h"
@@ -20,6 +21,7 @@
 #include "game/movement/FPSController.h"
 #include "game/movement/MouseLookCustom.h"
 #include "game/player/PlayerManager.h"
+#include "game/weapons/Grenade.h"
 #include "game/weapons/HitBox.h"
 #include "game/weapons/LocalWeapon.h"
 #include "game/weapons/PlayerWeaponManager.h"
@@ -170,9 +172,40 @@ void BM_ReplayedShotAgainst30Players(benchmark::State& state) {
   }
   state.SetItemsProcessed(replays);
 }
+// One grenade going off in the middle of the ring of 30 bodies: the radius search that
+// finds every one of them and the effects, on one App. The bodies are humans here, so
+// nothing is damaged; making the grenade object is outside the timing.
+void BM_GrenadeExplosionAmong30Players(benchmark::State& state) {
+  Room& room = ThirtyPlayers();
+  if (!room.ok) {
+    state.SkipWithError("the room could not be entered");
+    return;
+  }
+  hf::engine::App& app = room.sim->app(0);
+  hf::engine::AppScope scope(app);
+  const hf::engine::Template* grenade = app.resources().LoadTemplate("FireGrenade");
+  if (!grenade) {
+    state.SkipWithError("no FireGrenade template");
+    return;
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    hf::engine::GameObject* made =
+        app.Instantiate(*grenade, Vector3(16, 1.08f, 0), hf::engine::IdentityRotation());
+    auto* g = made->GetComponent<hf::Grenade>();
+    state.ResumeTiming();
+    g->Explode();
+    state.PauseTiming();
+    app.DestroyImmediate(made);
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
 BENCHMARK(BM_RifleShotAgainst30Players);
 BENCHMARK(BM_ReplayedShotAgainst30Players);
 BENCHMARK(BM_ShotgunShotAgainst30Players);
+BENCHMARK(BM_GrenadeExplosionAmong30Players);
 
 // Ten phones, each holding "Fire" with a rifle and turning to the next phone's player
 // every half second; each iteration is one simulated second of the whole room.

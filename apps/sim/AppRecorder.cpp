@@ -17,6 +17,9 @@
 #include "game/match/GameManager.h"
 #include "game/movement/FPSController.h"
 #include "game/netsync/PlayerSync.h"
+#include "game/weapons/DestructibleObjects.h"
+#include "game/weapons/Grenade.h"
+#include "game/weapons/PlayerBuff.h"
 #include "game/weapons/ParticleManager.h"
 #include "game/weapons/PlayerWeaponManager.h"
 #include "net/client/RoomClient.h"
@@ -97,6 +100,27 @@ AppRecorder::AppRecorder(engine::App& app, net::RoomClient& client, EventLog& lo
       };
   PlayerSync::OnRemoteBodyReport.Get(app_) += [this, alive](const RemoteBodyReport& r) {
     if (*alive) Emit("remote_body", Json{{"player", r.player}, {"crouch", r.crouch}, {"dead", r.dead}});
+  };
+
+  // Grenades as this App simulated them, the buffs on its copies and its broken scenery.
+  Grenade::OnExplosionReport.Get(app_) += [this, alive](const ExplosionReport& r) {
+    if (!*alive) return;
+    Json victims = Json::array();
+    for (const std::string& v : r.victims) victims.push_back(v);
+    Emit("explosion", Json{{"grenade", r.grenade},
+                           {"thrower", r.thrower},
+                           {"pos", Json::array({r.position.x, r.position.y, r.position.z})},
+                           {"victims", victims}});
+  };
+  PlayerBuff::OnBuffReport.Get(app_) += [this, alive](const BuffReport& r) {
+    if (*alive) {
+      Emit("buff", Json{{"player", r.player},
+                        {"buff", r.buff.empty() ? Json(nullptr) : Json(r.buff)},
+                        {"active", r.active}});
+    }
+  };
+  DestructibleObjects::OnDestructibleReport.Get(app_) += [this, alive](const DestructibleReport& r) {
+    if (*alive) Emit("destructible", Json{{"object", r.object}, {"state", r.state}});
   };
 
   net::NetworkTrace& trace = client_.trace();

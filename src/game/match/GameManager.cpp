@@ -20,6 +20,7 @@
 #include "game/player/PlayerEvents.h"
 #include "game/player/PlayerManager.h"
 #include "game/player/SkinDatabase.h"
+#include "game/weapons/DestructibleObjectsManager.h"
 #include "game/weapons/WeaponDatabase.h"
 #include "net/client/RoomClient.h"
 #include "net/view/NetworkView.h"
@@ -69,6 +70,7 @@ void GameManager::Awake() {
 }
 
 void GameManager::Start() {
+  destructibleObjectsManager = GetComponent<DestructibleObjectsManager>();
   for (engine::GameObject* o : app().FindGameObjectsWithTag("SpawnPoint")) spawnPoints.emplace_back(o);
   gameModeDatabase = GameExtensions::GameModeDatabase();
   skinDatabase = app().resources().Load<SkinDatabase>("SkinDatabase");
@@ -355,6 +357,8 @@ void GameManager::NextRound(std::vector<SpawnPointData> spawnPointData) {
   }
   *isFinish = false;
   timerSound = false;
+  // Broken scenery is whole again for the new round.
+  if (DestructibleObjectsManager* scenery = destructibleObjectsManager.Get()) scenery->ResetAllObjects();
 }
 
 std::string GameManager::GetRandomMap() {

@@ -21,6 +21,7 @@ namespace hf {
 namespace net {
 class NetworkView;
 }
+class DestructibleObjectsManager;
 class PlayerManager;
 class SkinDatabase;
 class WeaponDatabase;
@@ -38,6 +39,7 @@ class GameManager : public net::NetworkBehaviour {
   engine::Ref<PlayerManager> localPlayerManager;
   engine::Ref<engine::GameObject> sceneCamera;
   std::vector<engine::Ref<engine::GameObject>> spawnPoints;
+  engine::Ref<DestructibleObjectsManager> destructibleObjectsManager;  // beside this one
   int RoundDuration = 0;
   float CurrentTime = 0;
   float m_Reference = 0;

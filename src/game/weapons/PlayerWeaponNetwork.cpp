@@ -24,6 +24,7 @@
 #include "game/weapons/WeaponData.h"
 #include "game/weapons/WeaponDatabase.h"
 #include "net/client/Player.h"
+#include "net/client/RoomClient.h"
 #include "physics/Layers.h"
 #include "physics/Physics.h"
 
@@ -191,6 +192,20 @@ void PlayerWeaponManager::ThrowGrenadeRpc(std::string grenadeName, engine::Vecto
   if (!Finite(position) || !Finite(rotation)) {
     app().log().Error("ThrowGrenadeRpc from " + thrower + " refused: its pose is no number");
     return;
+  }
+  // The thrower's name becomes the attacker of every zombie hit: only the player whose
+  // object this is may throw from it, and only in its own name.
+  net::RoomClient* client = net::RoomClient::Of(app());
+  const net::MessageInfo* message = client ? client->CurrentMessage() : nullptr;
+  if (message) {
+    auto* view = GetComponent<net::NetworkView>();
+    net::Player* owner = view ? view->Owner() : nullptr;
+    if (!message->sender || !owner || message->senderActor != owner->actorNumber ||
+        owner->nickName != thrower) {
+      app().log().Error("ThrowGrenadeRpc from " + thrower +
+                        " refused: not sent by the player who throws");
+      return;
+    }
   }
   // The thrower's own client animates its first-person hands instead of the body.
   if (!IsMine() && animator) animator->SetTrigger("Fire");

@@ -2,7 +2,11 @@
 #include "engine/data/TypeRegistry.h"
 #include "engine/ui/Sprite.h"
 #include "game/GameTypes.h"
+#include "game/weapons/DestructibleObjects.h"
+#include "game/weapons/DestructibleObjectsManager.h"
+#include "game/weapons/Grenade.h"
 #include "game/weapons/HitBox.h"
+#include "game/weapons/PlayerBuff.h"
 #include "game/weapons/ParticleData.h"
 #include "game/weapons/ParticleManager.h"
 #include "game/weapons/ParticleReturnToPool.h"
@@ -95,6 +99,38 @@ void RegisterWeaponTypes(engine::TypeRegistry& registry) {
   registry.AddComponent<PlayerRayInfo>("PlayerRayInfo")
       .Field("mask", &PlayerRayInfo::mask)
       .Field("camera", &PlayerRayInfo::camera);
+
+  // Grenades, the buffs they put on players, and breakable scenery.
+  registry.AddEnum<Grenade::GrenadeType>({{"FireGrenade", Grenade::GrenadeType::FireGrenade},
+                                          {"FreezGrenade", Grenade::GrenadeType::FreezGrenade}});
+  registry.AddComponent<Grenade>("Grenade")
+      .Field("layerMask", &Grenade::layerMask)
+      .Field("visualModel", &Grenade::visualModel)
+      .Field("explosionParticle", &Grenade::explosionParticle)
+      .Field("lifeTime", &Grenade::lifeTime)
+      .Field("radius", &Grenade::radius)
+      .Field("damage", &Grenade::damage)
+      .Field("impact", &Grenade::impact)
+      .Field("force", &Grenade::force)
+      .Field("buffName", &Grenade::buffName)
+      .Message("Setup", &Grenade::Setup);
+  registry.AddStruct<PlayerBuff::Buff>("Buff")
+      .Field("name", &PlayerBuff::Buff::name)
+      .Field("time", &PlayerBuff::Buff::time)
+      .Field("freeze", &PlayerBuff::Buff::freeze)
+      .Field("fire", &PlayerBuff::Buff::fire)
+      .Field("damage", &PlayerBuff::Buff::damage)
+      .Field("damageDelay", &PlayerBuff::Buff::damageDelay)
+      .Field("particle", &PlayerBuff::Buff::particle);
+  registry.AddComponent<PlayerBuff>("PlayerBuff").Field("buffs", &PlayerBuff::buffs);
+  registry.AddComponent<DestructibleObjects>("DestructibleObjects")
+      .Field("object_collider", &DestructibleObjects::object_collider)
+      .Field("sound_of_destruction", &DestructibleObjects::sound_of_destruction)
+      .Field("hp", &DestructibleObjects::hp)
+      .Field("meshRenderer", &DestructibleObjects::meshRenderer)
+      .RemoteCall("TakeDamage", &DestructibleObjects::TakeDamage)
+      .RemoteCall("Destroy", &DestructibleObjects::Destroy);
+  registry.AddComponent<DestructibleObjectsManager>("DestructibleObjectsManager");
 }
 
 }  // namespace hf
