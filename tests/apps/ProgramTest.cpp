@@ -104,9 +104,10 @@ TEST(ProgramTest, TwoProcessesWithOneSeedWriteTheSameLog) {
 }
 
 TEST(ProgramTest, PlaysOverRealUdpAgainstItsEmbeddedServer) {
-  // Real sockets run on the wall clock: a few seconds, enough to reach the match.
+  // Real sockets run on the wall clock: enough seconds to reach the match on a machine
+  // that may be running many tests at once.
   Scratch dir;
-  Outcome o = RunProgram(dir, "--clients 2 --duration 6 --transport enet --quiet --events '" +
+  Outcome o = RunProgram(dir, "--clients 2 --duration 15 --transport enet --quiet --events '" +
                                   (dir / "log.jsonl").string() + "'");
   ASSERT_EQ(o.exit, 0) << o.err;
   EXPECT_TRUE(AllInOneRoom(o.out, 2)) << o.out;

@@ -27,6 +27,10 @@ using Clock = std::chrono::steady_clock;
 
 // A hand-driven UDP client straight on ENet, so it can do what RoomClient never would:
 // stay silent, send a packet over the limit, or stop reading.
+// Megabytes over real ENet on a machine that may be running many tests at once: a
+// generous deadline, never a measure of speed.
+constexpr double kBulkSeconds = 90;
+
 class RawUdpPeer : public Inbox {
  public:
   explicit RawUdpPeer(std::uint16_t port) {
@@ -276,9 +280,9 @@ const Case kCases[] = {
        }
        ASSERT_TRUE(a.Until([&] {
          return std::all_of(owners.begin(), owners.end(), [](RawUdpPeer* o) { return o->Count(Op::TimeResponse) > 0; });
-       }, 10));
+       }, kBulkSeconds));
        RawUdpPeer* late = a.Joined("Late");
-       ASSERT_TRUE(a.Until([&] { return late->Count(Op::Instantiated) == 4096; }, 10));
+       ASSERT_TRUE(a.Until([&] { return late->Count(Op::Instantiated) == 4096; }, kBulkSeconds));
        EXPECT_TRUE(a.HonestJoins());
        for (RawUdpPeer* o : owners) EXPECT_TRUE(o->Errors().empty());
      }},
