@@ -28,6 +28,7 @@
 #include "net/client/RoomClient.h"
 #include "net/server/RoomServer.h"
 #include "net/sim/SimHarness.h"
+#include "net/server/ServeLoop.h"
 #include "net/transport/EnetTransport.h"
 #include "net/transport/LoopbackTransport.h"
 #include "net/view/NetworkView.h"
@@ -103,7 +104,9 @@ class RelayRig {
  public:
   enum class Wire { Loopback, Enet };
 
-  RelayRig(Wire wire, int clients, double sendRate, bool serverThread = false) : wire_(wire) {
+  // serverThread: 0 none (the bench runs the passes), 1 a thread spinning on passes,
+  // 2 a thread running the server program's own loop.
+  RelayRig(Wire wire, int clients, double sendRate, int serverThread = 0) : wire_(wire) {
     std::string error;
     if (wire == Wire::Loopback) {
       loopback_ = std::make_unique<LoopbackNetwork>(virtual_);
@@ -112,7 +115,11 @@ class RelayRig {
       serverTransport_ = ListenEnet("127.0.0.1", 0, 64, error, &port_);
     }
     if (!serverTransport_) throw std::runtime_error("no server transport: " + error);
-    server_ = std::make_unique<RoomServer>(*serverTransport_, time(), ServerLimits{});
+    // The bench measures the relay, not the guard: its call rates are far above what the
+    // server's call budget lets a player send, which would refuse most of them.
+    ServerLimits limits;
+    limits.rpcsPerSecond = limits.rpcBurst = 1e12;
+    server_ = std::make_unique<RoomServer>(*serverTransport_, time(), limits);
     server_->SetLogSink([](ServerLogLevel, const std::string&) {});
 
     for (int i = 0; i < clients; ++i) {
@@ -136,10 +143,12 @@ class RelayRig {
       clients_.push_back(&InstallRoomClient(*apps_.back(), s));
     }
     Enter();
-    if (serverThread) {
+    if (serverThread == 1) {
       thread_ = std::thread([this] {
         while (!stop_.load(std::memory_order_relaxed)) server_->Service();
       });
+    } else if (serverThread == 2) {
+      thread_ = std::thread([this] { ServeUntilStopped(*server_, *serverTransport_, stop_); });
     }
   }
 
@@ -310,11 +319,14 @@ void BM_RelayThroughput_Enet(benchmark::State& state) { RelayThroughput(state, R
 // Latency of one remote call from client A to client B through the server over ENet on
 // 127.0.0.1, on the steady clock, one call in flight at a time. The clients poll in a
 // tight loop; the server runs in the same loop or, as the real program, spins on its own
-// thread. Args: send rate (reliable flushes per second; 1e9 flushes on every poll),
-// server thread (0/1). Counters: median, 99th percentile and worst sample.
+// thread; or runs the server program's own loop on its thread, and then each call
+// follows an idle gap of 0-3 ms (random, fixed seed) in which the server has gone to
+// wait. Args: send rate (reliable flushes per second; 1e9 flushes on every poll),
+// server thread (0 none, 1 spinning, 2 the program's loop). Counters: median, 99th
+// percentile and worst sample.
 void BM_RelayLatency_Enet(benchmark::State& state) {
   const double sendRate = static_cast<double>(state.range(0));
-  const bool serverThread = state.range(1) != 0;
+  const int serverThread = static_cast<int>(state.range(1));
   std::unique_ptr<RelayRig> rig;
   try {
     rig = std::make_unique<RelayRig>(RelayRig::Wire::Enet, 2, sendRate, serverThread);
@@ -332,12 +344,18 @@ void BM_RelayLatency_Enet(benchmark::State& state) {
   std::uniform_real_distribution<double> phase(0.0, 1.0);
   auto poll = [&] {
     rig->Poll(0);
-    if (!serverThread) rig->ServicePass();
+    if (serverThread == 0) rig->ServicePass();
     rig->Poll(1);
   };
   std::int32_t seq = 0;
   for (auto _ : state) {
     ++seq;
+    if (serverThread == 2) {
+      state.PauseTiming();
+      const auto until = SteadyClock::now() + std::chrono::microseconds(static_cast<int>(3000 * phase(rng)));
+      while (SteadyClock::now() < until) poll();
+      state.ResumeTiming();
+    }
     if (interval.count() > 0) {
       state.PauseTiming();
       const auto until = SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(interval * phase(rng));
@@ -350,7 +368,7 @@ void BM_RelayLatency_Enet(benchmark::State& state) {
     while (atB.lastSeq != seq) {
       poll();
       if (SteadyClock::now() > deadline) {
-        state.SkipWithError("a remote call did not arrive");
+        state.SkipWithError(("a remote call did not arrive: " + std::to_string(seq)).c_str());
         return;
       }
     }
@@ -693,6 +711,7 @@ BENCHMARK(BM_RelayLatency_Enet)
     ->ArgNames({"send_rate", "server_thread"})
     ->Args({1000000000, 0})
     ->Args({1000000000, 1})
+    ->Args({1000000000, 2})
     ->Iterations(5000)
     ->UseRealTime()
     ->Unit(benchmark::kMicrosecond);

@@ -18,6 +18,7 @@
 
 #include "game/match/SpawnPointData.h"
 #include "net/server/RoomServer.h"
+#include "net/server/ServeLoop.h"
 #include "net/transport/EnetTransport.h"
 #include "net/transport/TimeSource.h"
 #include "services/BackendHost.h"
@@ -186,22 +187,10 @@ int RunRoomNetwork(const RoomNetworkOptions& o) {
                limits.maxRooms, limits.maxPlayersPerRoom);
   StatusLine("room network listening on " + o.host + ":" + std::to_string(boundPort));
 
-  // The transport cannot block on its socket, so poll: back to back while packets come
-  // in, and with a short sleep when a pass found nothing, which keeps an idle server
-  // cheap and adds at most about a millisecond to a quiet moment's first packet.
-  const auto statusEvery = std::chrono::duration<double>(o.guard.statusIntervalS);
-  auto nextStatus = std::chrono::steady_clock::now() + statusEvery;
-  while (!g_stop.load(std::memory_order_relaxed)) {
-    const std::uint64_t before = transport->stats().packetsReceived;
-    server->Service();
-    if (o.guard.statusIntervalS > 0 && std::chrono::steady_clock::now() >= nextStatus) {
-      spdlog::info("room network: status: {}", server->StatusLine());
-      nextStatus += std::chrono::duration_cast<std::chrono::steady_clock::duration>(statusEvery);
-    }
-    if (transport->stats().packetsReceived == before) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-  }
+  hf::net::ServeLoopOptions loop;
+  loop.statusIntervalS = o.guard.statusIntervalS;
+  loop.status = [&server] { spdlog::info("room network: status: {}", server->StatusLine()); };
+  hf::net::ServeUntilStopped(*server, *transport, g_stop, loop);
 
   const std::size_t peers = server->peerCount(), rooms = server->roomCount();
   const hf::net::ServerStats stats = server->stats();

@@ -4,9 +4,13 @@
 
 #include <glm/geometric.hpp>
 
+#include <functional>
+#include <iterator>
+
 #include "HudFixture.h"
 #include "MatchFixture.h"
 #include "engine/core/App.h"
+#include "engine/math/MathUtil.h"
 #include "game/GameTypes.h"
 #include "game/hud/StatsBar.h"
 #include "support/QuietApp.h"
@@ -82,6 +86,27 @@ TEST_F(StatsBarApp, FacesTheActiveMainCamera) {
   sceneCamera->SetActive(false);
   Frame();
   EXPECT_NEAR(Facing(second), 1.0f, 1e-4f);
+}
+
+// The bar keeps facing the camera whatever moved: the player carrying it, the player's
+// turn, or something else turning the bar itself.
+TEST_F(StatsBarApp, FacesTheCameraAgainWhenTheBarMovesOrTurns) {
+  const engine::Vector3 cam{0, 3, -10};
+  Camera(cam);
+  Frame();
+  ASSERT_NEAR(Facing(cam), 1.0f, 1e-4f);
+  Frame();  // nothing moved
+  EXPECT_NEAR(Facing(cam), 1.0f, 1e-4f);
+  const std::function<void()> moves[] = {
+      [&] { player->transform().SetPosition({-6, 0, 2}); },
+      [&] { player->transform().SetRotation(engine::math::Euler(0, 70, 0)); },
+      [&] { bar->transform().SetRotation(engine::math::Euler(20, -40, 0)); },
+  };
+  for (std::size_t i = 0; i < std::size(moves); ++i) {
+    moves[i]();
+    Frame();
+    EXPECT_NEAR(Facing(cam), 1.0f, 1e-4f) << "move " << i;
+  }
 }
 
 TEST(StatsBarTemplate, EveryPlayerCarriesAWiredNameBar) {

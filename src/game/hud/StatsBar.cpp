@@ -25,7 +25,20 @@ engine::GameObject* StatsBar::MainCamera() {
 }
 
 void StatsBar::LateUpdate() {
-  if (engine::GameObject* cam = MainCamera()) transform().LookAt(cam->transform().position());
+  if (engine::GameObject* cam = MainCamera()) {
+    // Facing the camera again would give the very same turn while neither the camera nor
+    // the bar has moved or turned since, so it is only redone when one of them has.
+    const engine::Vector3 target = cam->transform().position();
+    const engine::Vector3 at = transform().position();
+    if (!faced_ || target != facedTarget_ || at != facedAt_ ||
+        transform().rotation() != facedRotation_) {
+      transform().LookAt(target);
+      faced_ = true;
+      facedTarget_ = target;
+      facedAt_ = at;
+      facedRotation_ = transform().rotation();
+    }
+  }
   engine::Vector3 p = transform().localPosition();
   p.y = yPosition + yOffset;
   transform().SetLocalPosition(p);

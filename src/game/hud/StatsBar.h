@@ -31,6 +31,10 @@ class StatsBar : public engine::Component {
   engine::GameObject* MainCamera();
 
   engine::Ref<engine::GameObject> camera_;
+  // What the bar last turned to face from where, and the turn it took.
+  bool faced_ = false;
+  engine::Vector3 facedTarget_{0.0f}, facedAt_{0.0f};
+  engine::Quaternion facedRotation_{1.0f, 0.0f, 0.0f, 0.0f};
 };
 
 }  // namespace hf

@@ -75,7 +75,7 @@ struct ClientStats {
   std::uint64_t streamPacketsSent = 0, streamPacketsReceived = 0;
 };
 
-class RoomClient {
+class RoomClient : public std::enable_shared_from_this<RoomClient> {
  public:
   RoomClient(engine::App& app, ClientSettings settings);
   ~RoomClient();

@@ -99,6 +99,13 @@ RoomServer::~RoomServer() = default;
 
 std::int64_t RoomServer::NowUs() const { return time_.NowUs() - startUs_; }
 
+std::int64_t RoomServer::NextDueUs() const {
+  std::int64_t due = INT64_MAX;
+  if (!handshakeDeadlines_.empty()) due = handshakeDeadlines_.front().first;
+  if (inactiveSlots_ > 0) due = std::min(due, nextExpiryUs_);
+  return due;
+}
+
 std::size_t RoomServer::roomCount() const {
   std::size_t n = 0;
   for (auto& [version, lobby] : lobbies_) n += lobby.rooms.size();

@@ -67,6 +67,10 @@ class RoomServer {
   void SetLogSink(LogSink sink) { log_ = std::move(sink); }
 
   std::int64_t NowUs() const;
+  // When the next pass has timed work to do (a handshake deadline, an inactive slot's
+  // expiry), on NowUs()'s clock; INT64_MAX when nothing is due. A loop that waits for
+  // packets waits no longer than this.
+  std::int64_t NextDueUs() const;
   const ServerStats& stats() const { return stats_; }
   std::size_t peerCount() const { return peers_.size(); }
   std::size_t roomCount() const;

@@ -129,6 +129,15 @@ class EnetTransport final : public Transport {
     }
   }
 
+  void Wait(std::int64_t timeoutUs) override {
+    if (timeoutUs <= 0) return;
+    // Only a readable socket ends the wait early: everything queued has been flushed by
+    // the caller's pass, and ENet's own timers are checked on the next Poll.
+    enet_uint32 condition = ENET_SOCKET_WAIT_RECEIVE | ENET_SOCKET_WAIT_INTERRUPT;
+    const auto ms = static_cast<enet_uint32>((timeoutUs + 999) / 1000);
+    enet_socket_wait(host_->socket, &condition, ms);
+  }
+
   bool Send(PeerId peer, Channel channel, std::span<const std::uint8_t> data) override {
     ENetPeer* p = Find(peer);
     if (!p || p->state != ENET_PEER_STATE_CONNECTED) return false;

@@ -2,8 +2,9 @@
 // IPv4 only.
 //
 // Not thread-safe: each transport must be used from one thread (different transports
-// may live on different threads). Poll never blocks; Send only queues, and the packets
-// leave on the next Poll or Flush. Destruction disconnects every peer after its queued
+// may live on different threads). Poll never blocks; Wait blocks on the socket (to the
+// millisecond, rounded up); Send only queues, and the packets leave on the next Poll or
+// Flush. Destruction disconnects every peer after its queued
 // packets and blocks for up to 200 ms so the goodbyes get through.
 #pragma once
 

@@ -43,6 +43,10 @@ class Transport {
   // Appends what has happened since the last poll: connections, disconnections and
   // packets, in arrival order. Never blocks.
   virtual void Poll(std::vector<TransportEvent>& out) = 0;
+  // Blocks until something may be ready for Poll, for at most `timeoutUs`, or returns
+  // early on a signal. A transport with nothing to wait on returns at once, so a
+  // caller's loop stays correct (it only spins).
+  virtual void Wait(std::int64_t timeoutUs) { (void)timeoutUs; }
   // Queues a packet for `peer`; false when the peer is unknown or gone or the packet
   // cannot be sent on that channel (an unsequenced packet above kMaxUnsequencedPacket).
   virtual bool Send(PeerId peer, Channel channel, std::span<const std::uint8_t> data) = 0;

@@ -16,7 +16,7 @@ void NetworkTransformSync::Awake() { view_ = GetComponent<NetworkView>(); }
 
 double NetworkTransformSync::Delay() const {
   if (interpolationDelay > 0) return interpolationDelay;
-  RoomClient* c = RoomClient::Of(app());
+  RoomClient* c = view_ ? view_->client() : RoomClient::Of(app());
   double rate = c && c->settings().serializationRate > 0 ? c->settings().serializationRate : 10;
   return 1.5 / rate;
 }
@@ -45,7 +45,7 @@ void NetworkTransformSync::OnSerializeNetworkView(SerializeStream& stream, const
 
 void NetworkTransformSync::Update() {
   if (poses_.empty() || (view_ && view_->IsMine())) return;
-  RoomClient* c = RoomClient::Of(app());
+  RoomClient* c = view_ ? view_->client() : RoomClient::Of(app());
   if (!c) return;
   double renderTime = c->Time() - Delay();
   // Drop poses that both lie behind the render time, keeping the one just before it.

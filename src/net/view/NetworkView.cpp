@@ -7,22 +7,29 @@
 
 namespace hf::net {
 
+RoomClient* NetworkView::client() const {
+  if (client_ && !clientAlive_.expired()) return client_;
+  client_ = RoomClient::Of(app());
+  clientAlive_ = client_ ? client_->weak_from_this() : std::weak_ptr<RoomClient>();
+  return client_;
+}
+
 bool NetworkView::IsMine() const {
-  RoomClient* c = RoomClient::Of(app());
+  RoomClient* c = client();
   if (!c || !c->InRoom()) return false;
   if (ownerActor_ == 0) return c->IsMasterClient();
   return ownerActor_ == c->LocalPlayer().actorNumber;
 }
 
 Player* NetworkView::Owner() const {
-  RoomClient* c = RoomClient::Of(app());
+  RoomClient* c = client();
   if (!c || !c->CurrentRoom()) return nullptr;
   if (ownerActor_ == 0) return c->MasterClient();
   return c->CurrentRoom()->GetPlayer(ownerActor_);
 }
 
 void NetworkView::RPC(const std::string& method, RpcTarget target, engine::ValueArray args) {
-  RoomClient* c = RoomClient::Of(app());
+  RoomClient* c = client();
   if (!c) {
     app().log().Error("remote call '" + method + "' without a room network");
     return;
@@ -31,7 +38,7 @@ void NetworkView::RPC(const std::string& method, RpcTarget target, engine::Value
 }
 
 void NetworkView::RPC(const std::string& method, const Player& target, engine::ValueArray args) {
-  RoomClient* c = RoomClient::Of(app());
+  RoomClient* c = client();
   if (!c) {
     app().log().Error("remote call '" + method + "' without a room network");
     return;
@@ -83,11 +90,11 @@ void NetworkView::ResolveObservers() {
 
 void NetworkView::Awake() {
   ResolveObservers();
-  if (RoomClient* c = RoomClient::Of(app())) c->RegisterView(*this);
+  if (RoomClient* c = client()) c->RegisterView(*this);
 }
 
 void NetworkView::OnDestroy() {
-  if (RoomClient* c = RoomClient::Of(app())) c->UnregisterView(*this);
+  if (RoomClient* c = client()) c->UnregisterView(*this);
 }
 
 }  // namespace hf::net

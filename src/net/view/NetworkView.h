@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -69,9 +70,17 @@ class NetworkView : public engine::Component {
   void Awake() override;
   void OnDestroy() override;
 
+  // The App's room-network client or null, looked up once and then kept for as long as
+  // that client lives: a look-up by type on every call is a measurable share of a full
+  // room's frame.
+  RoomClient* client() const;
+
  private:
   friend class RoomClient;
   void ResolveObservers();
+
+  mutable std::weak_ptr<RoomClient> clientAlive_;
+  mutable RoomClient* client_ = nullptr;
 
   std::int32_t ownerActor_ = 0;  // 0: the master client
   bool instantiated_ = false;
