@@ -150,7 +150,7 @@ struct Arena {
     RawUdpPeer* p = Raw();
     p->Hello(nickname);
     p->Send(Op::JoinRoom, JoinRoomMsg{"R", {}});
-    Until([&] { return p->Actor() != 0; });
+    if (!Until([&] { return p->Actor() != 0; })) ADD_FAILURE() << nickname << " never joined";
     return p;
   }
 
@@ -173,8 +173,12 @@ struct Arena {
   void Run(double seconds) {
     for (double t = 0; t < seconds; t += 1.0 / sim.options().frameRate) Step();
   }
-  bool Until(const std::function<bool()>& done, double seconds = 5) {
-    for (double t = 0; t < seconds; t += 1.0 / sim.options().frameRate) {
+  // Steps until `done`, for at most `seconds` of wall-clock time. Frames are paced to the
+  // wall clock, but after a slow stretch they run back to back to catch up, so counting
+  // frames would cut the wait short on a loaded machine.
+  bool Until(const std::function<bool()>& done, double seconds = 30) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end) {
       if (done()) return true;
       Step();
     }
@@ -282,7 +286,8 @@ const Case kCases[] = {
          return std::all_of(owners.begin(), owners.end(), [](RawUdpPeer* o) { return o->Count(Op::TimeResponse) > 0; });
        }, kBulkSeconds));
        RawUdpPeer* late = a.Joined("Late");
-       ASSERT_TRUE(a.Until([&] { return late->Count(Op::Instantiated) == 4096; }, kBulkSeconds));
+       ASSERT_TRUE(a.Until([&] { return late->Count(Op::Instantiated) == 4096; }, kBulkSeconds))
+           << late->Count(Op::Instantiated) << " of 4096 arrived";
        EXPECT_TRUE(a.HonestJoins());
        for (RawUdpPeer* o : owners) EXPECT_TRUE(o->Errors().empty());
      }},
