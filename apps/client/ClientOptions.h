@@ -1,0 +1,39 @@
+// The desktop client's command line: window, server, and the capture options that the
+// headless check uses to take one picture and stop.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace hf::client {
+
+struct ClientOptions {
+  int width = 1280;
+  int height = 720;
+  bool fullscreen = false;
+  bool vsync = true;
+  // Empty: an embedded room server in this process.
+  std::string serverHost;
+  std::uint16_t serverPort = 0;
+  // Empty: an embedded backend.
+  std::string backendUrl;
+  std::string profileDir;   // empty: a folder under the user's home
+  float mouseScale = 0.1f;  // touch-pad units per mouse pixel, before the sensitivity setting
+  // Capture: after `exitAfter` seconds of running, write the picture and the HUD list, then exit.
+  double exitAfter = 0;  // 0: run until the window closes
+  std::string screenshot;
+  std::string hudList;
+};
+
+// The keys, as `--help` lists them.
+std::string KeyList();
+
+// Parses `args` (without the program name). Returns an exit code when the program should
+// stop at once (help printed: 0; a usage error: 2).
+std::optional<int> ParseClientOptions(const std::vector<std::string>& args, ClientOptions& out,
+                                      std::ostream& stdoutStream, std::ostream& stderrStream);
+
+}  // namespace hf::client

@@ -1,0 +1,233 @@
+// The desktop client as a person starts it: under a virtual X server with Mesa's software
+// OpenGL it must draw the lobby where the lobby's widgets are, and without a usable
+// display or with bad options it must say so and exit, never hang.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/ChildProcess.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using hf::testing_support::ChildProcess;
+using hf::testing_support::TempDir;
+using Clock = std::chrono::steady_clock;
+
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<unsigned char> rgb;
+  const unsigned char* at(int x, int y) const {
+    return &rgb[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                 static_cast<std::size_t>(x)) *
+                3];
+  }
+};
+
+bool ReadPicture(const std::filesystem::path& path, Picture& out) {
+  std::ifstream in(path, std::ios::binary);
+  std::string magic;
+  int maxValue = 0;
+  in >> magic >> out.width >> out.height >> maxValue;
+  in.get();
+  if (magic != "P6" || maxValue != 255 || out.width <= 0 || out.height <= 0) return false;
+  out.rgb.resize(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height) * 3);
+  in.read(reinterpret_cast<char*>(out.rgb.data()), static_cast<std::streamsize>(out.rgb.size()));
+  return static_cast<bool>(in);
+}
+
+struct HudText {
+  int x, y, w, h;
+  std::string path, text;
+};
+
+std::vector<HudText> ReadHudList(const std::filesystem::path& path, int& shapes) {
+  std::vector<HudText> out;
+  std::ifstream in(path);
+  std::string line;
+  shapes = -1;
+  while (std::getline(in, line)) {
+    std::istringstream s(line);
+    if (line.rfind("shapes ", 0) == 0) {
+      std::string word;
+      s >> word >> shapes;
+      continue;
+    }
+    HudText t{};
+    s >> t.x >> t.y >> t.w >> t.h;
+    std::string rest;
+    std::getline(s, rest);
+    auto bar = rest.find('|');
+    if (bar == std::string::npos) continue;
+    t.path = rest.substr(1, bar - 1);
+    t.text = rest.substr(bar + 1);
+    out.push_back(t);
+  }
+  return out;
+}
+
+// Pixels inside the box that differ clearly from `base`: drawn glyphs over a panel.
+int Contrasting(const Picture& p, const HudText& t, const unsigned char* base) {
+  int n = 0;
+  for (int y = std::max(0, t.y); y < std::min(p.height, t.y + t.h); ++y) {
+    for (int x = std::max(0, t.x); x < std::min(p.width, t.x + t.w); ++x) {
+      const unsigned char* c = p.at(x, y);
+      if (std::abs(c[0] - base[0]) + std::abs(c[1] - base[1]) + std::abs(c[2] - base[2]) > 150) ++n;
+    }
+  }
+  return n;
+}
+
+// A virtual X server on a free display number, for as long as the object lives.
+class VirtualDisplay {
+ public:
+  VirtualDisplay() {
+    for (const char* candidate : {"/usr/bin/Xvfb", "/usr/local/bin/Xvfb"}) {
+      if (std::filesystem::exists(candidate)) binary_ = candidate;
+    }
+    if (binary_.empty()) {
+      problem_ = "Xvfb is not installed (scripts/setup installs it)";
+      return;
+    }
+    server_ =
+        std::make_unique<ChildProcess>(binary_,
+                                       std::vector<std::string>{"-displayfd", "1", "-screen", "0",
+                                                                "1280x720x24", "-nolisten", "tcp"},
+                                       true);
+    if (!server_->started()) {
+      problem_ = "Xvfb does not start: " + server_->error();
+      return;
+    }
+    auto line = server_->ReadLine(Clock::now() + std::chrono::seconds(15));
+    if (!line || line->empty()) {
+      problem_ = "Xvfb started but offered no display within 15 s";
+      return;
+    }
+    display_ = ":" + *line;
+  }
+  ~VirtualDisplay() {
+    if (server_) server_->Signal(SIGTERM);
+    if (server_) server_->WaitExit(Clock::now() + std::chrono::seconds(5));
+  }
+  const std::string& display() const { return display_; }
+  const std::string& problem() const { return problem_; }
+
+ private:
+  std::string binary_, display_, problem_;
+  std::unique_ptr<ChildProcess> server_;
+};
+
+// Runs the client through the shell so that its stderr can be read with its stdout.
+struct Outcome {
+  int exitCode = -1;
+  bool finished = false;
+  std::string output;
+};
+
+Outcome RunClient(const std::string& environment, const std::string& args, int timeoutSeconds) {
+  // The sanitizers' leak check would report the GL driver's own allocations.
+  std::string command = "ASAN_OPTIONS=detect_leaks=0 LIBGL_ALWAYS_SOFTWARE=1 " + environment + " " +
+                        std::string(HF_CLIENT_BINARY) + " " + args + " 2>&1";
+  ChildProcess child("/bin/sh", {"-c", command});
+  Outcome o;
+  auto deadline = Clock::now() + std::chrono::seconds(timeoutSeconds);
+  for (const std::string& line : child.ReadRest(deadline)) o.output += line + "\n";
+  o.finished = child.WaitExit(deadline);
+  o.exitCode = child.exitCode();
+  return o;
+}
+
+TEST(ClientProgram, DrawsTheLobbyWhereItsWidgetsAre) {
+  VirtualDisplay x;
+  if (!x.problem().empty())
+    GTEST_SKIP() << "no display server for the client's picture: " << x.problem();
+  TempDir dir("client-lobby");
+  auto shot = dir.path() / "lobby.ppm", list = dir.path() / "lobby.txt";
+  Outcome o = RunClient("DISPLAY=" + x.display(),
+                        "--width 1280 --height 720 --no-vsync --profile " +
+                            (dir.path() / "profile").string() + " --exit-after 6 --screenshot " +
+                            shot.string() + " --hud-list " + list.string(),
+                        90);
+  ASSERT_TRUE(o.finished) << o.output;
+  if (o.exitCode == 2 && o.output.find("OpenGL 3.3") != std::string::npos)
+    GTEST_SKIP() << "the display offers no OpenGL 3.3: " << o.output;
+  ASSERT_EQ(o.exitCode, 0) << o.output;
+
+  Picture p;
+  ASSERT_TRUE(ReadPicture(shot, p));
+  EXPECT_EQ(p.width, 1280);
+  EXPECT_EQ(p.height, 720);
+  int shapes = 0;
+  std::vector<HudText> texts = ReadHudList(list, shapes);
+  std::map<std::string, HudText> byName;
+  for (const HudText& t : texts) byName[t.text] = t;
+  for (const char* wanted : {"Refresh", "Create room", "Sensitivity", "Bloom"})
+    ASSERT_TRUE(byName.count(wanted)) << "the lobby shows no '" << wanted << "'";
+  bool nick = false;
+  for (const HudText& t : texts)
+    nick = nick || (t.path.find("NickName") != std::string::npos && !t.text.empty());
+  EXPECT_TRUE(nick) << "the nickname field is empty";
+
+  // Where the lobby places them: the list's buttons below the middle, Refresh left of
+  // Create room, the settings at the top right.
+  const HudText& refresh = byName["Refresh"];
+  const HudText& create = byName["Create room"];
+  EXPECT_GT(refresh.y, p.height / 2);
+  EXPECT_GT(create.y, p.height / 2);
+  EXPECT_LT(refresh.x + refresh.w, create.x);
+  EXPECT_GT(byName["Sensitivity"].x, p.width / 2);
+  EXPECT_LT(byName["Sensitivity"].y, p.height / 3);
+
+  // The texts are really in the picture: glyph pixels stand out from the panel behind them,
+  // and the backdrop away from every widget is one plain colour.
+  const unsigned char* corner = p.at(p.width / 2, 20);
+  for (const char* name : {"Refresh", "Create room", "Sensitivity"}) {
+    const HudText& t = byName[name];
+    unsigned char panel[3] = {p.at(t.x, t.y)[0], p.at(t.x, t.y)[1], p.at(t.x, t.y)[2]};
+    EXPECT_GT(Contrasting(p, t, panel), t.w * t.h / 20)
+        << name << " is not drawn where the list says";
+  }
+  const unsigned char* other = p.at(p.width / 2 + 40, 30);
+  EXPECT_LE(std::abs(corner[0] - other[0]) + std::abs(corner[1] - other[1]) +
+                std::abs(corner[2] - other[2]),
+            6);
+}
+
+TEST(ClientProgram, RefusesWhatItCannotUse) {
+  struct Case {
+    const char* name;
+    std::string environment, args;
+    int exitCode;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {"no display", "DISPLAY=:9999 WAYLAND_DISPLAY=", "--exit-after 1", 2, "no display"},
+      {"server without port", "", "--server localhost", 2, "HOST:PORT"},
+      {"port out of range", "", "--server localhost:70000", 2, "HOST:PORT"},
+      {"capture without time", "", "--screenshot x.ppm", 2, "--exit-after"},
+  };
+  for (const Case& c : cases) {
+    Outcome o = RunClient(c.environment, c.args, 30);
+    ASSERT_TRUE(o.finished) << c.name << ": still running";
+    EXPECT_EQ(o.exitCode, c.exitCode) << c.name << ": " << o.output;
+    EXPECT_NE(o.output.find(c.message), std::string::npos) << c.name << ": " << o.output;
+  }
+}
+
+TEST(ClientProgram, HelpListsTheKeys) {
+  Outcome o = RunClient("", "--help", 30);
+  ASSERT_TRUE(o.finished);
+  EXPECT_EQ(o.exitCode, 0);
+  for (const char* key : {"W A S D", "reload", "scoreboard", "weapon slots", "--server",
+                          "--fullscreen", "--no-vsync"})
+    EXPECT_NE(o.output.find(key), std::string::npos) << key;
+}
+
+}  // namespace
