@@ -17,7 +17,7 @@ std::string KeyList() {
          "  Tab              scoreboard      B              radio menu\n"
          "  1 ... 9          weapon slots    X              grenade key\n"
          "  Escape           release the mouse (click the window to capture it again)\n"
-         "  F11              full screen on/off\n"
+         "  F11              full screen on/off       F3   frame time on/off\n"
          "In the lobby and menus the mouse clicks buttons, drags sliders, opens dropdowns\n"
          "and types into input fields (Enter ends the edit).\n";
 }
@@ -40,6 +40,12 @@ std::optional<int> ParseClientOptions(const std::vector<std::string>& args, Clie
   cli.add_option("--profile", out.profileDir, "device settings folder; default ~/.hordefall");
   cli.add_option("--mouse-scale", out.mouseScale, "look per mouse pixel before the sensitivity")
       ->check(CLI::Range(0.001f, 100.0f));
+  cli.add_flag("--create-room", out.createRoom, "create a room as soon as the lobby is ready");
+  cli.add_option("--mode", out.mode, "game mode of --create-room");
+  cli.add_option("--map", out.map, "map of --create-room");
+  cli.add_option("--join", out.joinRoom, "join the room of this name once the lobby lists it");
+  cli.add_option("--hold", out.hold,
+                 "hold these game buttons (e.g. Score) from a second into a match on");
   cli.add_option("--exit-after", out.exitAfter,
                  "stop after this many seconds (with --screenshot: the picture is taken then)")
       ->check(CLI::Range(0.0, 86400.0));
@@ -72,6 +78,14 @@ std::optional<int> ParseClientOptions(const std::vector<std::string>& args, Clie
     }
     out.serverHost = server.substr(0, colon);
     out.serverPort = static_cast<std::uint16_t>(port);
+  }
+  if (out.createRoom && !out.joinRoom.empty()) {
+    se << "hordefall: --create-room and --join exclude each other\n";
+    return 2;
+  }
+  if ((!out.mode.empty() || !out.map.empty()) && !out.createRoom) {
+    se << "hordefall: --mode and --map choose the room of --create-room\n";
+    return 2;
   }
   if ((!out.screenshot.empty() || !out.hudList.empty()) && out.exitAfter <= 0) {
     se << "hordefall: --screenshot and --hud-list need --exit-after SECONDS\n";

@@ -22,6 +22,12 @@ struct ClientOptions {
   std::string backendUrl;
   std::string profileDir;   // empty: a folder under the user's home
   float mouseScale = 0.1f;  // touch-pad units per mouse pixel, before the sensitivity setting
+  // Lobby actions done at once, through the lobby's widgets, when the lobby is ready.
+  bool createRoom = false;
+  std::string mode, map;  // for createRoom; empty: as the lobby preselects
+  std::string joinRoom;
+  // Game buttons held from a second into a match on ("Score" for a picture of the scoreboard).
+  std::vector<std::string> hold;
   // Capture: after `exitAfter` seconds of running, write the picture and the HUD list, then exit.
   double exitAfter = 0;  // 0: run until the window closes
   std::string screenshot;

@@ -32,7 +32,9 @@
 #include "engine/ui/Screen.h"
 #include "game/weapons/WeaponSelection.h"
 #include "game/weapons/WeaponSlotElement.h"
+#include "net/client/NetworkCallbacks.h"
 #include "net/client/RoomClient.h"
+#include "sim/LobbyDriver.h"
 
 namespace {
 
@@ -97,6 +99,17 @@ void DrawNameBars(const hf::client::SceneRenderer& scene, float width, float hei
   }
 }
 
+// What the room-network client tells about its connection.
+struct ConnectionWatch : hf::net::NetworkCallbacks {
+  bool hadServer = false, dropped = false;
+  std::string reason;
+  void OnConnectedToServer() override { hadServer = true; }
+  void OnDisconnected(const std::string& why) override {
+    dropped = true;
+    reason = why;
+  }
+};
+
 int Run(const hf::client::ClientOptions& options) {
   std::unique_ptr<hf::client::Window> window;
   std::unique_ptr<hf::client::SceneRenderer> scene;
@@ -122,7 +135,18 @@ int Run(const hf::client::ClientOptions& options) {
   hf::client::InputMapper input(options.mouseScale);
   hf::engine::App& app = session->app();
   bool captured = false;
-  bool wasConnected = false;
+  ConnectionWatch watch;
+  int exitCode = 0;
+  session->client().AddCallbacks(&watch);
+  std::string notice;
+  auto noticeUntil = std::chrono::steady_clock::now();
+  bool lobbyActionDone = false;
+  int matchFrames = 0;
+  bool showFrameTime = false;
+  double frameMs = 0;
+  // The frame's work starts when the App's frame does, after the wait for the wall clock.
+  auto frameStart = std::chrono::steady_clock::now();
+  app.AddBeforeFrameHook([&frameStart] { frameStart = std::chrono::steady_clock::now(); });
   auto start = std::chrono::steady_clock::now();
   int width = options.width, height = options.height;
 
@@ -134,6 +158,7 @@ int Run(const hf::client::ClientOptions& options) {
       if (e.type == SDL_QUIT) g_stop = true;
       if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_ESCAPE) captured = false;
       if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F11) window->ToggleFullscreen();
+      if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F3) showFrameTime = !showFrameTime;
       if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
         captured = false;
       bool inMatch = app.input().IsTouchPadEnabled(kLookPad) && app.FindWithTag("SpawnPoint");
@@ -151,14 +176,36 @@ int Run(const hf::client::ClientOptions& options) {
     SDL_SetRelativeMouseMode(captured ? SDL_TRUE : SDL_FALSE);
     input.Apply(app, toGame);
 
+    // Held buttons are pressed a second into a match, when its HUD is up to see the press.
+    bool onMap = app.FindWithTag("SpawnPoint") != nullptr;
+    if (!onMap) matchFrames = 0;
+    if (onMap && ++matchFrames > static_cast<int>(kFrameRate))
+      for (const std::string& b : options.hold) app.input().SetButton(b, true);
     session->Step();
+    if (!lobbyActionDone && (options.createRoom || !options.joinRoom.empty())) {
+      hf::engine::AppScope scope(app);
+      if (hf::Lobby* lobby = hf::sim::ReadyLobby(app, session->client())) {
+        std::string problem;
+        if (options.createRoom) {
+          problem = hf::sim::CreateRoom(app, *lobby, {"", options.mode, options.map, 0});
+          lobbyActionDone = true;
+        } else if (hf::sim::RoomListed(session->client(), options.joinRoom)) {
+          problem = hf::sim::JoinRoom(app, *lobby, options.joinRoom);
+          lobbyActionDone = true;
+        }
+        if (!problem.empty()) std::cerr << "hordefall: " << problem << "\n";
+      }
+    }
 
-    hf::net::ClientState state = session->client().state();
-    bool connected =
-        state != hf::net::ClientState::Disconnected && state != hf::net::ClientState::Connecting;
-    if (wasConnected && state == hf::net::ClientState::Disconnected)
-      std::cerr << "hordefall: the connection to the " << session->serverName() << " was lost\n";
-    wasConnected = connected;
+    // A server that does not answer, or a connection that drops: the lobby tries again by
+    // itself (and a match returns to the lobby); the person is told why on screen.
+    if (watch.dropped) {
+      notice = watch.hadServer ? "The connection to the " + session->serverName() + " was lost."
+                               : "The " + session->serverName() + " does not answer; trying again.";
+      noticeUntil = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+      std::cerr << "hordefall: " << notice << " (" << watch.reason << ")\n";
+      watch.dropped = watch.hadServer = false;
+    }
 
     window->Size(width, height);
     hf::engine::SetScreenSize(
@@ -170,22 +217,41 @@ int Run(const hf::client::ClientOptions& options) {
     double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     bool last = options.exitAfter > 0 && seconds >= options.exitAfter;
+    std::vector<hf::client::DrawnText> drawn = hud.texts();
+    if (!notice.empty() && std::chrono::steady_clock::now() < noticeUntil) {
+      ImVec2 size = ImGui::CalcTextSize(notice.c_str());
+      ImVec2 at((static_cast<float>(width) - size.x) * 0.5f, static_cast<float>(height) * 0.8f);
+      ImDrawList* fg = ImGui::GetForegroundDrawList();
+      fg->AddRectFilled(ImVec2(at.x - 10, at.y - 6), ImVec2(at.x + size.x + 10, at.y + size.y + 6),
+                        IM_COL32(120, 20, 20, 220), 4);
+      fg->AddText(at, IM_COL32(255, 255, 255, 255), notice.c_str());
+      drawn.push_back({"client/Notice", notice, at.x, at.y, size.x, size.y});
+    }
+    if (showFrameTime) {
+      char line[64];
+      std::snprintf(line, sizeof line, "%.1f ms", frameMs);
+      ImGui::GetForegroundDrawList()->AddText(ImVec2(8, 8), IM_COL32(255, 255, 0, 255), line);
+    }
     window->Render();
+    // The frame's own work (game, scene, HUD), without the wait for the wall clock.
+    frameMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - frameStart)
+            .count();
     if (last) {
       if (!options.screenshot.empty() && !WritePicture(options.screenshot, width, height)) {
         std::cerr << "hordefall: cannot write " << options.screenshot << "\n";
-        return 1;
+        exitCode = 1;
       }
-      if (!options.hudList.empty() &&
-          !WriteHudList(options.hudList, hud.texts(), scene->shapesDrawn())) {
+      if (!options.hudList.empty() && !WriteHudList(options.hudList, drawn, scene->shapesDrawn())) {
         std::cerr << "hordefall: cannot write " << options.hudList << "\n";
-        return 1;
+        exitCode = 1;
       }
     }
     window->Present();
     if (last) break;
   }
-  return 0;
+  session->client().RemoveCallbacks(&watch);
+  return exitCode;
 }
 
 }  // namespace

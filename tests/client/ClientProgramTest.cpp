@@ -1,7 +1,13 @@
 // The desktop client as a person starts it: under a virtual X server with Mesa's software
-// OpenGL it must draw the lobby where the lobby's widgets are, and without a usable
+// OpenGL it must draw the lobby where the lobby's widgets are and a match with its map
+// and scoreboard, and without a usable
 // display or with bad options it must say so and exit, never hang.
 #include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -200,6 +206,87 @@ TEST(ClientProgram, DrawsTheLobbyWhereItsWidgetsAre) {
             6);
 }
 
+TEST(ClientProgram, DrawsAMatchWithItsMapAndScoreboard) {
+  VirtualDisplay x;
+  if (!x.problem().empty())
+    GTEST_SKIP() << "no display server for the client's picture: " << x.problem();
+  TempDir dir("client-match");
+  auto shot = dir.path() / "match.ppm", list = dir.path() / "match.txt";
+  Outcome o = RunClient("DISPLAY=" + x.display(),
+                        "--width 1280 --height 720 --no-vsync --profile " +
+                            (dir.path() / "profile").string() +
+                            " --create-room --hold Score --exit-after 10 --screenshot " +
+                            shot.string() + " --hud-list " + list.string(),
+                        90);
+  ASSERT_TRUE(o.finished) << o.output;
+  if (o.exitCode == 2 && o.output.find("OpenGL 3.3") != std::string::npos)
+    GTEST_SKIP() << "the display offers no OpenGL 3.3: " << o.output;
+  ASSERT_EQ(o.exitCode, 0) << o.output;
+
+  Picture p;
+  ASSERT_TRUE(ReadPicture(shot, p));
+  int shapes = 0;
+  std::vector<HudText> texts = ReadHudList(list, shapes);
+  EXPECT_GT(shapes, 10) << "the map's colliders are not drawn";
+  std::map<std::string, HudText> byPath;
+  for (const HudText& t : texts) byPath[t.path] = t;
+  auto shows = [&](const std::string& part, const std::string& text) {
+    for (const HudText& t : texts)
+      if (t.path.find(part) != std::string::npos && (text.empty() || t.text == text)) return true;
+    return false;
+  };
+  EXPECT_TRUE(shows("GameCanvas/LeaveButton", "Leave"));
+  EXPECT_TRUE(shows("GameCanvas/HealthPanel/Hp", "100"));
+  // The scoreboard, held open, lists the player under the humans.
+  EXPECT_TRUE(shows("ScorePanel/HumansTitle", "Humans"));
+  EXPECT_TRUE(shows("ScorePanel/ZombiesTitle", "Zombies"));
+  EXPECT_TRUE(shows("ScorePanel/HumanRoot/PlayerListElement/Nickname", ""));
+
+  // The sky above, the map's ground below: the bottom of the view is not sky.
+  const unsigned char* sky = p.at(p.width / 2, 2);
+  const unsigned char* ground = p.at(p.width / 2, p.height - 20);
+  EXPECT_GT(
+      std::abs(sky[0] - ground[0]) + std::abs(sky[1] - ground[1]) + std::abs(sky[2] - ground[2]),
+      30);
+}
+
+// A UDP port on which nothing listens: bound once to find it free, then let go.
+int UnusedUdpPort() {
+  int fd = socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  close(fd);
+  return ntohs(a.sin_port);
+}
+
+TEST(ClientProgram, SaysSoWhenTheServerDoesNotAnswer) {
+  VirtualDisplay x;
+  if (!x.problem().empty())
+    GTEST_SKIP() << "no display server for the client's picture: " << x.problem();
+  TempDir dir("client-noserver");
+  auto list = dir.path() / "noserver.txt";
+  std::string server = "127.0.0.1:" + std::to_string(UnusedUdpPort());
+  Outcome o = RunClient("DISPLAY=" + x.display(),
+                        "--no-vsync --profile " + (dir.path() / "profile").string() + " --server " +
+                            server + " --exit-after 14 --hud-list " + list.string(),
+                        90);
+  ASSERT_TRUE(o.finished) << o.output;
+  if (o.exitCode == 2 && o.output.find("OpenGL 3.3") != std::string::npos)
+    GTEST_SKIP() << "the display offers no OpenGL 3.3: " << o.output;
+  ASSERT_EQ(o.exitCode, 0) << o.output;
+  EXPECT_NE(o.output.find(server + " does not answer"), std::string::npos) << o.output;
+  int shapes = 0;
+  bool shown = false;
+  for (const HudText& t : ReadHudList(list, shapes))
+    shown =
+        shown || (t.path == "client/Notice" && t.text.find("does not answer") != std::string::npos);
+  EXPECT_TRUE(shown) << "the window does not say that the server does not answer";
+}
+
 TEST(ClientProgram, RefusesWhatItCannotUse) {
   struct Case {
     const char* name;
@@ -212,6 +299,7 @@ TEST(ClientProgram, RefusesWhatItCannotUse) {
       {"server without port", "", "--server localhost", 2, "HOST:PORT"},
       {"port out of range", "", "--server localhost:70000", 2, "HOST:PORT"},
       {"capture without time", "", "--screenshot x.ppm", 2, "--exit-after"},
+      {"create and join", "", "--create-room --join Room", 2, "exclude"},
   };
   for (const Case& c : cases) {
     Outcome o = RunClient(c.environment, c.args, 30);
