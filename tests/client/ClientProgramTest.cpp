@@ -287,6 +287,58 @@ TEST(ClientProgram, SaysSoWhenTheServerDoesNotAnswer) {
   EXPECT_TRUE(shown) << "the window does not say that the server does not answer";
 }
 
+TEST(ClientProgram, ALostConnectionInAMatchReturnsToTheLobbyAndSaysSo) {
+  VirtualDisplay x;
+  if (!x.problem().empty())
+    GTEST_SKIP() << "no display server for the client's picture: " << x.problem();
+  ChildProcess server(HF_SERVER_BINARY, {"--host", "127.0.0.1", "--port", "0", "--no-backend"},
+                      true);
+  ASSERT_TRUE(server.started()) << server.error();
+  std::string port;
+  auto until = Clock::now() + std::chrono::seconds(15);
+  while (auto line = server.ReadLine(until)) {
+    auto at = line->find("listening on 127.0.0.1:");
+    if (at != std::string::npos) {
+      port = line->substr(at + std::string("listening on 127.0.0.1:").size());
+      break;
+    }
+  }
+  ASSERT_FALSE(port.empty()) << "the room server did not say where it listens";
+
+  TempDir dir("client-lost");
+  auto list = dir.path() / "lost.txt";
+  std::string command =
+      "ASAN_OPTIONS=detect_leaks=0 LIBGL_ALWAYS_SOFTWARE=1 DISPLAY=" + x.display() + " " +
+      std::string(HF_CLIENT_BINARY) + " --no-vsync --profile " + (dir.path() / "profile").string() +
+      " --server 127.0.0.1:" + port + " --create-room --exit-after 16 --hud-list " + list.string() +
+      " 2>&1";
+  ChildProcess client("/bin/sh", {"-c", command});
+  ASSERT_TRUE(client.started());
+  // Into the match (load screen, lobby, room), then the server goes away.
+  std::string output;
+  auto inMatch = Clock::now() + std::chrono::seconds(10);
+  while (auto line = client.ReadLine(inMatch)) output += *line + "\n";
+  server.Signal(SIGTERM);
+  for (const std::string& line : client.ReadRest(Clock::now() + std::chrono::seconds(60)))
+    output += line + "\n";
+  ASSERT_TRUE(client.WaitExit(Clock::now() + std::chrono::seconds(10))) << output;
+  if (client.exitCode() == 2 && output.find("OpenGL 3.3") != std::string::npos)
+    GTEST_SKIP() << "the display offers no OpenGL 3.3: " << output;
+  ASSERT_EQ(client.exitCode(), 0) << output;
+  ASSERT_NE(output.find("Setup Player"), std::string::npos)
+      << "the client never reached the match:\n"
+      << output;
+  EXPECT_NE(output.find("was lost"), std::string::npos) << output;
+  int shapes = 0;
+  bool notice = false, lobby = false;
+  for (const HudText& t : ReadHudList(list, shapes)) {
+    notice = notice || (t.path == "client/Notice" && t.text.find("was lost") != std::string::npos);
+    lobby = lobby || t.path.rfind("Canvas/", 0) == 0;
+  }
+  EXPECT_TRUE(notice) << "the window does not say that the connection was lost";
+  EXPECT_TRUE(lobby) << "the client did not return to the lobby";
+}
+
 TEST(ClientProgram, RefusesWhatItCannotUse) {
   struct Case {
     const char* name;
