@@ -148,7 +148,15 @@ void HudRenderer::Draw(engine::App& app, float width, float height, bool acceptM
       }
     }
   }
+  controlRects_.clear();
+  for (const Control& c : controls) controlRects_.emplace_back(c.min, c.max);
   Act(app, controls, acceptMouse);
+}
+
+bool HudRenderer::OverControl(float x, float y) const {
+  for (const auto& [min, max] : controlRects_)
+    if (Inside(ImVec2(x, y), min, max)) return true;
+  return false;
 }
 
 void HudRenderer::Act(engine::App& app, const std::vector<Control>& controls, bool acceptMouse) {

@@ -27,6 +27,8 @@ class HudRenderer {
   // Draws every top-level canvas; with `acceptMouse` the controls take clicks and drags.
   void Draw(engine::App& app, float width, float height, bool acceptMouse);
   const std::vector<DrawnText>& texts() const { return texts_; }
+  // Whether a control of the last frame lies under this window point.
+  bool OverControl(float x, float y) const;
   // Whether a text field has the keyboard, so keys must not reach the game.
   bool editing() const { return !editingPath_.empty(); }
 
@@ -39,6 +41,7 @@ class HudRenderer {
   void Act(engine::App& app, const std::vector<Control>& controls, bool acceptMouse);
 
   std::vector<DrawnText> texts_;
+  std::vector<std::pair<ImVec2, ImVec2>> controlRects_;
   std::string openDropdownPath_;
   std::string draggingPath_;
   std::string editingPath_;

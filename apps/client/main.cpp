@@ -162,8 +162,10 @@ int Run(const hf::client::ClientOptions& options) {
       if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
         captured = false;
       bool inMatch = app.input().IsTouchPadEnabled(kLookPad) && app.FindWithTag("SpawnPoint");
+      // A click on the view captures the mouse; one on a HUD control goes to the control.
       if (e.type == SDL_MOUSEBUTTONDOWN && !captured && inMatch &&
-          !ImGui::GetIO().WantCaptureMouse) {
+          !ImGui::GetIO().WantCaptureMouse &&
+          !hud.OverControl(static_cast<float>(e.button.x), static_cast<float>(e.button.y))) {
         captured = true;
         continue;  // the click that captures does not fire
       }

@@ -93,6 +93,8 @@ TEST_F(ClientLobby, AClickWhereAButtonIsDrawnPressesIt) {
   // A click beside the button does nothing; on it, the create-room panel opens.
   ClickAt(ImVec2(create->x + create->w / 2, create->y - 60));
   EXPECT_EQ(hf::engine::DumpVisibleUi(app()).find("CreateServerPanel"), std::string::npos);
+  EXPECT_FALSE(hud_.OverControl(create->x + create->w / 2, create->y - 60));
+  EXPECT_TRUE(hud_.OverControl(Centre(*create).x, Centre(*create).y));
   ClickAt(Centre(*create));
   EXPECT_NE(hf::engine::DumpVisibleUi(app()).find("CreateServerPanel"), std::string::npos)
       << hf::engine::DumpVisibleUi(app());
