@@ -49,6 +49,9 @@ std::optional<int> ParseClientOptions(const std::vector<std::string>& args, Clie
   cli.add_option("--exit-after", out.exitAfter,
                  "stop after this many seconds (with --screenshot: the picture is taken then)")
       ->check(CLI::Range(0.0, 86400.0));
+  cli.add_option("--capture-when", out.captureWhen,
+                 "take the capture and stop as soon as the HUD shows this text (exit 3 if it does "
+                 "not by --exit-after)");
   cli.add_option("--screenshot", out.screenshot, "write the last frame as a PPM picture");
   cli.add_option("--hud-list", out.hudList,
                  "write where each HUD text was drawn in the last frame");
@@ -87,8 +90,9 @@ std::optional<int> ParseClientOptions(const std::vector<std::string>& args, Clie
     se << "hordefall: --mode and --map choose the room of --create-room\n";
     return 2;
   }
-  if ((!out.screenshot.empty() || !out.hudList.empty()) && out.exitAfter <= 0) {
-    se << "hordefall: --screenshot and --hud-list need --exit-after SECONDS\n";
+  if ((!out.screenshot.empty() || !out.hudList.empty() || !out.captureWhen.empty()) &&
+      out.exitAfter <= 0) {
+    se << "hordefall: --screenshot, --hud-list and --capture-when need --exit-after SECONDS\n";
     return 2;
   }
   return std::nullopt;

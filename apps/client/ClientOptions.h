@@ -30,6 +30,9 @@ struct ClientOptions {
   std::vector<std::string> hold;
   // Capture: after `exitAfter` seconds of running, write the picture and the HUD list, then exit.
   double exitAfter = 0;  // 0: run until the window closes
+  // With it, the capture is taken at the first frame whose HUD shows this text, and
+  // --exit-after is only the deadline (exit code 3 when it passes first).
+  std::string captureWhen;
   std::string screenshot;
   std::string hudList;
 };

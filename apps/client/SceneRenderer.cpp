@@ -4,6 +4,7 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -13,6 +14,7 @@
 #include "engine/core/App.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
+#include "engine/effects/BloomEffect.h"
 #include "physics/Collider.h"
 
 namespace hf::client {
@@ -57,6 +59,51 @@ void main() {
   float d = length(vWorld - uEye);
   float fog = clamp((d - 25.0) / 120.0, 0.0, 0.85);
   fragColor = vec4(mix(lit, uFog.rgb, fog), uColor.a);
+})";
+
+// A triangle over the whole window, from the vertex index alone.
+const char* kScreenVertex = R"(#version 330 core
+out vec2 vUv;
+void main() {
+  vec2 p = vec2((gl_VertexID << 1) & 2, gl_VertexID & 2);
+  vUv = p;
+  gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+})";
+
+const char* kBrightFragment = R"(#version 330 core
+in vec2 vUv;
+uniform sampler2D uImage;
+uniform float uThreshold;
+out vec4 fragColor;
+void main() {
+  vec3 c = texture(uImage, vUv).rgb;
+  float b = max(max(c.r, c.g), c.b);
+  fragColor = vec4(c * smoothstep(uThreshold, uThreshold + 0.1, b), 1.0);
+})";
+
+const char* kBlurFragment = R"(#version 330 core
+in vec2 vUv;
+uniform sampler2D uImage;
+uniform vec2 uStep;
+out vec4 fragColor;
+void main() {
+  float w[5] = float[](0.227027, 0.1945946, 0.1216216, 0.054054, 0.016216);
+  vec3 sum = texture(uImage, vUv).rgb * w[0];
+  for (int i = 1; i < 5; ++i) {
+    sum += texture(uImage, vUv + uStep * float(i)).rgb * w[i];
+    sum += texture(uImage, vUv - uStep * float(i)).rgb * w[i];
+  }
+  fragColor = vec4(sum, 1.0);
+})";
+
+const char* kCompositeFragment = R"(#version 330 core
+in vec2 vUv;
+uniform sampler2D uImage;
+uniform sampler2D uGlow;
+uniform float uIntensity;
+out vec4 fragColor;
+void main() {
+  fragColor = vec4(texture(uImage, vUv).rgb + texture(uGlow, vUv).rgb * uIntensity, 1.0);
 })";
 
 unsigned Compile(GLenum kind, const char* source) {
@@ -139,6 +186,20 @@ const engine::GameObject* PlayerRoot(const engine::GameObject& object) {
   return nullptr;
 }
 
+unsigned Link(const char* vertex, const char* fragment) {
+  unsigned program = glCreateProgram();
+  unsigned vs = Compile(GL_VERTEX_SHADER, vertex), fs = Compile(GL_FRAGMENT_SHADER, fragment);
+  glAttachShader(program, vs);
+  glAttachShader(program, fs);
+  glLinkProgram(program);
+  glDeleteShader(vs);
+  glDeleteShader(fs);
+  int ok = 0;
+  glGetProgramiv(program, GL_LINK_STATUS, &ok);
+  if (!ok) throw std::runtime_error("a shader program does not link");
+  return program;
+}
+
 }  // namespace
 
 Color SurfaceColor(const std::string& tag) {
@@ -169,6 +230,81 @@ SceneRenderer::SceneRenderer() {
   Upload(cube_, CubeData());
   Upload(sphere_, SphereData(12, 18));
   Upload(cylinder_, CylinderData(18));
+  bright_ = Link(kScreenVertex, kBrightFragment);
+  blur_ = Link(kScreenVertex, kBlurFragment);
+  composite_ = Link(kScreenVertex, kCompositeFragment);
+  glGenVertexArrays(1, &screenVao_);
+}
+
+void SceneRenderer::Resize(Target& t, int width, int height, bool depth) {
+  if (t.fbo && t.width == width && t.height == height) return;
+  if (t.fbo) {
+    glDeleteFramebuffers(1, &t.fbo);
+    glDeleteTextures(1, &t.texture);
+    if (t.depth) glDeleteRenderbuffers(1, &t.depth);
+    t.depth = 0;
+  }
+  t.width = width;
+  t.height = height;
+  glGenTextures(1, &t.texture);
+  glBindTexture(GL_TEXTURE_2D, t.texture);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, width, height, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glGenFramebuffers(1, &t.fbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.texture, 0);
+  if (depth) {
+    glGenRenderbuffers(1, &t.depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, t.depth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t.depth);
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void SceneRenderer::Bloom(int width, int height, float intensity, float threshold) {
+  int hw = std::max(1, width / 2), hh = std::max(1, height / 2);
+  Resize(blurA_, hw, hh, false);
+  Resize(blurB_, hw, hh, false);
+  glDisable(GL_DEPTH_TEST);
+  glBindVertexArray(screenVao_);
+  glActiveTexture(GL_TEXTURE0);
+  auto pass = [&](unsigned program, const Target& into, unsigned from) {
+    glBindFramebuffer(GL_FRAMEBUFFER, into.fbo);
+    glViewport(0, 0, into.width, into.height);
+    glUseProgram(program);
+    glUniform1i(glGetUniformLocation(program, "uImage"), 0);
+    glBindTexture(GL_TEXTURE_2D, from);
+  };
+  pass(bright_, blurA_, scene_.texture);
+  glUniform1f(glGetUniformLocation(bright_, "uThreshold"), std::clamp(threshold, 0.0f, 1.0f));
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  for (int round = 0; round < 2; ++round) {
+    pass(blur_, blurB_, blurA_.texture);
+    glUniform2f(glGetUniformLocation(blur_, "uStep"), 1.0f / static_cast<float>(hw), 0);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    pass(blur_, blurA_, blurB_.texture);
+    glUniform2f(glGetUniformLocation(blur_, "uStep"), 0, 1.0f / static_cast<float>(hh));
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glViewport(0, 0, width, height);
+  glUseProgram(composite_);
+  glUniform1i(glGetUniformLocation(composite_, "uImage"), 0);
+  glUniform1i(glGetUniformLocation(composite_, "uGlow"), 1);
+  glUniform1f(glGetUniformLocation(composite_, "uIntensity"), std::max(0.0f, intensity));
+  glBindTexture(GL_TEXTURE_2D, scene_.texture);
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, blurA_.texture);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glBindVertexArray(0);
+  glUseProgram(0);
 }
 
 SceneRenderer::~SceneRenderer() {
@@ -176,7 +312,14 @@ SceneRenderer::~SceneRenderer() {
     glDeleteBuffers(1, &m->vbo);
     glDeleteVertexArrays(1, &m->vao);
   }
-  glDeleteProgram(program_);
+  for (Target* t : {&scene_, &blurA_, &blurB_}) {
+    if (!t->fbo) continue;
+    glDeleteFramebuffers(1, &t->fbo);
+    glDeleteTextures(1, &t->texture);
+    if (t->depth) glDeleteRenderbuffers(1, &t->depth);
+  }
+  glDeleteVertexArrays(1, &screenVao_);
+  for (unsigned p : {program_, bright_, blur_, composite_}) glDeleteProgram(p);
 }
 
 void SceneRenderer::Upload(Mesh& mesh, const std::vector<float>& data) {
@@ -206,10 +349,17 @@ void SceneRenderer::DrawMesh(const Mesh& mesh, const Matrix4& model, const Color
 bool SceneRenderer::Draw(engine::App& app, int width, int height) {
   shapes_ = 0;
   players_.clear();
+  bloom_ = false;
+  engine::GameObject* camera = app.FindWithTag("MainCamera");
+  auto* bloom = camera ? camera->GetComponent<engine::BloomEffect>() : nullptr;
+  if (bloom && bloom->enabled() && camera->activeInHierarchy()) {
+    Resize(scene_, width, height, true);
+    glBindFramebuffer(GL_FRAMEBUFFER, scene_.fbo);
+    bloom_ = true;
+  }
   glViewport(0, 0, width, height);
   glClearColor(kSky.r, kSky.g, kSky.b, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  engine::GameObject* camera = app.FindWithTag("MainCamera");
   if (!camera) return false;
 
   const engine::Transform& ct = camera->transform();
@@ -267,6 +417,7 @@ bool SceneRenderer::Draw(engine::App& app, int width, int height) {
   glBindVertexArray(0);
   glUseProgram(0);
   glDisable(GL_DEPTH_TEST);
+  if (bloom_) Bloom(width, height, bloom->intensity, bloom->threshold);
   return true;
 }
 

@@ -36,6 +36,8 @@ class SceneRenderer {
   const std::vector<SeenPlayer>& players() const { return players_; }
   // Solid shapes drawn in the last frame.
   int shapesDrawn() const { return shapes_; }
+  // Whether the last frame went through the bloom pass (the camera's effect is on).
+  bool bloomDrawn() const { return bloom_; }
 
  private:
   struct Mesh {
@@ -44,6 +46,18 @@ class SceneRenderer {
   };
   void Upload(Mesh& mesh, const std::vector<float>& data);
   void DrawMesh(const Mesh& mesh, const engine::Matrix4& model, const engine::Color& color);
+
+  // The bloom pass: the scene into a texture, its bright parts blurred at half size, both
+  // added onto the window.
+  struct Target {
+    unsigned fbo = 0, texture = 0, depth = 0;
+    int width = 0, height = 0;
+  };
+  void Resize(Target& target, int width, int height, bool depth);
+  void Bloom(int width, int height, float intensity, float threshold);
+  unsigned bright_ = 0, blur_ = 0, composite_ = 0, screenVao_ = 0;
+  Target scene_, blurA_, blurB_;
+  bool bloom_ = false;
 
   unsigned program_ = 0;
   int uModel_ = -1, uViewProj_ = -1, uColor_ = -1, uEye_ = -1, uFog_ = -1;

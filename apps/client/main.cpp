@@ -1,7 +1,8 @@
 // hordefall: the desktop client. The same App a phone runs, on a window: the scene drawn
 // with OpenGL, the HUD with Dear ImGui, keyboard and mouse as the phone's touch input.
 // Exit codes: 0 the window was closed (or the capture taken), 1 the game could not
-// start, 2 a usage error or no usable display.
+// start, 2 a usage error or no usable display, 3 the HUD never showed the --capture-when
+// text.
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
 
@@ -61,11 +62,12 @@ bool WritePicture(const std::string& path, int width, int height) {
   return static_cast<bool>(out);
 }
 
-// "x y w h path|text" per drawn HUD text.
+// The shapes drawn, whether the bloom pass ran, then "x y w h path|text" per drawn HUD text.
 bool WriteHudList(const std::string& path, const std::vector<hf::client::DrawnText>& texts,
-                  int shapes) {
+                  int shapes, bool bloom) {
   std::ofstream out(path);
   out << "shapes " << shapes << "\n";
+  out << "bloom " << (bloom ? 1 : 0) << "\n";
   for (const auto& t : texts) {
     out << static_cast<int>(t.x) << " " << static_cast<int>(t.y) << " " << static_cast<int>(t.w)
         << " " << static_cast<int>(t.h) << " " << t.path << "|" << t.text << "\n";
@@ -216,9 +218,6 @@ int Run(const hf::client::ClientOptions& options) {
     scene->Draw(app, width, height);
     DrawNameBars(*scene, static_cast<float>(width), static_cast<float>(height));
     hud.Draw(app, static_cast<float>(width), static_cast<float>(height), !captured);
-    double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    bool last = options.exitAfter > 0 && seconds >= options.exitAfter;
     std::vector<hf::client::DrawnText> drawn = hud.texts();
     if (!notice.empty() && std::chrono::steady_clock::now() < noticeUntil) {
       ImVec2 size = ImGui::CalcTextSize(notice.c_str());
@@ -229,6 +228,20 @@ int Run(const hf::client::ClientOptions& options) {
       fg->AddText(at, IM_COL32(255, 255, 255, 255), notice.c_str());
       drawn.push_back({"client/Notice", notice, at.x, at.y, size.x, size.y});
     }
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    bool late = options.exitAfter > 0 && seconds >= options.exitAfter;
+    bool wanted = false;
+    if (!options.captureWhen.empty()) {
+      for (const auto& t : drawn)
+        wanted = wanted || t.text.find(options.captureWhen) != std::string::npos;
+      if (late && !wanted) {
+        std::cerr << "hordefall: the HUD did not show '" << options.captureWhen << "' within "
+                  << options.exitAfter << " s\n";
+        exitCode = 3;
+      }
+    }
+    bool last = late || wanted;
     if (showFrameTime) {
       char line[64];
       std::snprintf(line, sizeof line, "%.1f ms", frameMs);
@@ -244,7 +257,8 @@ int Run(const hf::client::ClientOptions& options) {
         std::cerr << "hordefall: cannot write " << options.screenshot << "\n";
         exitCode = 1;
       }
-      if (!options.hudList.empty() && !WriteHudList(options.hudList, drawn, scene->shapesDrawn())) {
+      if (!options.hudList.empty() &&
+          !WriteHudList(options.hudList, drawn, scene->shapesDrawn(), scene->bloomDrawn())) {
         std::cerr << "hordefall: cannot write " << options.hudList << "\n";
         exitCode = 1;
       }

@@ -54,13 +54,21 @@ struct HudText {
   std::string path, text;
 };
 
-std::vector<HudText> ReadHudList(const std::filesystem::path& path, int& shapes) {
+std::vector<HudText> ReadHudList(const std::filesystem::path& path, int& shapes,
+                                 int* bloom = nullptr) {
   std::vector<HudText> out;
   std::ifstream in(path);
   std::string line;
   shapes = -1;
   while (std::getline(in, line)) {
     std::istringstream s(line);
+    if (line.rfind("bloom ", 0) == 0) {
+      std::string word;
+      int on = -1;
+      s >> word >> on;
+      if (bloom) *bloom = on;
+      continue;
+    }
     if (line.rfind("shapes ", 0) == 0) {
       std::string word;
       s >> word >> shapes;
@@ -158,7 +166,8 @@ TEST(ClientProgram, DrawsTheLobbyWhereItsWidgetsAre) {
   auto shot = dir.path() / "lobby.ppm", list = dir.path() / "lobby.txt";
   Outcome o = RunClient("DISPLAY=" + x.display(),
                         "--width 1280 --height 720 --no-vsync --profile " +
-                            (dir.path() / "profile").string() + " --exit-after 6 --screenshot " +
+                            (dir.path() / "profile").string() +
+                            " --capture-when \"Create room\" --exit-after 60 --screenshot " +
                             shot.string() + " --hud-list " + list.string(),
                         90);
   ASSERT_TRUE(o.finished) << o.output;
@@ -212,12 +221,12 @@ TEST(ClientProgram, DrawsAMatchWithItsMapAndScoreboard) {
     GTEST_SKIP() << "no display server for the client's picture: " << x.problem();
   TempDir dir("client-match");
   auto shot = dir.path() / "match.ppm", list = dir.path() / "match.txt";
-  Outcome o = RunClient("DISPLAY=" + x.display(),
-                        "--width 1280 --height 720 --no-vsync --profile " +
-                            (dir.path() / "profile").string() +
-                            " --create-room --hold Score --exit-after 10 --screenshot " +
-                            shot.string() + " --hud-list " + list.string(),
-                        90);
+  Outcome o = RunClient(
+      "DISPLAY=" + x.display(),
+      "--width 1280 --height 720 --no-vsync --profile " + (dir.path() / "profile").string() +
+          " --create-room --hold Score --capture-when Zombies --exit-after 60 --screenshot " +
+          shot.string() + " --hud-list " + list.string(),
+      90);
   ASSERT_TRUE(o.finished) << o.output;
   if (o.exitCode == 2 && o.output.find("OpenGL 3.3") != std::string::npos)
     GTEST_SKIP() << "the display offers no OpenGL 3.3: " << o.output;
@@ -228,6 +237,9 @@ TEST(ClientProgram, DrawsAMatchWithItsMapAndScoreboard) {
   int shapes = 0;
   std::vector<HudText> texts = ReadHudList(list, shapes);
   EXPECT_GT(shapes, 10) << "the map's colliders are not drawn";
+  int bloom = -1;
+  ReadHudList(list, shapes, &bloom);
+  EXPECT_EQ(bloom, 0) << "bloom is off on a new device";
   std::map<std::string, HudText> byPath;
   for (const HudText& t : texts) byPath[t.path] = t;
   auto shows = [&](const std::string& part, const std::string& text) {
@@ -245,6 +257,41 @@ TEST(ClientProgram, DrawsAMatchWithItsMapAndScoreboard) {
   // The sky above, the map's ground below: the bottom of the view is not sky.
   const unsigned char* sky = p.at(p.width / 2, 2);
   const unsigned char* ground = p.at(p.width / 2, p.height - 20);
+  EXPECT_GT(
+      std::abs(sky[0] - ground[0]) + std::abs(sky[1] - ground[1]) + std::abs(sky[2] - ground[2]),
+      30);
+}
+
+TEST(ClientProgram, TheBloomSettingSendsTheViewThroughTheBloomPass) {
+  VirtualDisplay x;
+  if (!x.problem().empty())
+    GTEST_SKIP() << "no display server for the client's picture: " << x.problem();
+  TempDir dir("client-bloom");
+  // A device that has bloom switched on.
+  std::filesystem::create_directories(dir.path() / "profile" / "Desktop");
+  std::ofstream(dir.path() / "profile" / "Desktop" / "settings.json")
+      << R"({"PlayerName": "Glow", "Bloom": 1})";
+  auto shot = dir.path() / "bloom.ppm", list = dir.path() / "bloom.txt";
+  Outcome o = RunClient("DISPLAY=" + x.display(),
+                        "--width 1280 --height 720 --no-vsync --profile " +
+                            (dir.path() / "profile").string() +
+                            " --create-room --capture-when 100 --exit-after 60 --screenshot " +
+                            shot.string() + " --hud-list " + list.string(),
+                        90);
+  ASSERT_TRUE(o.finished) << o.output;
+  if (o.exitCode == 2 && o.output.find("OpenGL 3.3") != std::string::npos)
+    GTEST_SKIP() << "the display offers no OpenGL 3.3: " << o.output;
+  ASSERT_EQ(o.exitCode, 0) << o.output;
+  int shapes = 0, bloom = -1;
+  ReadHudList(list, shapes, &bloom);
+  EXPECT_EQ(bloom, 1);
+  EXPECT_GT(shapes, 10);
+  // The pass hands the whole view on: sky above, ground below, nothing black.
+  Picture p;
+  ASSERT_TRUE(ReadPicture(shot, p));
+  const unsigned char* sky = p.at(p.width / 2, 2);
+  const unsigned char* ground = p.at(p.width / 2, p.height - 20);
+  EXPECT_GT(sky[0] + sky[1] + sky[2], 300);
   EXPECT_GT(
       std::abs(sky[0] - ground[0]) + std::abs(sky[1] - ground[1]) + std::abs(sky[2] - ground[2]),
       30);
@@ -270,10 +317,11 @@ TEST(ClientProgram, SaysSoWhenTheServerDoesNotAnswer) {
   TempDir dir("client-noserver");
   auto list = dir.path() / "noserver.txt";
   std::string server = "127.0.0.1:" + std::to_string(UnusedUdpPort());
-  Outcome o = RunClient("DISPLAY=" + x.display(),
-                        "--no-vsync --profile " + (dir.path() / "profile").string() + " --server " +
-                            server + " --exit-after 14 --hud-list " + list.string(),
-                        90);
+  Outcome o = RunClient(
+      "DISPLAY=" + x.display(),
+      "--no-vsync --profile " + (dir.path() / "profile").string() + " --server " + server +
+          " --capture-when \"does not answer\" --exit-after 60 --hud-list " + list.string(),
+      90);
   ASSERT_TRUE(o.finished) << o.output;
   if (o.exitCode == 2 && o.output.find("OpenGL 3.3") != std::string::npos)
     GTEST_SKIP() << "the display offers no OpenGL 3.3: " << o.output;
@@ -310,14 +358,18 @@ TEST(ClientProgram, ALostConnectionInAMatchReturnsToTheLobbyAndSaysSo) {
   std::string command =
       "ASAN_OPTIONS=detect_leaks=0 LIBGL_ALWAYS_SOFTWARE=1 DISPLAY=" + x.display() + " " +
       std::string(HF_CLIENT_BINARY) + " --no-vsync --profile " + (dir.path() / "profile").string() +
-      " --server 127.0.0.1:" + port + " --create-room --exit-after 16 --hud-list " + list.string() +
+      " --server 127.0.0.1:" + port +
+      " --create-room --capture-when \"was lost\" --exit-after 80 --hud-list " + list.string() +
       " 2>&1";
   ChildProcess client("/bin/sh", {"-c", command});
   ASSERT_TRUE(client.started());
   // Into the match (load screen, lobby, room), then the server goes away.
   std::string output;
-  auto inMatch = Clock::now() + std::chrono::seconds(10);
-  while (auto line = client.ReadLine(inMatch)) output += *line + "\n";
+  auto inMatch = Clock::now() + std::chrono::seconds(60);
+  while (auto line = client.ReadLine(inMatch)) {
+    output += *line + "\n";
+    if (line->find("Setup Player") != std::string::npos) break;
+  }
   server.Signal(SIGTERM);
   for (const std::string& line : client.ReadRest(Clock::now() + std::chrono::seconds(60)))
     output += line + "\n";
@@ -351,6 +403,7 @@ TEST(ClientProgram, RefusesWhatItCannotUse) {
       {"server without port", "", "--server localhost", 2, "HOST:PORT"},
       {"port out of range", "", "--server localhost:70000", 2, "HOST:PORT"},
       {"capture without time", "", "--screenshot x.ppm", 2, "--exit-after"},
+      {"capture condition without time", "", "--capture-when Leave", 2, "--exit-after"},
       {"create and join", "", "--create-room --join Room", 2, "exclude"},
   };
   for (const Case& c : cases) {
