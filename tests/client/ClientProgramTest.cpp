@@ -368,7 +368,10 @@ TEST(ClientProgram, ALostConnectionInAMatchReturnsToTheLobbyAndSaysSo) {
   auto inMatch = Clock::now() + std::chrono::seconds(60);
   while (auto line = client.ReadLine(inMatch)) {
     output += *line + "\n";
-    if (line->find("Setup Player") != std::string::npos) break;
+    // The local player's set-up: its weapons or its body, whichever logs first.
+    if (line->find("Setup Player") != std::string::npos ||
+        line->find("SetupWeapons") != std::string::npos)
+      break;
   }
   server.Signal(SIGTERM);
   for (const std::string& line : client.ReadRest(Clock::now() + std::chrono::seconds(60)))
@@ -377,7 +380,8 @@ TEST(ClientProgram, ALostConnectionInAMatchReturnsToTheLobbyAndSaysSo) {
   if (client.exitCode() == 2 && output.find("OpenGL 3.3") != std::string::npos)
     GTEST_SKIP() << "the display offers no OpenGL 3.3: " << output;
   ASSERT_EQ(client.exitCode(), 0) << output;
-  ASSERT_NE(output.find("Setup Player"), std::string::npos)
+  ASSERT_TRUE(output.find("Setup Player") != std::string::npos ||
+              output.find("SetupWeapons") != std::string::npos)
       << "the client never reached the match:\n"
       << output;
   EXPECT_NE(output.find("was lost"), std::string::npos) << output;
