@@ -1,0 +1,90 @@
+#include "client/GameSession.h"
+
+#include <cstdlib>
+#include <random>
+#include <stdexcept>
+
+#include "engine/core/App.h"
+#include "game/GameTypes.h"
+#include "net/sim/SimHarness.h"
+#include "physics/PhysicsSetup.h"
+#include "services/AdvertService.h"
+#include "services/BackendClient.h"
+#include "services/BackendHost.h"
+#include "services/DeviceInfo.h"
+
+namespace hf::client {
+namespace {
+constexpr const char* kFirstScene = "LoadScreen";
+constexpr const char* kDeviceLabel = "Desktop";
+}  // namespace
+
+std::filesystem::path ProfileDir(const std::string& chosen) {
+  if (!chosen.empty()) return chosen;
+  if (const char* home = std::getenv("HOME"); home && *home)
+    return std::filesystem::path(home) / ".hordefall";
+  return std::filesystem::temp_directory_path() / "hordefall-profile";
+}
+
+GameSession::GameSession(const ClientOptions& options, double frameRate) {
+  std::filesystem::path profile = ProfileDir(options.profileDir);
+  std::error_code ec;
+  std::filesystem::create_directories(profile, ec);
+  if (ec)
+    throw std::runtime_error("cannot create the profile folder " + profile.string() + ": " +
+                             ec.message());
+
+  std::string backendUrl = options.backendUrl;
+  if (backendUrl.empty()) {
+    std::string error;
+    backend_ = services::BackendHost::Start(profile / "backend.db", "127.0.0.1", 0, {}, error);
+    if (!backend_) throw std::runtime_error("cannot start the embedded backend: " + error);
+    backendUrl = backend_->url();
+  }
+  services::BackendClientSettings backendSettings;
+  backendSettings.baseUrl = backendUrl;
+
+  net::SimOptions o;
+  o.clients = 1;
+  o.transport = net::SimTransport::Enet;
+  o.frameRate = frameRate;
+  o.seed = static_cast<std::uint64_t>(std::random_device{}());
+  o.registry = GameRegistry();
+  o.profileRoot = profile;
+  o.externalHost = options.serverHost;
+  o.externalPort = options.serverPort;
+  o.echoLog = true;
+  o.label = [](int) { return std::string(kDeviceLabel); };
+  o.setupApp = [backendSettings](engine::App& app, int) {
+    physics::InstallPhysics(app);
+    services::InstallDeviceInfo(app, app.label());
+    services::InstallBackendClient(app, backendSettings);
+    services::InstallAdvertService(app);
+  };
+  harness_ = std::make_unique<net::SimHarness>(std::move(o));
+  serverName_ = options.serverHost.empty()
+                    ? "embedded server on 127.0.0.1:" + std::to_string(harness_->enetPort())
+                    : options.serverHost + ":" + std::to_string(options.serverPort);
+
+  engine::App& a = app();
+  engine::AppScope scope(a);
+  if (!a.LoadSceneNow(kFirstScene))
+    throw std::runtime_error(std::string("cannot load the scene \"") + kFirstScene + "\"");
+}
+
+GameSession::~GameSession() {
+  harness_.reset();
+  backend_.reset();
+}
+
+void GameSession::Step() {
+  harness_->Step();
+}
+engine::App& GameSession::app() {
+  return harness_->app(0);
+}
+net::RoomClient& GameSession::client() {
+  return harness_->client(0);
+}
+
+}  // namespace hf::client

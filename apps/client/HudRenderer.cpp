@@ -1,0 +1,264 @@
+#include "client/HudRenderer.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/core/App.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Transform.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Dropdown.h"
+#include "engine/ui/FadeGroup.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/InputField.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Slider.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/Toggle.h"
+#include "engine/ui/UiDump.h"
+
+namespace hf::client {
+namespace {
+
+using engine::Vector2;
+
+ImU32 ToImColor(const engine::Color& c, float alpha) {
+  auto byte = [](float v) { return static_cast<int>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
+  return IM_COL32(byte(c.r), byte(c.g), byte(c.b), byte(c.a * alpha));
+}
+
+struct CanvasFrame {
+  engine::GameObject* root = nullptr;
+  Vector2 origin{0, 0};  // the root's pivot, from the canvas's lower-left corner, in canvas units
+  float scale = 1;
+  float screenHeight = 0;
+};
+
+// The widget's rectangle in window pixels (top-left origin). An object without a rect of
+// its own (a button's label) fills the rectangle of the nearest one above it.
+bool ScreenRect(const CanvasFrame& frame, engine::GameObject& object, ImVec2& min, ImVec2& max) {
+  engine::RectTransform* rect = nullptr;
+  for (const engine::Transform* t = &object.transform(); t && !rect; t = t->parent())
+    rect = t->gameObject().GetComponent<engine::RectTransform>();
+  if (!rect) return false;
+  Vector2 at{0, 0};
+  for (const engine::Transform* t = &object.transform(); t && &t->gameObject() != frame.root;
+       t = t->parent()) {
+    at += Vector2(t->localPosition().x, t->localPosition().y);
+  }
+  engine::UiRect r = rect->rect();
+  Vector2 ll = (frame.origin + at + r.position) * frame.scale;
+  Vector2 size = r.size * frame.scale;
+  min = ImVec2(ll.x, frame.screenHeight - ll.y - size.y);
+  max = ImVec2(ll.x + size.x, frame.screenHeight - ll.y);
+  return true;
+}
+
+bool Inside(const ImVec2& p, const ImVec2& min, const ImVec2& max) {
+  return p.x >= min.x && p.x <= max.x && p.y >= min.y && p.y <= max.y;
+}
+
+}  // namespace
+
+void HudRenderer::Draw(engine::App& app, float width, float height, bool acceptMouse) {
+  texts_.clear();
+  std::vector<Control> controls;
+  ImDrawList* draw = ImGui::GetBackgroundDrawList();
+  ImFont* font = ImGui::GetFont();
+
+  for (engine::GameObject* root : app.RootObjects()) {
+    if (!root || !root->activeInHierarchy()) continue;
+    auto* canvas = root->GetComponent<engine::Canvas>();
+    auto* rootRect = root->GetComponent<engine::RectTransform>();
+    if (!canvas || !canvas->enabled() || !rootRect) continue;
+    CanvasFrame frame{root, -rootRect->rect().position, canvas->scaleFactor(), height};
+    (void)width;
+
+    // Parents first, children in sibling order, as the widgets are layered.
+    std::vector<engine::GameObject*> stack{root};
+    while (!stack.empty()) {
+      engine::GameObject* o = stack.back();
+      stack.pop_back();
+      if (!o->activeInHierarchy()) continue;
+      const auto& children = o->transform().children();
+      for (auto it = children.rbegin(); it != children.rend(); ++it)
+        stack.push_back(&(*it)->gameObject());
+
+      ImVec2 min, max;
+      if (!ScreenRect(frame, *o, min, max)) continue;
+      float alpha = engine::GroupAlpha(*o);
+      // Controls drawn by their kind, under whatever images and labels they carry.
+      for (engine::Selectable* s : o->GetComponents<engine::Selectable>()) {
+        if (!engine::IsWidgetVisible(*s)) continue;
+        ImU32 fill = IM_COL32(30, 36, 48, static_cast<int>(200 * alpha));
+        ImU32 edge = s->CanInteract() ? IM_COL32(230, 230, 240, static_cast<int>(230 * alpha))
+                                      : IM_COL32(120, 120, 120, static_cast<int>(200 * alpha));
+        if (auto* toggle = dynamic_cast<engine::Toggle*>(s)) {
+          float side = std::min(max.x - min.x, max.y - min.y);
+          ImVec2 boxMax(min.x + side, min.y + side);
+          draw->AddRectFilled(min, boxMax, fill);
+          draw->AddRect(min, boxMax, edge, 0, 0, 2);
+          if (toggle->isOn())
+            draw->AddRectFilled(ImVec2(min.x + side * 0.25f, min.y + side * 0.25f),
+                                ImVec2(min.x + side * 0.75f, min.y + side * 0.75f), edge);
+        } else if (!dynamic_cast<engine::Slider*>(s)) {
+          draw->AddRectFilled(min, max, fill, 6);
+          draw->AddRect(min, max, edge, 6, 0, 2);
+        }
+        if (auto* dropdown = dynamic_cast<engine::Dropdown*>(s);
+            dropdown && !dropdown->captionText) {
+          std::string shown = dropdown->selectedText() + "  v";
+          float size = 22 * frame.scale;
+          ImVec2 extent = font->CalcTextSizeA(size, FLT_MAX, 0, shown.c_str());
+          ImVec2 pos(min.x + 8, min.y + (max.y - min.y - extent.y) * 0.5f);
+          draw->AddText(font, size, pos, edge, shown.c_str());
+          texts_.push_back({engine::ObjectPath(*o), shown, pos.x, pos.y, extent.x, extent.y});
+        }
+      }
+      if (auto* image = o->GetComponent<engine::Image>();
+          image && engine::IsWidgetVisible(*image)) {
+        ImVec2 fillMax(min.x + (max.x - min.x) * image->fillAmount(), max.y);
+        draw->AddRectFilled(min, fillMax, ToImColor(image->drawnColor(), alpha));
+      }
+      if (auto* text = o->GetComponent<engine::Text>(); text && engine::IsWidgetVisible(*text)) {
+        std::string shown = text->shownText();
+        if (!shown.empty()) {
+          float size = std::max(6.0f, static_cast<float>(text->fontSize) * frame.scale);
+          float wrap = std::max(1.0f, max.x - min.x);
+          ImVec2 extent = font->CalcTextSizeA(size, FLT_MAX, wrap, shown.c_str());
+          ImVec2 pos(min.x + std::max(0.0f, (max.x - min.x - extent.x) * 0.5f),
+                     min.y + std::max(0.0f, (max.y - min.y - extent.y) * 0.5f));
+          draw->AddText(font, size, pos, ToImColor(text->drawnColor(), alpha), shown.c_str(),
+                        nullptr, wrap);
+          texts_.push_back({engine::ObjectPath(*o), shown, pos.x, pos.y, extent.x, extent.y});
+        }
+      }
+      for (engine::Selectable* s : o->GetComponents<engine::Selectable>()) {
+        if (engine::IsWidgetVisible(*s)) controls.push_back({s, engine::ObjectPath(*o), min, max});
+      }
+      if (auto* slider = o->GetComponent<engine::Slider>();
+          slider && engine::IsWidgetVisible(*slider) &&
+          !o->GetComponentInChildren<engine::Image>()) {
+        // A slider without a fill image of its own still shows where it stands.
+        ImVec2 knob(min.x + (max.x - min.x) * slider->normalizedValue(), max.y);
+        draw->AddRectFilled(min, max, IM_COL32(30, 36, 48, 200));
+        draw->AddRectFilled(min, knob, IM_COL32(220, 220, 220, 200));
+        draw->AddRect(min, max, IM_COL32(230, 230, 240, 230));
+      }
+    }
+  }
+  controlRects_.clear();
+  for (const Control& c : controls) controlRects_.emplace_back(c.min, c.max);
+  Act(app, controls, acceptMouse);
+}
+
+bool HudRenderer::OverControl(float x, float y) const {
+  for (const auto& [min, max] : controlRects_)
+    if (Inside(ImVec2(x, y), min, max)) return true;
+  return false;
+}
+
+void HudRenderer::Act(engine::App& app, const std::vector<Control>& controls, bool acceptMouse) {
+  (void)app;
+  ImGuiIO& io = ImGui::GetIO();
+  ImVec2 mouse = io.MousePos;
+  auto find = [&](const std::string& path) -> const Control* {
+    for (const Control& c : controls)
+      if (c.path == path) return &c;
+    return nullptr;
+  };
+
+  // An open dropdown's list, over everything else.
+  if (const Control* c = openDropdownPath_.empty() ? nullptr : find(openDropdownPath_)) {
+    auto* dropdown = dynamic_cast<engine::Dropdown*>(c->widget);
+    ImGui::SetNextWindowPos(ImVec2(c->min.x, c->max.y));
+    ImGui::SetNextWindowSizeConstraints(ImVec2(c->max.x - c->min.x, 0), ImVec2(FLT_MAX, FLT_MAX));
+    bool open = true;
+    if (dropdown && ImGui::Begin("##dropdown", &open,
+                                 ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_AlwaysAutoResize |
+                                     ImGuiWindowFlags_NoSavedSettings)) {
+      const auto& options = dropdown->options();
+      for (int i = 0; i < static_cast<int>(options.size()); ++i) {
+        ImGui::PushID(i);
+        if (ImGui::Selectable(options[static_cast<std::size_t>(i)].text.c_str(),
+                              i == dropdown->value())) {
+          dropdown->Choose(i);
+          openDropdownPath_.clear();
+        }
+        ImGui::PopID();
+      }
+      bool hovered = ImGui::IsWindowHovered();
+      ImGui::End();
+      if (!hovered && ImGui::IsMouseClicked(ImGuiMouseButton_Left)) openDropdownPath_.clear();
+      return;
+    }
+    if (dropdown) ImGui::End();
+  } else {
+    openDropdownPath_.clear();
+  }
+
+  // A text field being typed into.
+  if (const Control* c = editingPath_.empty() ? nullptr : find(editingPath_)) {
+    auto* field = dynamic_cast<engine::InputField*>(c->widget);
+    ImGui::SetNextWindowPos(c->min);
+    ImGui::SetNextWindowSize(ImVec2(std::max(c->max.x - c->min.x, 120.0f), 0));
+    ImGui::Begin(
+        "##edit", nullptr,
+        ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoSavedSettings);
+    if (focusEdit_) ImGui::SetKeyboardFocusHere();
+    focusEdit_ = false;
+    ImGui::SetNextItemWidth(-1);
+    bool done = ImGui::InputText("##text", editBuffer_, sizeof editBuffer_,
+                                 ImGuiInputTextFlags_EnterReturnsTrue);
+    bool left = !done && ImGui::IsItemDeactivated();
+    bool hovered = ImGui::IsWindowHovered();
+    ImGui::End();
+    if (done || left || (!hovered && ImGui::IsMouseClicked(ImGuiMouseButton_Left))) {
+      if (field) field->Submit(editBuffer_);
+      editingPath_.clear();
+    }
+    return;
+  }
+  editingPath_.clear();
+  if (!acceptMouse) {
+    draggingPath_.clear();
+    return;
+  }
+
+  if (!draggingPath_.empty()) {
+    const Control* c = find(draggingPath_);
+    auto* slider = c ? dynamic_cast<engine::Slider*>(c->widget) : nullptr;
+    if (!slider || !ImGui::IsMouseDown(ImGuiMouseButton_Left)) {
+      draggingPath_.clear();
+    } else {
+      float t = std::clamp((mouse.x - c->min.x) / std::max(1.0f, c->max.x - c->min.x), 0.0f, 1.0f);
+      slider->Drag(slider->minValue() + t * (slider->maxValue() - slider->minValue()));
+    }
+    return;
+  }
+  if (!ImGui::IsMouseClicked(ImGuiMouseButton_Left) || io.WantCaptureMouse) return;
+  // The topmost control under the mouse: the last one drawn.
+  for (auto it = controls.rbegin(); it != controls.rend(); ++it) {
+    if (!Inside(mouse, it->min, it->max)) continue;
+    if (auto* b = dynamic_cast<engine::Button*>(it->widget)) {
+      b->Click();
+    } else if (auto* t = dynamic_cast<engine::Toggle*>(it->widget)) {
+      t->Click();
+    } else if (auto* d = dynamic_cast<engine::Dropdown*>(it->widget)) {
+      if (d->CanInteract()) openDropdownPath_ = it->path;
+    } else if (auto* s = dynamic_cast<engine::Slider*>(it->widget)) {
+      if (s->CanInteract()) draggingPath_ = it->path;
+    } else if (auto* f = dynamic_cast<engine::InputField*>(it->widget)) {
+      if (f->CanInteract()) {
+        editingPath_ = it->path;
+        std::strncpy(editBuffer_, f->text().c_str(), sizeof editBuffer_ - 1);
+        editBuffer_[sizeof editBuffer_ - 1] = 0;
+        focusEdit_ = true;
+      }
+    }
+    return;
+  }
+}
+
+}  // namespace hf::client

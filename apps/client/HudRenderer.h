@@ -1,0 +1,52 @@
+// Draws the App's UI widget models with Dear ImGui, reading them as the UI text dump
+// does (only visible widgets, hierarchy order), and turns the mouse and keyboard into
+// the user-side actions of the controls: Click, Drag, Choose and Submit.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <imgui.h>
+
+namespace hf::engine {
+class App;
+class Component;
+}  // namespace hf::engine
+
+namespace hf::client {
+
+// One text drawn this frame, in window pixels (top-left origin).
+struct DrawnText {
+  std::string path;
+  std::string text;
+  float x = 0, y = 0, w = 0, h = 0;
+};
+
+class HudRenderer {
+ public:
+  // Draws every top-level canvas; with `acceptMouse` the controls take clicks and drags.
+  void Draw(engine::App& app, float width, float height, bool acceptMouse);
+  const std::vector<DrawnText>& texts() const { return texts_; }
+  // Whether a control of the last frame lies under this window point.
+  bool OverControl(float x, float y) const;
+  // Whether a text field has the keyboard, so keys must not reach the game.
+  bool editing() const { return !editingPath_.empty(); }
+
+ private:
+  struct Control {
+    engine::Component* widget = nullptr;
+    std::string path;
+    ImVec2 min, max;
+  };
+  void Act(engine::App& app, const std::vector<Control>& controls, bool acceptMouse);
+
+  std::vector<DrawnText> texts_;
+  std::vector<std::pair<ImVec2, ImVec2>> controlRects_;
+  std::string openDropdownPath_;
+  std::string draggingPath_;
+  std::string editingPath_;
+  char editBuffer_[256] = {};
+  bool focusEdit_ = false;
+};
+
+}  // namespace hf::client

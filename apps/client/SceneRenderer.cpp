@@ -1,0 +1,424 @@
+#include "client/SceneRenderer.h"
+
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include "engine/core/App.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Transform.h"
+#include "engine/effects/BloomEffect.h"
+#include "physics/Collider.h"
+
+namespace hf::client {
+namespace {
+
+using engine::Color;
+using engine::Matrix4;
+using engine::Vector3;
+
+constexpr Color kSky{0.55f, 0.65f, 0.78f, 1};
+constexpr Color kHuman{0.25f, 0.45f, 0.95f, 1};
+constexpr Color kZombie{0.35f, 0.75f, 0.25f, 1};
+constexpr float kFov = 60;
+constexpr float kHeadAbove = 1.0f;  // a name bar's height over a player's origin
+
+const char* kVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+uniform mat4 uModel;
+uniform mat4 uViewProj;
+out vec3 vNormal;
+out vec3 vWorld;
+void main() {
+  vec4 w = uModel * vec4(aPos, 1.0);
+  vWorld = w.xyz;
+  vNormal = mat3(transpose(inverse(uModel))) * aNormal;
+  gl_Position = uViewProj * w;
+})";
+
+const char* kFragment = R"(#version 330 core
+in vec3 vNormal;
+in vec3 vWorld;
+uniform vec4 uColor;
+uniform vec3 uEye;
+uniform vec4 uFog;
+out vec4 fragColor;
+void main() {
+  vec3 n = normalize(vNormal);
+  vec3 sun = normalize(vec3(0.4, 0.85, 0.3));
+  float light = 0.35 + 0.65 * max(dot(n, sun), 0.0) + 0.1 * max(n.y, 0.0);
+  vec3 lit = uColor.rgb * light;
+  float d = length(vWorld - uEye);
+  float fog = clamp((d - 25.0) / 120.0, 0.0, 0.85);
+  fragColor = vec4(mix(lit, uFog.rgb, fog), uColor.a);
+})";
+
+// A triangle over the whole window, from the vertex index alone.
+const char* kScreenVertex = R"(#version 330 core
+out vec2 vUv;
+void main() {
+  vec2 p = vec2((gl_VertexID << 1) & 2, gl_VertexID & 2);
+  vUv = p;
+  gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+})";
+
+const char* kBrightFragment = R"(#version 330 core
+in vec2 vUv;
+uniform sampler2D uImage;
+uniform float uThreshold;
+out vec4 fragColor;
+void main() {
+  vec3 c = texture(uImage, vUv).rgb;
+  float b = max(max(c.r, c.g), c.b);
+  fragColor = vec4(c * smoothstep(uThreshold, uThreshold + 0.1, b), 1.0);
+})";
+
+const char* kBlurFragment = R"(#version 330 core
+in vec2 vUv;
+uniform sampler2D uImage;
+uniform vec2 uStep;
+out vec4 fragColor;
+void main() {
+  float w[5] = float[](0.227027, 0.1945946, 0.1216216, 0.054054, 0.016216);
+  vec3 sum = texture(uImage, vUv).rgb * w[0];
+  for (int i = 1; i < 5; ++i) {
+    sum += texture(uImage, vUv + uStep * float(i)).rgb * w[i];
+    sum += texture(uImage, vUv - uStep * float(i)).rgb * w[i];
+  }
+  fragColor = vec4(sum, 1.0);
+})";
+
+const char* kCompositeFragment = R"(#version 330 core
+in vec2 vUv;
+uniform sampler2D uImage;
+uniform sampler2D uGlow;
+uniform float uIntensity;
+out vec4 fragColor;
+void main() {
+  fragColor = vec4(texture(uImage, vUv).rgb + texture(uGlow, vUv).rgb * uIntensity, 1.0);
+})";
+
+unsigned Compile(GLenum kind, const char* source) {
+  unsigned s = glCreateShader(kind);
+  glShaderSource(s, 1, &source, nullptr);
+  glCompileShader(s);
+  int ok = 0;
+  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char log[1024] = {};
+    glGetShaderInfoLog(s, sizeof log, nullptr, log);
+    throw std::runtime_error(std::string("a shader does not compile: ") + log);
+  }
+  return s;
+}
+
+void Push(std::vector<float>& out, Vector3 p, Vector3 n) {
+  out.insert(out.end(), {p.x, p.y, p.z, n.x, n.y, n.z});
+}
+
+// A cube from -0.5 to 0.5, outward faces counter-clockwise.
+std::vector<float> CubeData() {
+  std::vector<float> out;
+  for (int axis = 0; axis < 3; ++axis) {
+    for (int sign = -1; sign <= 1; sign += 2) {
+      Vector3 n(0);
+      n[axis] = static_cast<float>(sign);
+      Vector3 u(0), v(0);
+      u[(axis + 1) % 3] = 0.5f;
+      v[(axis + 2) % 3] = 0.5f;
+      if (sign < 0) std::swap(u, v);
+      Vector3 c = n * 0.5f;
+      Vector3 q[4] = {c - u - v, c + u - v, c + u + v, c - u + v};
+      for (int i : {0, 1, 2, 0, 2, 3}) Push(out, q[i], n);
+    }
+  }
+  return out;
+}
+
+// A unit-radius sphere.
+std::vector<float> SphereData(int rings, int segments) {
+  std::vector<float> out;
+  auto at = [&](int r, int s) {
+    float theta = static_cast<float>(M_PI) * static_cast<float>(r) / static_cast<float>(rings);
+    float phi = 2 * static_cast<float>(M_PI) * static_cast<float>(s) / static_cast<float>(segments);
+    return Vector3(std::sin(theta) * std::cos(phi), std::cos(theta),
+                   std::sin(theta) * std::sin(phi));
+  };
+  for (int r = 0; r < rings; ++r) {
+    for (int s = 0; s < segments; ++s) {
+      Vector3 a = at(r, s), b = at(r + 1, s), c = at(r + 1, s + 1), d = at(r, s + 1);
+      for (Vector3 p : {a, c, b, a, d, c}) Push(out, p, p);
+    }
+  }
+  return out;
+}
+
+// A unit-radius open cylinder along y from -1 to 1.
+std::vector<float> CylinderData(int segments) {
+  std::vector<float> out;
+  for (int s = 0; s < segments; ++s) {
+    float a0 = 2 * static_cast<float>(M_PI) * static_cast<float>(s) / static_cast<float>(segments);
+    float a1 =
+        2 * static_cast<float>(M_PI) * static_cast<float>(s + 1) / static_cast<float>(segments);
+    Vector3 n0(std::cos(a0), 0, std::sin(a0)), n1(std::cos(a1), 0, std::sin(a1));
+    Vector3 p[4] = {n0 + Vector3(0, -1, 0), n1 + Vector3(0, -1, 0), n1 + Vector3(0, 1, 0),
+                    n0 + Vector3(0, 1, 0)};
+    Vector3 n[4] = {n0, n1, n1, n0};
+    for (int i : {0, 2, 1, 0, 3, 2}) Push(out, p[i], n[i]);
+  }
+  return out;
+}
+
+// The side of the player an object belongs to, from the tag on it or above it.
+const engine::GameObject* PlayerRoot(const engine::GameObject& object) {
+  for (const engine::Transform* t = &object.transform(); t; t = t->parent()) {
+    const std::string& tag = t->gameObject().tag();
+    if (tag == "Human" || tag == "Zombie") return &t->gameObject();
+  }
+  return nullptr;
+}
+
+unsigned Link(const char* vertex, const char* fragment) {
+  unsigned program = glCreateProgram();
+  unsigned vs = Compile(GL_VERTEX_SHADER, vertex), fs = Compile(GL_FRAGMENT_SHADER, fragment);
+  glAttachShader(program, vs);
+  glAttachShader(program, fs);
+  glLinkProgram(program);
+  glDeleteShader(vs);
+  glDeleteShader(fs);
+  int ok = 0;
+  glGetProgramiv(program, GL_LINK_STATUS, &ok);
+  if (!ok) throw std::runtime_error("a shader program does not link");
+  return program;
+}
+
+}  // namespace
+
+Color SurfaceColor(const std::string& tag) {
+  if (tag == "Concrete") return {0.62f, 0.62f, 0.6f, 1};
+  if (tag == "Grass") return {0.33f, 0.58f, 0.26f, 1};
+  if (tag == "Wood") return {0.6f, 0.42f, 0.24f, 1};
+  if (tag == "Dirt") return {0.45f, 0.34f, 0.22f, 1};
+  if (tag == "Metal") return {0.5f, 0.56f, 0.64f, 1};
+  return {0.72f, 0.72f, 0.72f, 1};
+}
+
+SceneRenderer::SceneRenderer() {
+  program_ = glCreateProgram();
+  unsigned vs = Compile(GL_VERTEX_SHADER, kVertex), fs = Compile(GL_FRAGMENT_SHADER, kFragment);
+  glAttachShader(program_, vs);
+  glAttachShader(program_, fs);
+  glLinkProgram(program_);
+  glDeleteShader(vs);
+  glDeleteShader(fs);
+  int ok = 0;
+  glGetProgramiv(program_, GL_LINK_STATUS, &ok);
+  if (!ok) throw std::runtime_error("the scene shader does not link");
+  uModel_ = glGetUniformLocation(program_, "uModel");
+  uViewProj_ = glGetUniformLocation(program_, "uViewProj");
+  uColor_ = glGetUniformLocation(program_, "uColor");
+  uEye_ = glGetUniformLocation(program_, "uEye");
+  uFog_ = glGetUniformLocation(program_, "uFog");
+  Upload(cube_, CubeData());
+  Upload(sphere_, SphereData(12, 18));
+  Upload(cylinder_, CylinderData(18));
+  bright_ = Link(kScreenVertex, kBrightFragment);
+  blur_ = Link(kScreenVertex, kBlurFragment);
+  composite_ = Link(kScreenVertex, kCompositeFragment);
+  glGenVertexArrays(1, &screenVao_);
+}
+
+void SceneRenderer::Resize(Target& t, int width, int height, bool depth) {
+  if (t.fbo && t.width == width && t.height == height) return;
+  if (t.fbo) {
+    glDeleteFramebuffers(1, &t.fbo);
+    glDeleteTextures(1, &t.texture);
+    if (t.depth) glDeleteRenderbuffers(1, &t.depth);
+    t.depth = 0;
+  }
+  t.width = width;
+  t.height = height;
+  glGenTextures(1, &t.texture);
+  glBindTexture(GL_TEXTURE_2D, t.texture);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, width, height, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glGenFramebuffers(1, &t.fbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.texture, 0);
+  if (depth) {
+    glGenRenderbuffers(1, &t.depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, t.depth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t.depth);
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void SceneRenderer::Bloom(int width, int height, float intensity, float threshold) {
+  int hw = std::max(1, width / 2), hh = std::max(1, height / 2);
+  Resize(blurA_, hw, hh, false);
+  Resize(blurB_, hw, hh, false);
+  glDisable(GL_DEPTH_TEST);
+  glBindVertexArray(screenVao_);
+  glActiveTexture(GL_TEXTURE0);
+  auto pass = [&](unsigned program, const Target& into, unsigned from) {
+    glBindFramebuffer(GL_FRAMEBUFFER, into.fbo);
+    glViewport(0, 0, into.width, into.height);
+    glUseProgram(program);
+    glUniform1i(glGetUniformLocation(program, "uImage"), 0);
+    glBindTexture(GL_TEXTURE_2D, from);
+  };
+  pass(bright_, blurA_, scene_.texture);
+  glUniform1f(glGetUniformLocation(bright_, "uThreshold"), std::clamp(threshold, 0.0f, 1.0f));
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  for (int round = 0; round < 2; ++round) {
+    pass(blur_, blurB_, blurA_.texture);
+    glUniform2f(glGetUniformLocation(blur_, "uStep"), 1.0f / static_cast<float>(hw), 0);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    pass(blur_, blurA_, blurB_.texture);
+    glUniform2f(glGetUniformLocation(blur_, "uStep"), 0, 1.0f / static_cast<float>(hh));
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glViewport(0, 0, width, height);
+  glUseProgram(composite_);
+  glUniform1i(glGetUniformLocation(composite_, "uImage"), 0);
+  glUniform1i(glGetUniformLocation(composite_, "uGlow"), 1);
+  glUniform1f(glGetUniformLocation(composite_, "uIntensity"), std::max(0.0f, intensity));
+  glBindTexture(GL_TEXTURE_2D, scene_.texture);
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, blurA_.texture);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glBindVertexArray(0);
+  glUseProgram(0);
+}
+
+SceneRenderer::~SceneRenderer() {
+  for (Mesh* m : {&cube_, &sphere_, &cylinder_}) {
+    glDeleteBuffers(1, &m->vbo);
+    glDeleteVertexArrays(1, &m->vao);
+  }
+  for (Target* t : {&scene_, &blurA_, &blurB_}) {
+    if (!t->fbo) continue;
+    glDeleteFramebuffers(1, &t->fbo);
+    glDeleteTextures(1, &t->texture);
+    if (t->depth) glDeleteRenderbuffers(1, &t->depth);
+  }
+  glDeleteVertexArrays(1, &screenVao_);
+  for (unsigned p : {program_, bright_, blur_, composite_}) glDeleteProgram(p);
+}
+
+void SceneRenderer::Upload(Mesh& mesh, const std::vector<float>& data) {
+  glGenVertexArrays(1, &mesh.vao);
+  glGenBuffers(1, &mesh.vbo);
+  glBindVertexArray(mesh.vao);
+  glBindBuffer(GL_ARRAY_BUFFER, mesh.vbo);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(),
+               GL_STATIC_DRAW);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float),
+                        reinterpret_cast<void*>(3 * sizeof(float)));
+  glEnableVertexAttribArray(1);
+  glBindVertexArray(0);
+  mesh.count = static_cast<int>(data.size() / 6);
+}
+
+void SceneRenderer::DrawMesh(const Mesh& mesh, const Matrix4& model, const Color& color) {
+  glUniformMatrix4fv(uModel_, 1, GL_FALSE, glm::value_ptr(model));
+  glUniform4f(uColor_, color.r, color.g, color.b, color.a);
+  glBindVertexArray(mesh.vao);
+  glDrawArrays(GL_TRIANGLES, 0, mesh.count);
+  ++shapes_;
+}
+
+bool SceneRenderer::Draw(engine::App& app, int width, int height) {
+  shapes_ = 0;
+  players_.clear();
+  bloom_ = false;
+  engine::GameObject* camera = app.FindWithTag("MainCamera");
+  auto* bloom = camera ? camera->GetComponent<engine::BloomEffect>() : nullptr;
+  if (bloom && bloom->enabled() && camera->activeInHierarchy()) {
+    Resize(scene_, width, height, true);
+    glBindFramebuffer(GL_FRAMEBUFFER, scene_.fbo);
+    bloom_ = true;
+  }
+  glViewport(0, 0, width, height);
+  glClearColor(kSky.r, kSky.g, kSky.b, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  if (!camera) return false;
+
+  const engine::Transform& ct = camera->transform();
+  Vector3 eye = ct.position();
+  Matrix4 view = glm::lookAt(eye, eye + ct.forward(), ct.up());
+  // The engine's forward is +z and right is +x; a right-handed view looks down -z, so
+  // mirror x to keep right on the right.
+  view = glm::scale(Matrix4(1), Vector3(-1, 1, 1)) * view;
+  float aspect = static_cast<float>(width) / static_cast<float>(std::max(height, 1));
+  Matrix4 proj = glm::perspective(glm::radians(kFov), aspect, 0.05f, 500.0f);
+  viewProjection_ = proj * view;
+  const engine::GameObject* ownPlayer = PlayerRoot(*camera);
+
+  glEnable(GL_DEPTH_TEST);
+  // No face culling: the x mirror turns windings around, and open shapes show both sides.
+  glUseProgram(program_);
+  glUniformMatrix4fv(uViewProj_, 1, GL_FALSE, glm::value_ptr(viewProjection_));
+  glUniform3f(uEye_, eye.x, eye.y, eye.z);
+  glUniform4f(uFog_, kSky.r, kSky.g, kSky.b, 1);
+
+  for (engine::GameObject* o : app.AllObjects()) {
+    if (!o || !o->activeInHierarchy()) continue;
+    const engine::GameObject* player = PlayerRoot(*o);
+    if (player && player == o && player != ownPlayer) {
+      players_.push_back(
+          {o->name(), o->transform().position() + Vector3(0, kHeadAbove, 0), o->tag() == "Zombie"});
+    }
+    for (physics::Collider* c : o->GetComponents<physics::Collider>()) {
+      if (!c->enabled() || (c->isTrigger() && !player)) continue;
+      if (player && player == ownPlayer) continue;  // the camera sits inside its own body
+      physics::ShapeGeometry g = c->WorldGeometry();
+      if (!g.HasVolume()) continue;
+      physics::ShapePose pose = c->WorldPose();
+      Color color =
+          player ? (player->tag() == "Zombie" ? kZombie : kHuman) : SurfaceColor(o->tag());
+      Matrix4 placed = glm::translate(Matrix4(1), pose.position) * glm::mat4_cast(pose.rotation);
+      using Kind = physics::ShapeGeometry::Kind;
+      if (g.kind == Kind::Box) {
+        DrawMesh(cube_, glm::scale(placed, g.halfExtents * 2.0f), color);
+      } else if (g.kind == Kind::Sphere) {
+        DrawMesh(sphere_, glm::scale(placed, Vector3(g.radius)), color);
+      } else {
+        // The capsule's axis turned onto y, then a cylinder and two end spheres.
+        Matrix4 along = placed;
+        if (g.axis == 0) along = glm::rotate(placed, glm::radians(90.0f), Vector3(0, 0, 1));
+        if (g.axis == 2) along = glm::rotate(placed, glm::radians(90.0f), Vector3(1, 0, 0));
+        DrawMesh(cylinder_, glm::scale(along, Vector3(g.radius, g.halfSegment, g.radius)), color);
+        for (float end : {-g.halfSegment, g.halfSegment}) {
+          DrawMesh(sphere_,
+                   glm::scale(glm::translate(along, Vector3(0, end, 0)), Vector3(g.radius)), color);
+        }
+      }
+    }
+  }
+  glBindVertexArray(0);
+  glUseProgram(0);
+  glDisable(GL_DEPTH_TEST);
+  if (bloom_) Bloom(width, height, bloom->intensity, bloom->threshold);
+  return true;
+}
+
+}  // namespace hf::client

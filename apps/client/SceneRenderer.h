@@ -1,0 +1,73 @@
+// Draws what the current scene holds, reading it only: every solid collider as shaded
+// geometry coloured by its surface tag (players' body parts by their side), seen from the
+// object tagged "MainCamera", with one directional light and distance fog.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/math/Types.h"
+
+namespace hf::engine {
+class App;
+}
+
+namespace hf::client {
+
+// A player seen this frame, for the name bars drawn over the picture.
+struct SeenPlayer {
+  std::string name;
+  engine::Vector3 head{0};
+  bool zombie = false;
+};
+
+class SceneRenderer {
+ public:
+  // Needs a current OpenGL 3.3 context; throws std::runtime_error when a shader fails.
+  SceneRenderer();
+  ~SceneRenderer();
+  SceneRenderer(const SceneRenderer&) = delete;
+  SceneRenderer& operator=(const SceneRenderer&) = delete;
+
+  // Clears to the sky and draws the scene; returns whether a camera was found.
+  bool Draw(engine::App& app, int width, int height);
+  // From the last Draw: the view-projection, and the players other than the camera's own.
+  const engine::Matrix4& viewProjection() const { return viewProjection_; }
+  const std::vector<SeenPlayer>& players() const { return players_; }
+  // Solid shapes drawn in the last frame.
+  int shapesDrawn() const { return shapes_; }
+  // Whether the last frame went through the bloom pass (the camera's effect is on).
+  bool bloomDrawn() const { return bloom_; }
+
+ private:
+  struct Mesh {
+    unsigned vao = 0, vbo = 0;
+    int count = 0;
+  };
+  void Upload(Mesh& mesh, const std::vector<float>& data);
+  void DrawMesh(const Mesh& mesh, const engine::Matrix4& model, const engine::Color& color);
+
+  // The bloom pass: the scene into a texture, its bright parts blurred at half size, both
+  // added onto the window.
+  struct Target {
+    unsigned fbo = 0, texture = 0, depth = 0;
+    int width = 0, height = 0;
+  };
+  void Resize(Target& target, int width, int height, bool depth);
+  void Bloom(int width, int height, float intensity, float threshold);
+  unsigned bright_ = 0, blur_ = 0, composite_ = 0, screenVao_ = 0;
+  Target scene_, blurA_, blurB_;
+  bool bloom_ = false;
+
+  unsigned program_ = 0;
+  int uModel_ = -1, uViewProj_ = -1, uColor_ = -1, uEye_ = -1, uFog_ = -1;
+  Mesh cube_, sphere_, cylinder_;
+  engine::Matrix4 viewProjection_{1};
+  std::vector<SeenPlayer> players_;
+  int shapes_ = 0;
+};
+
+// The colour of a surface tag ("Concrete", "Grass", "Wood", "Dirt", "Metal"; others grey).
+engine::Color SurfaceColor(const std::string& tag);
+
+}  // namespace hf::client

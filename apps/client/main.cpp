@@ -1,0 +1,285 @@
+// hordefall: the desktop client. The same App a phone runs, on a window: the scene drawn
+// with OpenGL, the HUD with Dear ImGui, keyboard and mouse as the phone's touch input.
+// Exit codes: 0 the window was closed (or the capture taken), 1 the game could not
+// start, 2 a usage error or no usable display, 3 the HUD never showed the --capture-when
+// text.
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/gl.h>
+
+#include <signal.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <SDL.h>
+#include <backends/imgui_impl_sdl.h>
+#include <imgui.h>
+#include <glm/glm.hpp>
+
+#include "client/ClientOptions.h"
+#include "client/GameSession.h"
+#include "client/HudRenderer.h"
+#include "client/InputMapper.h"
+#include "client/SceneRenderer.h"
+#include "client/Window.h"
+#include "engine/core/App.h"
+#include "engine/input/Input.h"
+#include "engine/ui/Screen.h"
+#include "game/weapons/WeaponSelection.h"
+#include "game/weapons/WeaponSlotElement.h"
+#include "net/client/NetworkCallbacks.h"
+#include "net/client/RoomClient.h"
+#include "sim/LobbyDriver.h"
+
+namespace {
+
+constexpr double kFrameRate = 60;
+constexpr const char* kLookPad = "Touchpad";
+
+std::atomic<bool> g_stop{false};
+extern "C" void OnStopSignal(int) {
+  g_stop.store(true, std::memory_order_relaxed);
+}
+
+// The window's pixels as a binary PPM, top row first.
+bool WritePicture(const std::string& path, int width, int height) {
+  std::vector<unsigned char> pixels(static_cast<std::size_t>(width) *
+                                    static_cast<std::size_t>(height) * 3);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+  std::ofstream out(path, std::ios::binary);
+  out << "P6\n" << width << " " << height << "\n255\n";
+  std::size_t row = static_cast<std::size_t>(width) * 3;
+  for (int y = height - 1; y >= 0; --y)
+    out.write(reinterpret_cast<const char*>(pixels.data() + static_cast<std::size_t>(y) * row),
+              static_cast<std::streamsize>(row));
+  return static_cast<bool>(out);
+}
+
+// The shapes drawn, whether the bloom pass ran, then "x y w h path|text" per drawn HUD text.
+bool WriteHudList(const std::string& path, const std::vector<hf::client::DrawnText>& texts,
+                  int shapes, bool bloom) {
+  std::ofstream out(path);
+  out << "shapes " << shapes << "\n";
+  out << "bloom " << (bloom ? 1 : 0) << "\n";
+  for (const auto& t : texts) {
+    out << static_cast<int>(t.x) << " " << static_cast<int>(t.y) << " " << static_cast<int>(t.w)
+        << " " << static_cast<int>(t.h) << " " << t.path << "|" << t.text << "\n";
+  }
+  return static_cast<bool>(out);
+}
+
+void PickSlot(hf::engine::App& app, int slot) {
+  hf::engine::AppScope scope(app);
+  hf::WeaponSelection* selection = hf::WeaponSelection::Instance.Get(app).Get();
+  if (!selection || slot < 0 || slot >= static_cast<int>(selection->weaponSlotElements.size()))
+    return;
+  if (auto* element = selection->weaponSlotElements[static_cast<std::size_t>(slot)].Get())
+    element->OnClick();
+}
+
+// Name bars over the other players.
+void DrawNameBars(const hf::client::SceneRenderer& scene, float width, float height) {
+  ImDrawList* draw = ImGui::GetBackgroundDrawList();
+  for (const auto& p : scene.players()) {
+    glm::vec4 clip = scene.viewProjection() * glm::vec4(p.head, 1.0f);
+    if (clip.w <= 0.1f) continue;
+    float x = (clip.x / clip.w * 0.5f + 0.5f) * width;
+    float y = (0.5f - clip.y / clip.w * 0.5f) * height;
+    ImVec2 size = ImGui::CalcTextSize(p.name.c_str());
+    ImVec2 at(x - size.x * 0.5f, y - size.y);
+    draw->AddRectFilled(ImVec2(at.x - 3, at.y - 1), ImVec2(at.x + size.x + 3, at.y + size.y + 1),
+                        IM_COL32(0, 0, 0, 140));
+    draw->AddText(at, p.zombie ? IM_COL32(140, 255, 120, 255) : IM_COL32(150, 190, 255, 255),
+                  p.name.c_str());
+  }
+}
+
+// What the room-network client tells about its connection.
+struct ConnectionWatch : hf::net::NetworkCallbacks {
+  bool hadServer = false, dropped = false;
+  std::string reason;
+  void OnConnectedToServer() override { hadServer = true; }
+  void OnDisconnected(const std::string& why) override {
+    dropped = true;
+    reason = why;
+  }
+};
+
+int Run(const hf::client::ClientOptions& options) {
+  std::unique_ptr<hf::client::Window> window;
+  std::unique_ptr<hf::client::SceneRenderer> scene;
+  try {
+    window = std::make_unique<hf::client::Window>("Hordefall", options.width, options.height,
+                                                  options.fullscreen, options.vsync);
+    scene = std::make_unique<hf::client::SceneRenderer>();
+  } catch (const std::exception& e) {
+    std::cerr << "hordefall: " << e.what() << "\n";
+    return 2;
+  }
+  std::unique_ptr<hf::client::GameSession> session;
+  try {
+    session = std::make_unique<hf::client::GameSession>(options, kFrameRate);
+  } catch (const std::exception& e) {
+    std::cerr << "hordefall: " << e.what() << "\n";
+    return 1;
+  }
+  std::cerr << "hordefall: playing on the " << session->serverName() << "\n";
+  SDL_SetWindowTitle(window->handle(), ("Hordefall - " + session->serverName()).c_str());
+
+  hf::client::HudRenderer hud;
+  hf::client::InputMapper input(options.mouseScale);
+  hf::engine::App& app = session->app();
+  bool captured = false;
+  ConnectionWatch watch;
+  int exitCode = 0;
+  session->client().AddCallbacks(&watch);
+  std::string notice;
+  auto noticeUntil = std::chrono::steady_clock::now();
+  bool lobbyActionDone = false;
+  int matchFrames = 0;
+  bool showFrameTime = false;
+  double frameMs = 0;
+  // The frame's work starts when the App's frame does, after the wait for the wall clock.
+  auto frameStart = std::chrono::steady_clock::now();
+  app.AddBeforeFrameHook([&frameStart] { frameStart = std::chrono::steady_clock::now(); });
+  auto start = std::chrono::steady_clock::now();
+  int width = options.width, height = options.height;
+
+  while (!g_stop.load(std::memory_order_relaxed)) {
+    bool toGame = !hud.editing();
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+      ImGui_ImplSDL2_ProcessEvent(&e);
+      if (e.type == SDL_QUIT) g_stop = true;
+      if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_ESCAPE) captured = false;
+      if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F11) window->ToggleFullscreen();
+      if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F3) showFrameTime = !showFrameTime;
+      if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+        captured = false;
+      bool inMatch = app.input().IsTouchPadEnabled(kLookPad) && app.FindWithTag("SpawnPoint");
+      // A click on the view captures the mouse; one on a HUD control goes to the control.
+      if (e.type == SDL_MOUSEBUTTONDOWN && !captured && inMatch &&
+          !ImGui::GetIO().WantCaptureMouse &&
+          !hud.OverControl(static_cast<float>(e.button.x), static_cast<float>(e.button.y))) {
+        captured = true;
+        continue;  // the click that captures does not fire
+      }
+      int slot = -1;
+      if (input.Handle(app, e, captured, toGame, slot)) PickSlot(app, slot);
+    }
+    // Menus and the lobby get the mouse back.
+    if (captured && !(app.input().IsTouchPadEnabled(kLookPad) && app.FindWithTag("SpawnPoint")))
+      captured = false;
+    SDL_SetRelativeMouseMode(captured ? SDL_TRUE : SDL_FALSE);
+    input.Apply(app, toGame);
+
+    // Held buttons are pressed a second into a match, when its HUD is up to see the press.
+    bool onMap = app.FindWithTag("SpawnPoint") != nullptr;
+    if (!onMap) matchFrames = 0;
+    if (onMap && ++matchFrames > static_cast<int>(kFrameRate))
+      for (const std::string& b : options.hold) app.input().SetButton(b, true);
+    session->Step();
+    if (!lobbyActionDone && (options.createRoom || !options.joinRoom.empty())) {
+      hf::engine::AppScope scope(app);
+      if (hf::Lobby* lobby = hf::sim::ReadyLobby(app, session->client())) {
+        std::string problem;
+        if (options.createRoom) {
+          problem = hf::sim::CreateRoom(app, *lobby, {"", options.mode, options.map, 0});
+          lobbyActionDone = true;
+        } else if (hf::sim::RoomListed(session->client(), options.joinRoom)) {
+          problem = hf::sim::JoinRoom(app, *lobby, options.joinRoom);
+          lobbyActionDone = true;
+        }
+        if (!problem.empty()) std::cerr << "hordefall: " << problem << "\n";
+      }
+    }
+
+    // A server that does not answer, or a connection that drops: the lobby tries again by
+    // itself (and a match returns to the lobby); the person is told why on screen.
+    if (watch.dropped) {
+      notice = watch.hadServer ? "The connection to the " + session->serverName() + " was lost."
+                               : "The " + session->serverName() + " does not answer; trying again.";
+      noticeUntil = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+      std::cerr << "hordefall: " << notice << " (" << watch.reason << ")\n";
+      watch.dropped = watch.hadServer = false;
+    }
+
+    window->Size(width, height);
+    hf::engine::SetScreenSize(
+        app, hf::engine::Vector2(static_cast<float>(width), static_cast<float>(height)));
+    window->BeginFrame();
+    scene->Draw(app, width, height);
+    DrawNameBars(*scene, static_cast<float>(width), static_cast<float>(height));
+    hud.Draw(app, static_cast<float>(width), static_cast<float>(height), !captured);
+    std::vector<hf::client::DrawnText> drawn = hud.texts();
+    if (!notice.empty() && std::chrono::steady_clock::now() < noticeUntil) {
+      ImVec2 size = ImGui::CalcTextSize(notice.c_str());
+      ImVec2 at((static_cast<float>(width) - size.x) * 0.5f, static_cast<float>(height) * 0.8f);
+      ImDrawList* fg = ImGui::GetForegroundDrawList();
+      fg->AddRectFilled(ImVec2(at.x - 10, at.y - 6), ImVec2(at.x + size.x + 10, at.y + size.y + 6),
+                        IM_COL32(120, 20, 20, 220), 4);
+      fg->AddText(at, IM_COL32(255, 255, 255, 255), notice.c_str());
+      drawn.push_back({"client/Notice", notice, at.x, at.y, size.x, size.y});
+    }
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    bool late = options.exitAfter > 0 && seconds >= options.exitAfter;
+    bool wanted = false;
+    if (!options.captureWhen.empty()) {
+      for (const auto& t : drawn)
+        wanted = wanted || t.text.find(options.captureWhen) != std::string::npos;
+      if (late && !wanted) {
+        std::cerr << "hordefall: the HUD did not show '" << options.captureWhen << "' within "
+                  << options.exitAfter << " s\n";
+        exitCode = 3;
+      }
+    }
+    bool last = late || wanted;
+    if (showFrameTime) {
+      char line[64];
+      std::snprintf(line, sizeof line, "%.1f ms", frameMs);
+      ImGui::GetForegroundDrawList()->AddText(ImVec2(8, 8), IM_COL32(255, 255, 0, 255), line);
+    }
+    window->Render();
+    // The frame's own work (game, scene, HUD), without the wait for the wall clock.
+    frameMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - frameStart)
+            .count();
+    if (last) {
+      if (!options.screenshot.empty() && !WritePicture(options.screenshot, width, height)) {
+        std::cerr << "hordefall: cannot write " << options.screenshot << "\n";
+        exitCode = 1;
+      }
+      if (!options.hudList.empty() &&
+          !WriteHudList(options.hudList, drawn, scene->shapesDrawn(), scene->bloomDrawn())) {
+        std::cerr << "hordefall: cannot write " << options.hudList << "\n";
+        exitCode = 1;
+      }
+    }
+    window->Present();
+    if (last) break;
+  }
+  session->client().RemoveCallbacks(&watch);
+  return exitCode;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  hf::client::ClientOptions options;
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (auto exit = hf::client::ParseClientOptions(args, options, std::cout, std::cerr)) return *exit;
+  struct sigaction sa {};
+  sa.sa_handler = OnStopSignal;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGINT, &sa, nullptr);
+  sigaction(SIGTERM, &sa, nullptr);
+  return Run(options);
+}

@@ -1,0 +1,114 @@
+// The desktop client's frame in a 30-player match, in its parts: the game's frame of the
+// watching App, the HUD drawn from the widget models (ImGui draw lists, no GPU), and the
+// scene drawn with OpenGL (needs a display: run under Xvfb for Mesa's software GL; the
+// benchmark says so and skips without one).
+#include <benchmark/benchmark.h>
+
+#include <imgui.h>
+
+#include <SDL.h>
+
+#include <iostream>
+#include <memory>
+
+#include "client/HudRenderer.h"
+#include "client/SceneRenderer.h"
+#include "client/Window.h"
+#include "engine/core/App.h"
+#include "engine/settings/SettingsStore.h"
+#include "engine/ui/Screen.h"
+#include "game/GameTypes.h"
+#include "net/sim/SimHarness.h"
+#include "physics/PhysicsSetup.h"
+#include "services/AdvertService.h"
+#include "services/DeviceInfo.h"
+#include "sim/DefaultFlow.h"
+
+namespace {
+
+constexpr int kPlayers = 30;
+constexpr float kWidth = 1280, kHeight = 720;
+
+// A room of 30 phones a few seconds into its match, built once.
+hf::net::SimHarness& Match() {
+  static std::unique_ptr<hf::net::SimHarness> sim = [] {
+    hf::net::SimOptions o;
+    o.clients = kPlayers;
+    o.registry = hf::GameRegistry();
+    o.setupApp = [](hf::engine::App& app, int) {
+      hf::physics::InstallPhysics(app);
+      app.settings().SetString("PlayerName", app.label());
+      hf::services::InstallDeviceInfo(app, app.label());
+      hf::services::InstallAdvertService(app);
+    };
+    auto s = std::make_unique<hf::net::SimHarness>(std::move(o));
+    for (int i = 0; i < s->size(); ++i) {
+      hf::engine::AppScope scope(s->app(i));
+      s->app(i).LoadSceneNow("Lobby");
+      hf::engine::SetScreenSize(s->app(i), {kWidth, kHeight});
+    }
+    hf::sim::DefaultFlow flow(*s, {"", "", "", kPlayers}, std::cerr);
+    for (int f = 0; f < 50 * 40; ++f) {
+      s->Step();
+      flow.Update();
+    }
+    return s;
+  }();
+  return *sim;
+}
+
+void BM_ClientGameFrame(benchmark::State& state) {
+  hf::net::SimHarness& sim = Match();
+  for (auto _ : state) sim.app(0).Tick(0.02f);
+  state.counters["objects"] = static_cast<double>(sim.app(0).AllObjects().size());
+}
+BENCHMARK(BM_ClientGameFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_ClientHudFrame(benchmark::State& state) {
+  hf::engine::App& app = Match().app(0);
+  ImGui::CreateContext();
+  ImGuiIO& io = ImGui::GetIO();
+  io.IniFilename = nullptr;
+  io.DisplaySize = ImVec2(kWidth, kHeight);
+  io.DeltaTime = 1.0f / 60;
+  unsigned char* pixels = nullptr;
+  int w = 0, h = 0;
+  io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+  hf::client::HudRenderer hud;
+  for (auto _ : state) {
+    ImGui::NewFrame();
+    hud.Draw(app, kWidth, kHeight, true);
+    ImGui::Render();
+  }
+  state.counters["texts"] = static_cast<double>(hud.texts().size());
+  ImGui::DestroyContext();
+}
+BENCHMARK(BM_ClientHudFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_ClientSceneFrame(benchmark::State& state) {
+  hf::engine::App& app = Match().app(0);
+  std::unique_ptr<hf::client::Window> window;
+  std::unique_ptr<hf::client::SceneRenderer> scene;
+  try {
+    window = std::make_unique<hf::client::Window>("bench", static_cast<int>(kWidth),
+                                                  static_cast<int>(kHeight), false, false);
+    scene = std::make_unique<hf::client::SceneRenderer>();
+  } catch (const std::exception& e) {
+    state.SkipWithError((std::string("no OpenGL display (run under Xvfb): ") + e.what()).c_str());
+    for (auto _ : state) {
+    }
+    return;
+  }
+  for (auto _ : state) {
+    scene->Draw(app, static_cast<int>(kWidth), static_cast<int>(kHeight));
+    window->BeginFrame();
+    window->Render();
+    window->Present();
+  }
+  state.counters["shapes"] = scene->shapesDrawn();
+}
+BENCHMARK(BM_ClientSceneFrame)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
+}  // namespace
+
+BENCHMARK_MAIN();

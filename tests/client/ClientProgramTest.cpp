@@ -1,0 +1,430 @@
+// The desktop client as a person starts it: under a virtual X server with Mesa's software
+// OpenGL it must draw the lobby where the lobby's widgets are and a match with its map
+// and scoreboard, and without a usable
+// display or with bad options it must say so and exit, never hang.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/ChildProcess.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using hf::testing_support::ChildProcess;
+using hf::testing_support::TempDir;
+using Clock = std::chrono::steady_clock;
+
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<unsigned char> rgb;
+  const unsigned char* at(int x, int y) const {
+    return &rgb[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                 static_cast<std::size_t>(x)) *
+                3];
+  }
+};
+
+bool ReadPicture(const std::filesystem::path& path, Picture& out) {
+  std::ifstream in(path, std::ios::binary);
+  std::string magic;
+  int maxValue = 0;
+  in >> magic >> out.width >> out.height >> maxValue;
+  in.get();
+  if (magic != "P6" || maxValue != 255 || out.width <= 0 || out.height <= 0) return false;
+  out.rgb.resize(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height) * 3);
+  in.read(reinterpret_cast<char*>(out.rgb.data()), static_cast<std::streamsize>(out.rgb.size()));
+  return static_cast<bool>(in);
+}
+
+struct HudText {
+  int x, y, w, h;
+  std::string path, text;
+};
+
+std::vector<HudText> ReadHudList(const std::filesystem::path& path, int& shapes,
+                                 int* bloom = nullptr) {
+  std::vector<HudText> out;
+  std::ifstream in(path);
+  std::string line;
+  shapes = -1;
+  while (std::getline(in, line)) {
+    std::istringstream s(line);
+    if (line.rfind("bloom ", 0) == 0) {
+      std::string word;
+      int on = -1;
+      s >> word >> on;
+      if (bloom) *bloom = on;
+      continue;
+    }
+    if (line.rfind("shapes ", 0) == 0) {
+      std::string word;
+      s >> word >> shapes;
+      continue;
+    }
+    HudText t{};
+    s >> t.x >> t.y >> t.w >> t.h;
+    std::string rest;
+    std::getline(s, rest);
+    auto bar = rest.find('|');
+    if (bar == std::string::npos) continue;
+    t.path = rest.substr(1, bar - 1);
+    t.text = rest.substr(bar + 1);
+    out.push_back(t);
+  }
+  return out;
+}
+
+// Pixels inside the box that differ clearly from `base`: drawn glyphs over a panel.
+int Contrasting(const Picture& p, const HudText& t, const unsigned char* base) {
+  int n = 0;
+  for (int y = std::max(0, t.y); y < std::min(p.height, t.y + t.h); ++y) {
+    for (int x = std::max(0, t.x); x < std::min(p.width, t.x + t.w); ++x) {
+      const unsigned char* c = p.at(x, y);
+      if (std::abs(c[0] - base[0]) + std::abs(c[1] - base[1]) + std::abs(c[2] - base[2]) > 150) ++n;
+    }
+  }
+  return n;
+}
+
+// A virtual X server on a free display number, for as long as the object lives.
+class VirtualDisplay {
+ public:
+  VirtualDisplay() {
+    for (const char* candidate : {"/usr/bin/Xvfb", "/usr/local/bin/Xvfb"}) {
+      if (std::filesystem::exists(candidate)) binary_ = candidate;
+    }
+    if (binary_.empty()) {
+      problem_ = "Xvfb is not installed (scripts/setup installs it)";
+      return;
+    }
+    server_ =
+        std::make_unique<ChildProcess>(binary_,
+                                       std::vector<std::string>{"-displayfd", "1", "-screen", "0",
+                                                                "1280x720x24", "-nolisten", "tcp"},
+                                       true);
+    if (!server_->started()) {
+      problem_ = "Xvfb does not start: " + server_->error();
+      return;
+    }
+    auto line = server_->ReadLine(Clock::now() + std::chrono::seconds(15));
+    if (!line || line->empty()) {
+      problem_ = "Xvfb started but offered no display within 15 s";
+      return;
+    }
+    display_ = ":" + *line;
+  }
+  ~VirtualDisplay() {
+    if (server_) server_->Signal(SIGTERM);
+    if (server_) server_->WaitExit(Clock::now() + std::chrono::seconds(5));
+  }
+  const std::string& display() const { return display_; }
+  const std::string& problem() const { return problem_; }
+
+ private:
+  std::string binary_, display_, problem_;
+  std::unique_ptr<ChildProcess> server_;
+};
+
+// Runs the client through the shell so that its stderr can be read with its stdout.
+struct Outcome {
+  int exitCode = -1;
+  bool finished = false;
+  std::string output;
+};
+
+Outcome RunClient(const std::string& environment, const std::string& args, int timeoutSeconds) {
+  // The sanitizers' leak check would report the GL driver's own allocations.
+  std::string command = "ASAN_OPTIONS=detect_leaks=0 LIBGL_ALWAYS_SOFTWARE=1 " + environment + " " +
+                        std::string(HF_CLIENT_BINARY) + " " + args + " 2>&1";
+  ChildProcess child("/bin/sh", {"-c", command});
+  Outcome o;
+  auto deadline = Clock::now() + std::chrono::seconds(timeoutSeconds);
+  for (const std::string& line : child.ReadRest(deadline)) o.output += line + "\n";
+  o.finished = child.WaitExit(deadline);
+  o.exitCode = child.exitCode();
+  return o;
+}
+
+TEST(ClientProgram, DrawsTheLobbyWhereItsWidgetsAre) {
+  VirtualDisplay x;
+  if (!x.problem().empty())
+    GTEST_SKIP() << "no display server for the client's picture: " << x.problem();
+  TempDir dir("client-lobby");
+  auto shot = dir.path() / "lobby.ppm", list = dir.path() / "lobby.txt";
+  Outcome o = RunClient("DISPLAY=" + x.display(),
+                        "--width 1280 --height 720 --no-vsync --profile " +
+                            (dir.path() / "profile").string() +
+                            " --capture-when \"Create room\" --exit-after 60 --screenshot " +
+                            shot.string() + " --hud-list " + list.string(),
+                        90);
+  ASSERT_TRUE(o.finished) << o.output;
+  if (o.exitCode == 2 && o.output.find("OpenGL 3.3") != std::string::npos)
+    GTEST_SKIP() << "the display offers no OpenGL 3.3: " << o.output;
+  ASSERT_EQ(o.exitCode, 0) << o.output;
+
+  Picture p;
+  ASSERT_TRUE(ReadPicture(shot, p));
+  EXPECT_EQ(p.width, 1280);
+  EXPECT_EQ(p.height, 720);
+  int shapes = 0;
+  std::vector<HudText> texts = ReadHudList(list, shapes);
+  std::map<std::string, HudText> byName;
+  for (const HudText& t : texts) byName[t.text] = t;
+  for (const char* wanted : {"Refresh", "Create room", "Sensitivity", "Bloom"})
+    ASSERT_TRUE(byName.count(wanted)) << "the lobby shows no '" << wanted << "'";
+  bool nick = false;
+  for (const HudText& t : texts)
+    nick = nick || (t.path.find("NickName") != std::string::npos && !t.text.empty());
+  EXPECT_TRUE(nick) << "the nickname field is empty";
+
+  // Where the lobby places them: the list's buttons below the middle, Refresh left of
+  // Create room, the settings at the top right.
+  const HudText& refresh = byName["Refresh"];
+  const HudText& create = byName["Create room"];
+  EXPECT_GT(refresh.y, p.height / 2);
+  EXPECT_GT(create.y, p.height / 2);
+  EXPECT_LT(refresh.x + refresh.w, create.x);
+  EXPECT_GT(byName["Sensitivity"].x, p.width / 2);
+  EXPECT_LT(byName["Sensitivity"].y, p.height / 3);
+
+  // The texts are really in the picture: glyph pixels stand out from the panel behind them,
+  // and the backdrop away from every widget is one plain colour.
+  const unsigned char* corner = p.at(p.width / 2, 20);
+  for (const char* name : {"Refresh", "Create room", "Sensitivity"}) {
+    const HudText& t = byName[name];
+    unsigned char panel[3] = {p.at(t.x, t.y)[0], p.at(t.x, t.y)[1], p.at(t.x, t.y)[2]};
+    EXPECT_GT(Contrasting(p, t, panel), t.w * t.h / 20)
+        << name << " is not drawn where the list says";
+  }
+  const unsigned char* other = p.at(p.width / 2 + 40, 30);
+  EXPECT_LE(std::abs(corner[0] - other[0]) + std::abs(corner[1] - other[1]) +
+                std::abs(corner[2] - other[2]),
+            6);
+}
+
+TEST(ClientProgram, DrawsAMatchWithItsMapAndScoreboard) {
+  VirtualDisplay x;
+  if (!x.problem().empty())
+    GTEST_SKIP() << "no display server for the client's picture: " << x.problem();
+  TempDir dir("client-match");
+  auto shot = dir.path() / "match.ppm", list = dir.path() / "match.txt";
+  Outcome o = RunClient(
+      "DISPLAY=" + x.display(),
+      "--width 1280 --height 720 --no-vsync --profile " + (dir.path() / "profile").string() +
+          " --create-room --hold Score --capture-when Zombies --exit-after 60 --screenshot " +
+          shot.string() + " --hud-list " + list.string(),
+      90);
+  ASSERT_TRUE(o.finished) << o.output;
+  if (o.exitCode == 2 && o.output.find("OpenGL 3.3") != std::string::npos)
+    GTEST_SKIP() << "the display offers no OpenGL 3.3: " << o.output;
+  ASSERT_EQ(o.exitCode, 0) << o.output;
+
+  Picture p;
+  ASSERT_TRUE(ReadPicture(shot, p));
+  int shapes = 0;
+  std::vector<HudText> texts = ReadHudList(list, shapes);
+  EXPECT_GT(shapes, 10) << "the map's colliders are not drawn";
+  int bloom = -1;
+  ReadHudList(list, shapes, &bloom);
+  EXPECT_EQ(bloom, 0) << "bloom is off on a new device";
+  std::map<std::string, HudText> byPath;
+  for (const HudText& t : texts) byPath[t.path] = t;
+  auto shows = [&](const std::string& part, const std::string& text) {
+    for (const HudText& t : texts)
+      if (t.path.find(part) != std::string::npos && (text.empty() || t.text == text)) return true;
+    return false;
+  };
+  EXPECT_TRUE(shows("GameCanvas/LeaveButton", "Leave"));
+  EXPECT_TRUE(shows("GameCanvas/HealthPanel/Hp", "100"));
+  // The scoreboard, held open, lists the player under the humans.
+  EXPECT_TRUE(shows("ScorePanel/HumansTitle", "Humans"));
+  EXPECT_TRUE(shows("ScorePanel/ZombiesTitle", "Zombies"));
+  EXPECT_TRUE(shows("ScorePanel/HumanRoot/PlayerListElement/Nickname", ""));
+
+  // The sky above, the map's ground below: the bottom of the view is not sky.
+  const unsigned char* sky = p.at(p.width / 2, 2);
+  const unsigned char* ground = p.at(p.width / 2, p.height - 20);
+  EXPECT_GT(
+      std::abs(sky[0] - ground[0]) + std::abs(sky[1] - ground[1]) + std::abs(sky[2] - ground[2]),
+      30);
+}
+
+TEST(ClientProgram, TheBloomSettingSendsTheViewThroughTheBloomPass) {
+  VirtualDisplay x;
+  if (!x.problem().empty())
+    GTEST_SKIP() << "no display server for the client's picture: " << x.problem();
+  TempDir dir("client-bloom");
+  // A device that has bloom switched on.
+  std::filesystem::create_directories(dir.path() / "profile" / "Desktop");
+  std::ofstream(dir.path() / "profile" / "Desktop" / "settings.json")
+      << R"({"PlayerName": "Glow", "Bloom": 1})";
+  auto shot = dir.path() / "bloom.ppm", list = dir.path() / "bloom.txt";
+  Outcome o = RunClient("DISPLAY=" + x.display(),
+                        "--width 1280 --height 720 --no-vsync --profile " +
+                            (dir.path() / "profile").string() +
+                            " --create-room --capture-when 100 --exit-after 60 --screenshot " +
+                            shot.string() + " --hud-list " + list.string(),
+                        90);
+  ASSERT_TRUE(o.finished) << o.output;
+  if (o.exitCode == 2 && o.output.find("OpenGL 3.3") != std::string::npos)
+    GTEST_SKIP() << "the display offers no OpenGL 3.3: " << o.output;
+  ASSERT_EQ(o.exitCode, 0) << o.output;
+  int shapes = 0, bloom = -1;
+  ReadHudList(list, shapes, &bloom);
+  EXPECT_EQ(bloom, 1);
+  EXPECT_GT(shapes, 10);
+  // The pass hands the whole view on: sky above, ground below, nothing black.
+  Picture p;
+  ASSERT_TRUE(ReadPicture(shot, p));
+  const unsigned char* sky = p.at(p.width / 2, 2);
+  const unsigned char* ground = p.at(p.width / 2, p.height - 20);
+  EXPECT_GT(sky[0] + sky[1] + sky[2], 300);
+  EXPECT_GT(
+      std::abs(sky[0] - ground[0]) + std::abs(sky[1] - ground[1]) + std::abs(sky[2] - ground[2]),
+      30);
+}
+
+// A UDP port on which nothing listens: bound once to find it free, then let go.
+int UnusedUdpPort() {
+  int fd = socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  close(fd);
+  return ntohs(a.sin_port);
+}
+
+TEST(ClientProgram, SaysSoWhenTheServerDoesNotAnswer) {
+  VirtualDisplay x;
+  if (!x.problem().empty())
+    GTEST_SKIP() << "no display server for the client's picture: " << x.problem();
+  TempDir dir("client-noserver");
+  auto list = dir.path() / "noserver.txt";
+  std::string server = "127.0.0.1:" + std::to_string(UnusedUdpPort());
+  Outcome o = RunClient(
+      "DISPLAY=" + x.display(),
+      "--no-vsync --profile " + (dir.path() / "profile").string() + " --server " + server +
+          " --capture-when \"does not answer\" --exit-after 60 --hud-list " + list.string(),
+      90);
+  ASSERT_TRUE(o.finished) << o.output;
+  if (o.exitCode == 2 && o.output.find("OpenGL 3.3") != std::string::npos)
+    GTEST_SKIP() << "the display offers no OpenGL 3.3: " << o.output;
+  ASSERT_EQ(o.exitCode, 0) << o.output;
+  EXPECT_NE(o.output.find(server + " does not answer"), std::string::npos) << o.output;
+  int shapes = 0;
+  bool shown = false;
+  for (const HudText& t : ReadHudList(list, shapes))
+    shown =
+        shown || (t.path == "client/Notice" && t.text.find("does not answer") != std::string::npos);
+  EXPECT_TRUE(shown) << "the window does not say that the server does not answer";
+}
+
+TEST(ClientProgram, ALostConnectionInAMatchReturnsToTheLobbyAndSaysSo) {
+  VirtualDisplay x;
+  if (!x.problem().empty())
+    GTEST_SKIP() << "no display server for the client's picture: " << x.problem();
+  ChildProcess server(HF_SERVER_BINARY, {"--host", "127.0.0.1", "--port", "0", "--no-backend"},
+                      true);
+  ASSERT_TRUE(server.started()) << server.error();
+  std::string port;
+  auto until = Clock::now() + std::chrono::seconds(15);
+  while (auto line = server.ReadLine(until)) {
+    auto at = line->find("listening on 127.0.0.1:");
+    if (at != std::string::npos) {
+      port = line->substr(at + std::string("listening on 127.0.0.1:").size());
+      break;
+    }
+  }
+  ASSERT_FALSE(port.empty()) << "the room server did not say where it listens";
+
+  TempDir dir("client-lost");
+  auto list = dir.path() / "lost.txt";
+  std::string command =
+      "ASAN_OPTIONS=detect_leaks=0 LIBGL_ALWAYS_SOFTWARE=1 DISPLAY=" + x.display() + " " +
+      std::string(HF_CLIENT_BINARY) + " --no-vsync --profile " + (dir.path() / "profile").string() +
+      " --server 127.0.0.1:" + port +
+      " --create-room --capture-when \"was lost\" --exit-after 80 --hud-list " + list.string() +
+      " 2>&1";
+  ChildProcess client("/bin/sh", {"-c", command});
+  ASSERT_TRUE(client.started());
+  // Into the match (load screen, lobby, room), then the server goes away.
+  std::string output;
+  auto inMatch = Clock::now() + std::chrono::seconds(60);
+  while (auto line = client.ReadLine(inMatch)) {
+    output += *line + "\n";
+    // The local player's set-up: its weapons or its body, whichever logs first.
+    if (line->find("Setup Player") != std::string::npos ||
+        line->find("SetupWeapons") != std::string::npos)
+      break;
+  }
+  server.Signal(SIGTERM);
+  for (const std::string& line : client.ReadRest(Clock::now() + std::chrono::seconds(60)))
+    output += line + "\n";
+  ASSERT_TRUE(client.WaitExit(Clock::now() + std::chrono::seconds(10))) << output;
+  if (client.exitCode() == 2 && output.find("OpenGL 3.3") != std::string::npos)
+    GTEST_SKIP() << "the display offers no OpenGL 3.3: " << output;
+  ASSERT_EQ(client.exitCode(), 0) << output;
+  ASSERT_TRUE(output.find("Setup Player") != std::string::npos ||
+              output.find("SetupWeapons") != std::string::npos)
+      << "the client never reached the match:\n"
+      << output;
+  EXPECT_NE(output.find("was lost"), std::string::npos) << output;
+  int shapes = 0;
+  bool notice = false, lobby = false;
+  for (const HudText& t : ReadHudList(list, shapes)) {
+    notice = notice || (t.path == "client/Notice" && t.text.find("was lost") != std::string::npos);
+    lobby = lobby || t.path.rfind("Canvas/", 0) == 0;
+  }
+  EXPECT_TRUE(notice) << "the window does not say that the connection was lost";
+  EXPECT_TRUE(lobby) << "the client did not return to the lobby";
+}
+
+TEST(ClientProgram, RefusesWhatItCannotUse) {
+  struct Case {
+    const char* name;
+    std::string environment, args;
+    int exitCode;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {"no display", "DISPLAY=:9999 WAYLAND_DISPLAY=", "--exit-after 1", 2, "no display"},
+      {"server without port", "", "--server localhost", 2, "HOST:PORT"},
+      {"port out of range", "", "--server localhost:70000", 2, "HOST:PORT"},
+      {"capture without time", "", "--screenshot x.ppm", 2, "--exit-after"},
+      {"capture condition without time", "", "--capture-when Leave", 2, "--exit-after"},
+      {"create and join", "", "--create-room --join Room", 2, "exclude"},
+  };
+  for (const Case& c : cases) {
+    Outcome o = RunClient(c.environment, c.args, 30);
+    ASSERT_TRUE(o.finished) << c.name << ": still running";
+    EXPECT_EQ(o.exitCode, c.exitCode) << c.name << ": " << o.output;
+    EXPECT_NE(o.output.find(c.message), std::string::npos) << c.name << ": " << o.output;
+  }
+}
+
+TEST(ClientProgram, HelpListsTheKeys) {
+  Outcome o = RunClient("", "--help", 30);
+  ASSERT_TRUE(o.finished);
+  EXPECT_EQ(o.exitCode, 0);
+  for (const char* key : {"W A S D", "reload", "scoreboard", "weapon slots", "--server",
+                          "--fullscreen", "--no-vsync"})
+    EXPECT_NE(o.output.find(key), std::string::npos) << key;
+}
+
+}  // namespace

@@ -1,0 +1,190 @@
+// The client's two bridges to the game: the HUD drawn from the widget models must put
+// each control where the person sees it, so that a click there acts on it; and keyboard
+// and mouse must arrive as the touch input the game reads.
+#include <gtest/gtest.h>
+
+#include <imgui.h>
+
+#include <string>
+
+#include "client/HudRenderer.h"
+#include "client/InputMapper.h"
+#include "engine/input/Input.h"
+#include "engine/ui/Screen.h"
+#include "engine/ui/UiDump.h"
+#include "game/GameTypes.h"
+#include "net/sim/SimHarness.h"
+#include "physics/PhysicsSetup.h"
+#include "services/AdvertService.h"
+#include "services/DeviceInfo.h"
+
+namespace {
+
+using hf::client::DrawnText;
+using hf::client::HudRenderer;
+
+constexpr float kWidth = 1280, kHeight = 720;
+
+class ClientLobby : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    hf::net::SimOptions o;
+    o.clients = 1;
+    o.registry = hf::GameRegistry();
+    o.setupApp = [](hf::engine::App& app, int) {
+      hf::physics::InstallPhysics(app);
+      hf::services::InstallDeviceInfo(app, app.label());
+      hf::services::InstallAdvertService(app);
+    };
+    sim_ = std::make_unique<hf::net::SimHarness>(std::move(o));
+    hf::engine::SetScreenSize(app(), {kWidth, kHeight});
+    {
+      hf::engine::AppScope scope(app());
+      ASSERT_TRUE(app().LoadSceneNow("Lobby"));
+    }
+    sim_->RunFor(1.0);
+
+    ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.DisplaySize = ImVec2(kWidth, kHeight);
+    io.DeltaTime = 1.0f / 60;
+    unsigned char* pixels = nullptr;
+    int w = 0, h = 0;
+    io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+  }
+  void TearDown() override {
+    ImGui::DestroyContext();
+    sim_.reset();
+  }
+  hf::engine::App& app() { return sim_->app(0); }
+
+  // One HUD frame with the mouse at `at`, its left button as given.
+  void Frame(ImVec2 at, bool down) {
+    ImGuiIO& io = ImGui::GetIO();
+    io.MousePos = at;
+    io.MouseDown[0] = down;
+    ImGui::NewFrame();
+    hud_.Draw(app(), kWidth, kHeight, true);
+    ImGui::Render();
+  }
+  void ClickAt(ImVec2 at) {
+    Frame(at, false);
+    Frame(at, true);
+    Frame(at, false);
+    sim_->RunFor(0.1);
+  }
+  const DrawnText* Shown(const std::string& text) {
+    for (const DrawnText& t : hud_.texts())
+      if (t.text == text) return &t;
+    return nullptr;
+  }
+  static ImVec2 Centre(const DrawnText& t) { return ImVec2(t.x + t.w / 2, t.y + t.h / 2); }
+
+  std::unique_ptr<hf::net::SimHarness> sim_;
+  HudRenderer hud_;
+};
+
+TEST_F(ClientLobby, AClickWhereAButtonIsDrawnPressesIt) {
+  Frame(ImVec2(0, 0), false);
+  const DrawnText* create = Shown("Create room");
+  ASSERT_NE(create, nullptr);
+  EXPECT_EQ(hf::engine::DumpVisibleUi(app()).find("CreateServerPanel"), std::string::npos);
+  // A click beside the button does nothing; on it, the create-room panel opens.
+  ClickAt(ImVec2(create->x + create->w / 2, create->y - 60));
+  EXPECT_EQ(hf::engine::DumpVisibleUi(app()).find("CreateServerPanel"), std::string::npos);
+  EXPECT_FALSE(hud_.OverControl(create->x + create->w / 2, create->y - 60));
+  EXPECT_TRUE(hud_.OverControl(Centre(*create).x, Centre(*create).y));
+  ClickAt(Centre(*create));
+  EXPECT_NE(hf::engine::DumpVisibleUi(app()).find("CreateServerPanel"), std::string::npos)
+      << hf::engine::DumpVisibleUi(app());
+}
+
+TEST_F(ClientLobby, DraggingTheSensitivitySliderSetsItsValue) {
+  Frame(ImVec2(0, 0), false);
+  const DrawnText* label = Shown("Sensitivity");
+  ASSERT_NE(label, nullptr);
+  const DrawnText* value = nullptr;
+  for (const DrawnText& t : hud_.texts())
+    if (t.path.find("SensitivityValue") != std::string::npos) value = &t;
+  ASSERT_NE(value, nullptr);
+  EXPECT_EQ(value->text, "1");
+  // The bar lies just under its label and spans from the label's left to the value's right.
+  float left = label->x - 40, right = value->x + value->w + 30;
+  ImVec2 middle((left + right) / 2, label->y + label->h + 15);
+  Frame(middle, false);
+  Frame(middle, true);
+  Frame(middle, true);
+  Frame(middle, false);
+  sim_->RunFor(0.1);
+  Frame(ImVec2(0, 0), false);
+  value = nullptr;
+  for (const DrawnText& t : hud_.texts())
+    if (t.path.find("SensitivityValue") != std::string::npos) value = &t;
+  ASSERT_NE(value, nullptr);
+  EXPECT_NE(value->text, "1") << "the drag did not move the slider";
+}
+
+SDL_Event Key(SDL_Keycode key, bool down) {
+  SDL_Event e{};
+  e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+  e.key.keysym.sym = key;
+  return e;
+}
+
+TEST_F(ClientLobby, KeysAndMouseArriveAsTheTouchInput) {
+  hf::engine::Input& in = app().input();
+  in.DefineTouchPad("Touchpad", "Touch X", "Touch Y");
+  // The look axes live for one frame: read them as the game does, during it.
+  float touchX = 0, touchY = 0;
+  app().AddAfterUpdateHook([&] {
+    touchX = in.GetAxis("Touch X");
+    touchY = in.GetAxis("Touch Y");
+  });
+  hf::client::InputMapper mapper(0.5f);
+  int slot = -1;
+  auto feed = [&](const SDL_Event& e, bool captured) {
+    return mapper.Handle(app(), e, captured, true, slot);
+  };
+  feed(Key(SDLK_w, true), true);
+  feed(Key(SDLK_d, true), true);
+  feed(Key(SDLK_r, true), true);
+  SDL_Event fire{};
+  fire.type = SDL_MOUSEBUTTONDOWN;
+  fire.button.button = SDL_BUTTON_LEFT;
+  feed(fire, true);
+  SDL_Event look{};
+  look.type = SDL_MOUSEMOTION;
+  look.motion.xrel = 10;
+  look.motion.yrel = -4;
+  feed(look, true);
+  mapper.Apply(app(), true);
+  sim_->Step();
+  EXPECT_EQ(in.GetAxis("Joystick Vertical"), 1);
+  EXPECT_EQ(in.GetAxis("Joystick Horizontal"), 1);
+  EXPECT_TRUE(in.GetButton("Fire"));
+  EXPECT_TRUE(in.GetButton("Reload"));
+  EXPECT_FLOAT_EQ(touchX, 5);
+  EXPECT_FLOAT_EQ(touchY, 2);
+
+  // Released keys stop; with the mouse free (menus), motion does not look and a click does not
+  // fire.
+  feed(Key(SDLK_w, false), false);
+  SDL_Event up = fire;
+  up.type = SDL_MOUSEBUTTONUP;
+  feed(up, false);
+  feed(look, false);
+  feed(fire, false);
+  mapper.Apply(app(), true);
+  sim_->Step();
+  EXPECT_EQ(in.GetAxis("Joystick Vertical"), 0);
+  EXPECT_FALSE(in.GetButton("Fire"));
+  EXPECT_FLOAT_EQ(touchX, 0);
+
+  // Number keys pick weapon slots, counted from 0.
+  EXPECT_TRUE(feed(Key(SDLK_3, true), true));
+  EXPECT_EQ(slot, 2);
+  EXPECT_FALSE(feed(Key(SDLK_q, true), true));
+}
+
+}  // namespace
