@@ -14,21 +14,11 @@
 #include "game/core/PlayerProperties.h"
 #include "net/client/RoomClient.h"
 #include "net/sim/SimHarness.h"
+#include "EventLines.h"
 #include "sim/Simulator.h"
 
 namespace hf::sim {
 namespace {
-
-std::vector<Json> Lines(const std::string& text, const std::string& type,
-                        const std::string& app = "") {
-  std::vector<Json> out;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    Json e = Json::parse(line);
-    if (e["type"] == type && (app.empty() || e["app"] == app)) out.push_back(e);
-  }
-  return out;
-}
 
 TEST(FightSimTest, AZombieInfectsAHumanAndAHumanKillsTheZombieAndEveryPhoneAgrees) {
   SimConfig c;

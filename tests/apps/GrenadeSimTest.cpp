@@ -10,21 +10,11 @@
 #include <vector>
 
 #include "net/sim/SimHarness.h"
+#include "EventLines.h"
 #include "sim/Simulator.h"
 
 namespace hf::sim {
 namespace {
-
-std::vector<Json> Lines(const std::string& text, const std::string& type,
-                        const std::string& app = "") {
-  std::vector<Json> out;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    Json e = Json::parse(line);
-    if (e["type"] == type && (app.empty() || e["app"] == app)) out.push_back(e);
-  }
-  return out;
-}
 
 TEST(GrenadeSimTest, AThrownFreezeGrenadeFreezesExactlyTheZombiesInRangeOnEveryPhone) {
   SimConfig c;

@@ -8,20 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "EventLines.h"
 #include "sim/Simulator.h"
 
 namespace hf::sim {
 namespace {
-
-std::vector<Json> Lines(const std::string& text, const std::string& type, const std::string& app) {
-  std::vector<Json> out;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    Json e = Json::parse(line);
-    if (e["type"] == type && e["app"] == app) out.push_back(e);
-  }
-  return out;
-}
 
 std::size_t Count(const std::vector<Json>& lines, const std::string& event) {
   std::size_t n = 0;

@@ -19,20 +19,11 @@
 #include "game/player/PlayerManager.h"
 #include "game/weapons/PlayerWeaponManager.h"
 #include "net/sim/SimHarness.h"
+#include "EventLines.h"
 #include "sim/Simulator.h"
 
 namespace hf::sim {
 namespace {
-
-std::vector<Json> Lines(const std::string& text, const std::string& type) {
-  std::vector<Json> out;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    Json e = Json::parse(line);
-    if (e["type"] == type) out.push_back(e);
-  }
-  return out;
-}
 
 struct Owned {
   engine::Vector3 position;
