@@ -2,6 +2,7 @@
 // building and destroying the same template for every hit, which is what the pools save.
 #include <benchmark/benchmark.h>
 
+#include "GameBenchApp.h"
 #include "engine/core/App.h"
 #include "engine/data/ObjectDef.h"
 #include "engine/data/Resources.h"
@@ -12,17 +13,11 @@
 namespace hf {
 namespace {
 
-engine::AppConfig Quiet() {
-  engine::AppConfig c;
-  c.echoLog = false;
-  c.registry = GameRegistry();
-  c.assetsDir = HF_BENCH_GAME_ASSETS_DIR;
-  return c;
-}
+using bench::GameBenchConfig;
 
 // Eight effects shown at once, as a shotgun's pellets do, then handed back.
 void BM_PooledHitEffects(benchmark::State& state) {
-  engine::App app(Quiet());
+  engine::App app(GameBenchConfig());
   engine::AppScope scope(app);
   app.Instantiate("ParticleManager");
   ParticleManager* manager = ParticleManager::Instance.Get(app).Get();
@@ -45,7 +40,7 @@ void BM_PooledHitEffects(benchmark::State& state) {
 BENCHMARK(BM_PooledHitEffects);
 
 void BM_InstantiatedHitEffects(benchmark::State& state) {
-  engine::App app(Quiet());
+  engine::App app(GameBenchConfig());
   engine::AppScope scope(app);
   auto* data = app.resources().Load<ParticleData>("ParticleData");
   const engine::Template* blood = data->GetParticle(ParticleType::Blood);

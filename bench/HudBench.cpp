@@ -3,6 +3,7 @@
 // restarts the hit marker and keeps the damage arrow's fade running.
 #include <benchmark/benchmark.h>
 
+#include "GameBenchApp.h"
 #include "engine/core/App.h"
 #include "game/GameTypes.h"
 #include "game/hud/Crosshair.h"
@@ -12,16 +13,10 @@
 namespace hf {
 namespace {
 
-engine::AppConfig Quiet() {
-  engine::AppConfig c;
-  c.echoLog = false;
-  c.registry = GameRegistry();
-  c.assetsDir = HF_BENCH_GAME_ASSETS_DIR;
-  return c;
-}
+using bench::GameBenchConfig;
 
 void BM_HudFrameAtRest(benchmark::State& state) {
-  engine::App app(Quiet());
+  engine::App app(GameBenchConfig());
   engine::AppScope scope(app);
   app.Instantiate("GameCanvas");
   app.Tick(0.02f);
@@ -30,7 +25,7 @@ void BM_HudFrameAtRest(benchmark::State& state) {
 BENCHMARK(BM_HudFrameAtRest);
 
 void BM_HudFrameFiringAndHit(benchmark::State& state) {
-  engine::App app(Quiet());
+  engine::App app(GameBenchConfig());
   engine::AppScope scope(app);
   app.Instantiate("GameCanvas");
   app.Tick(0.02f);
