@@ -14,19 +14,14 @@
 #include "game/core/PlayerProperties.h"
 #include "net/client/RoomClient.h"
 #include "net/sim/SimHarness.h"
-#include "EventLines.h"
+#include "ExampleRuns.h"
 #include "sim/Simulator.h"
 
 namespace hf::sim {
 namespace {
 
 TEST(FightSimTest, AZombieInfectsAHumanAndAHumanKillsTheZombieAndEveryPhoneAgrees) {
-  SimConfig c;
-  c.clients = 3;
-  c.durationSeconds = 24;
-  c.seed = 1;
-  c.quiet = true;
-  c.scriptFile = std::filesystem::path(HF_SIM_EXAMPLES_DIR) / "fight.json";
+  SimConfig c = ExampleConfig("fight.json", 3, 24);
   std::ostringstream log, notes;
   Simulator sim(c, notes, &log);
   sim.Run();

@@ -10,19 +10,14 @@
 #include <vector>
 
 #include "net/sim/SimHarness.h"
-#include "EventLines.h"
+#include "ExampleRuns.h"
 #include "sim/Simulator.h"
 
 namespace hf::sim {
 namespace {
 
 TEST(GrenadeSimTest, AThrownFreezeGrenadeFreezesExactlyTheZombiesInRangeOnEveryPhone) {
-  SimConfig c;
-  c.clients = 4;
-  c.durationSeconds = 20;
-  c.seed = 1;
-  c.quiet = true;
-  c.scriptFile = std::filesystem::path(HF_SIM_EXAMPLES_DIR) / "grenade.json";
+  SimConfig c = ExampleConfig("grenade.json", 4, 20);
   std::ostringstream log, notes;
   Simulator sim(c, notes, &log);
   sim.Run();

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "EventLines.h"
+#include "ExampleRuns.h"
 #include "sim/Simulator.h"
 
 namespace hf::sim {
@@ -21,12 +21,7 @@ std::size_t Count(const std::vector<Json>& lines, const std::string& event) {
 }
 
 TEST(HudSimTest, TheFightShowsKicksHitMarkersTheArrowTintsAndTheAimLabel) {
-  SimConfig c;
-  c.clients = 3;
-  c.durationSeconds = 20;
-  c.seed = 1;
-  c.quiet = true;
-  c.scriptFile = std::filesystem::path(HF_SIM_EXAMPLES_DIR) / "fight.json";
+  SimConfig c = ExampleConfig("fight.json", 3, 20);
   std::ostringstream log, notes;
   Simulator sim(c, notes, &log);
   sim.Run();

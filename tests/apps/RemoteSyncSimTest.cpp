@@ -19,7 +19,7 @@
 #include "game/player/PlayerManager.h"
 #include "game/weapons/PlayerWeaponManager.h"
 #include "net/sim/SimHarness.h"
-#include "EventLines.h"
+#include "ExampleRuns.h"
 #include "sim/Simulator.h"
 
 namespace hf::sim {
@@ -33,14 +33,9 @@ struct Owned {
 };
 
 TEST(RemoteSyncSimTest, OverALossyLinkCopiesConvergeAndReplaysNeverDamage) {
-  SimConfig c;
-  c.clients = 3;
-  c.durationSeconds = 20;
-  c.seed = 3;
-  c.quiet = true;
+  SimConfig c = ExampleConfig("fight.json", 3, 20, 3);
   c.latencyMs = 100;
   c.loss = 0.05;
-  c.scriptFile = std::filesystem::path(HF_SIM_EXAMPLES_DIR) / "fight.json";
   std::ostringstream log, notes;
   Simulator sim(c, notes, &log);
   sim.Run();
