@@ -20,6 +20,9 @@ enum class NavLinkKind : std::uint8_t {
   Drop,    // off a ledge, down to this waypoint
 };
 
+// "walk", "swim", "ladder", "drop": for logs and test messages.
+const char* NavLinkKindName(NavLinkKind kind);
+
 struct NavWaypoint {
   engine::Vector3 position;
   NavLinkKind kind = NavLinkKind::Walk;
