@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -137,7 +138,11 @@ TEST_P(EachMap, ARouteIntoThePoolSwimsAndTheFloorOfThePoolIsLeftByItsLadder) {
   ASSERT_TRUE(bottom.has_value());
   ASSERT_TRUE(nav->FindPath(*bottom, m.Spawns()[0], path));
   EXPECT_TRUE(path.front().kind == NavLinkKind::Swim) << Describe(path);
-  EXPECT_TRUE(Has(path, NavLinkKind::Ladder)) << Describe(path);
+  auto climb = std::find_if(path.begin(), path.end(),
+                            [](const NavWaypoint& w) { return w.kind == NavLinkKind::Ladder; });
+  ASSERT_NE(climb, path.end()) << Describe(path);
+  EXPECT_FALSE(nav->InWater(climb->position))
+      << "the ladder ends on dry ground: " << Describe(path);
   EXPECT_FALSE(nav->InWater(path.back().position));
 }
 
@@ -193,6 +198,24 @@ TEST_P(EachMap, AStraightWalkStopsAtWallsLedgesAndWater) {
   for (const Case& c : cases) EXPECT_EQ(nav->StraightWalk(c.from, c.to), c.walks) << c.what;
   EXPECT_TRUE(nav->InWater(pool));
   EXPECT_FALSE(nav->InWater(spawn));
+}
+
+TEST_P(EachMap, AGoalNoOneCanReachEndsTheRouteAtTheClosestReachableSpot) {
+  MapApp m(GetParam());
+  ASSERT_TRUE(m.loaded);
+  auto nav = m.Planner();
+  Vector3 spawn = m.Spawns()[0];
+  // The duct's roof is walkable but only a jump leads there; the sky is nowhere.
+  Vector3 duct = m.app.Find("Duct")->transform().position() + Vector3(0, 0.15f, 0);
+  std::vector<NavWaypoint> path;
+  ASSERT_TRUE(nav->FindPath(spawn, duct, path));
+  EXPECT_LT(path.back().position.y, 0.3f) << Describe(path);
+  EXPECT_LT(Flat(path.back().position, duct), 2.5f) << Describe(path);
+  ASSERT_TRUE(nav->FindPath(spawn, Vector3(0, 300, 0), path));
+  EXPECT_EQ(path.size(), 1u) << "no goal near the ground: stay";
+  EXPECT_FALSE(nav->FindPath(Vector3(500, 0, 500), spawn, path));
+  EXPECT_TRUE(path.empty());
+  EXPECT_FALSE(nav->Nearest(Vector3(0, 300, 0)).has_value());
 }
 
 TEST_P(EachMap, RoutesBetweenRandomSpotsAreUnbroken) {

@@ -48,7 +48,7 @@ NavMesh::NavMesh(std::shared_ptr<const NavMeshData> data)
     : data_(std::move(data)),
       query_(dtAllocNavMeshQuery()),
       filter_(std::make_unique<dtQueryFilter>()) {
-  if (!query_ || dtStatusFailed(query_->init(&data_->mesh(), 4096))) {
+  if (!query_ || dtStatusFailed(query_->init(&data_->mesh(), 2048))) {
     dtFreeNavMeshQuery(query_);
     throw NavBuildError("navigation mesh of map '" + data_->mapName() + "': no memory for a query");
   }
@@ -70,6 +70,21 @@ unsigned long long NavMesh::Snap(const Vector3& point, float reach, Vector3& out
   return ref;
 }
 
+NavLinkKind NavMesh::KindAt(unsigned long long ref) const {
+  unsigned char area = 0;
+  data_->mesh().getPolyArea(ref, &area);
+  switch (area) {
+    case kAreaWater:
+      return NavLinkKind::Swim;
+    case kAreaLadder:
+      return NavLinkKind::Ladder;
+    case kAreaDrop:
+      return NavLinkKind::Drop;
+    default:
+      return NavLinkKind::Walk;
+  }
+}
+
 bool NavMesh::FindPath(const Vector3& from, const Vector3& to,
                        std::vector<NavWaypoint>& out) const {
   out.clear();
@@ -83,11 +98,9 @@ bool NavMesh::FindPath(const Vector3& from, const Vector3& to,
     query_->findPath(startRef, endRef, &start.x, &end.x, filter_.get(), polys, &count, kMaxPolys);
   }
   if (count == 0) {
-    // The goal is nowhere near the walkable area: the route ends on the start polygon,
-    // at its spot closest to the goal.
-    polys[0] = startRef;
-    count = 1;
-    end = start;
+    // The goal is nowhere near the walkable area: the route is the snapped start alone.
+    out.push_back({start, KindAt(startRef)});
+    return true;
   }
   if (polys[count - 1] != endRef) {
     // Partial route: end at the reachable spot nearest to the goal.
@@ -99,27 +112,12 @@ bool NavMesh::FindPath(const Vector3& from, const Vector3& to,
   int n = 0;
   query_->findStraightPath(&start.x, &end.x, polys, count, corners, flags, refs, &n, kMaxCorners,
                            DT_STRAIGHTPATH_AREA_CROSSINGS);
-  const dtNavMesh& mesh = data_->mesh();
-  auto kindOf = [&mesh](dtPolyRef ref) {
-    unsigned char area = 0;
-    mesh.getPolyArea(ref, &area);
-    switch (area) {
-      case kAreaWater:
-        return NavLinkKind::Swim;
-      case kAreaLadder:
-        return NavLinkKind::Ladder;
-      case kAreaDrop:
-        return NavLinkKind::Drop;
-      default:
-        return NavLinkKind::Walk;
-    }
-  };
   out.reserve(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) {
     NavWaypoint w;
     w.position = Vector3(corners[3 * i], corners[3 * i + 1], corners[3 * i + 2]);
     // The step to corner i runs through the polygon entered at corner i - 1.
-    w.kind = kindOf(i == 0 ? startRef : refs[i - 1]);
+    w.kind = KindAt(i == 0 ? startRef : refs[i - 1]);
     if (i > 0 && !(flags[i - 1] & DT_STRAIGHTPATH_OFFMESH_CONNECTION) &&
         (w.kind == NavLinkKind::Ladder || w.kind == NavLinkKind::Drop)) {
       w.kind = NavLinkKind::Walk;

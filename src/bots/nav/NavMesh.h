@@ -67,7 +67,10 @@ class NavMesh final : public PathPlanner {
   const std::shared_ptr<const NavMeshData>& shared() const { return data_; }
 
  private:
+  // The nearest polygon (0 for none) and the spot on it.
   unsigned long long Snap(const engine::Vector3& point, float reach, engine::Vector3& out) const;
+  // How one moves through a polygon: its area's kind.
+  NavLinkKind KindAt(unsigned long long ref) const;
 
   std::shared_ptr<const NavMeshData> data_;
   dtNavMeshQuery* query_;
