@@ -120,6 +120,9 @@ TEST_P(EachMap, TheTowerTopIsReachedByItsLadder) {
   ASSERT_TRUE(nav->FindPath(top, m.Spawns()[0], down));
   EXPECT_TRUE(Has(down, NavLinkKind::Ladder)) << Describe(down);
   EXPECT_FALSE(Has(down, NavLinkKind::Drop)) << Describe(down);
+  // A bot halfway up still has a way on.
+  Vector3 ladder = m.app.Find("TowerLadder")->transform().position();
+  EXPECT_TRUE(nav->FindPath(ladder, m.Spawns()[0], down));
 }
 
 TEST_P(EachMap, ARouteIntoThePoolSwimsAndTheFloorOfThePoolIsLeftByItsLadder) {

@@ -23,6 +23,8 @@ constexpr int kMaxCorners = 512;
 constexpr float kTouching = 0.05f;
 // The step length of a straight walk's check: well under the gap a wall leaves in the mesh.
 constexpr float kStride = 0.2f;
+// How far up or down a start on a ladder looks for the ground.
+constexpr float kLadderReach = 12.0f;
 // Swimming is a third of walking speed; ladders and drops are quick.
 constexpr float kWaterCost = 3.0f;
 
@@ -61,10 +63,11 @@ NavMesh::~NavMesh() {
   dtFreeNavMeshQuery(query_);
 }
 
-unsigned long long NavMesh::Snap(const Vector3& point, float reach, Vector3& out) const {
+unsigned long long NavMesh::Snap(const Vector3& point, float reach, Vector3& out,
+                                 float height) const {
   dtPolyRef ref = 0;
   // Tall enough to find the floor under a standing player's origin.
-  float half[3] = {reach, std::max(reach, data_->agent().height), reach};
+  float half[3] = {reach, std::max({reach, height, data_->agent().height}), reach};
   if (dtStatusFailed(query_->findNearestPoly(&point.x, half, filter_.get(), &ref, &out.x)))
     return 0;
   return ref;
@@ -90,6 +93,8 @@ bool NavMesh::FindPath(const Vector3& from, const Vector3& to,
   out.clear();
   Vector3 start, end;
   dtPolyRef startRef = Snap(from, 4.0f, start);
+  // Halfway up a tall ladder both ends are far below and above: look farther up and down.
+  if (!startRef) startRef = Snap(from, 4.0f, start, kLadderReach);
   if (!startRef) return false;
   dtPolyRef endRef = Snap(to, 4.0f, end);
   dtPolyRef polys[kMaxPolys];
@@ -122,11 +127,9 @@ bool NavMesh::FindPath(const Vector3& from, const Vector3& to,
         (w.kind == NavLinkKind::Ladder || w.kind == NavLinkKind::Drop)) {
       w.kind = NavLinkKind::Walk;
     }
-    // Corners repeat where an area change falls on a corner.
-    if (!out.empty() && glm::length(out.back().position - w.position) < 1e-4f) {
-      if (w.kind != NavLinkKind::Walk) out.back().kind = w.kind;
-      continue;
-    }
+    // Corners repeat where an area change falls on a corner; the step after the repeat
+    // still takes its kind from the polygon entered there.
+    if (!out.empty() && glm::length(out.back().position - w.position) < 1e-4f) continue;
     out.push_back(w);
   }
   return !out.empty();

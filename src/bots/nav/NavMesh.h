@@ -68,7 +68,8 @@ class NavMesh final : public PathPlanner {
 
  private:
   // The nearest polygon (0 for none) and the spot on it.
-  unsigned long long Snap(const engine::Vector3& point, float reach, engine::Vector3& out) const;
+  unsigned long long Snap(const engine::Vector3& point, float reach, engine::Vector3& out,
+                          float height = 0) const;
   // How one moves through a polygon: its area's kind.
   NavLinkKind KindAt(unsigned long long ref) const;
 

@@ -11,6 +11,7 @@
 #include <deque>
 #include <limits>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <unordered_set>
 
@@ -45,6 +46,13 @@ using MeshPtr = std::unique_ptr<dtNavMesh, NavMeshDeleter>;
 
 [[noreturn]] void Fail(const NavSource& s, const std::string& why) {
   throw NavBuildError("navigation mesh of map '" + s.mapName + "': " + why);
+}
+
+// "0.4", not "0.400000".
+std::string Number(float value) {
+  std::ostringstream out;
+  out << value;
+  return out.str();
 }
 
 Vector3 V(const float* p) {
@@ -161,8 +169,8 @@ void Voxelise(const NavSource& s, const NavAgent& a, Ground& g) {
   }
   if (g.poly->npolys == 0) {
     Fail(s, "no walkable area: none of its " + std::to_string(solidTris) +
-                " solid triangles has ground a body of radius " + std::to_string(a.radius) +
-                " and height " + std::to_string(a.height) + " can stand on");
+                " solid triangles has ground a body of radius " + Number(a.radius) +
+                " and height " + Number(a.height) + " can stand on");
   }
   for (int i = 0; i < g.poly->npolys; ++i) {
     bool water = g.poly->areas[i] == kAreaWater;
