@@ -270,6 +270,9 @@ class Reader {
       (p->type == kHuman ? r->humans : r->zombies).push_back({*nick, p->kills, p->deaths});
     }
     open_ = false;
+    // A round the log stops right at the start of (the next map's first, as a whole-map
+    // run ends) has nothing to show.
+    if (!r->over && r->paths.empty() && r->marks.empty()) log_.rounds.pop_back();
   }
 
   MatchLog log_;

@@ -289,7 +289,8 @@ bool DrawRoundTimeline(const Round& round, const std::filesystem::path& stem, st
           cairo_line_to(cr, X(round.end), kHeight - kBottom);
           cairo_stroke(cr);
           cairo_set_dash(cr, nullptr, 0, 0);
-          Text(cr, X(round.end) + 4, kTop + 10, "round over", 11);
+          const bool roomRight = X(round.end) + 80 < kWidth;
+          Text(cr, roomRight ? X(round.end) + 4 : X(round.end) - 64, kTop + 10, "round over", 11);
         }
         // Each side as a step line: a count holds until the next change.
         auto line = [&](Rgb colour, auto count) {

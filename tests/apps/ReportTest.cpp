@@ -56,7 +56,7 @@ const std::string kBob = "Bob & <Co>";  // a nickname the page must escape
 
 // Two phones on Warehouse. Round 1: both human, the game infects Bob at 3 s, Ann kills
 // Bob at 4 s, the master ends the round at 4.5 s. Round 2 starts at 9.5 s and the log
-// stops at 11 s with the round still running.
+// stops at 11 s with the round still running, as the master loads the next map.
 std::vector<std::string> SmallLog() {
   std::vector<std::string> lines;
   auto add = [&](double t, const std::string& app, const std::string& nick, const char* type,
@@ -105,6 +105,9 @@ std::vector<std::string> SmallLog() {
     pose(9.75 + 0.25 * i, "Player1", kAnn, -5, i, "human");
     pose(9.75 + 0.25 * i, "Player2", kBob, 5, -i, "human");
   }
+  // The master moves on to the next map as the log stops: no round to show there.
+  add(11, "Player1", kAnn, "scene", Json{{"name", "Outpost"}});
+  add(11, "Player1", kAnn, "prop", Json{{"scope", "room"}, {"key", "RoundKey"}, {"value", 1}});
   return lines;
 }
 
@@ -291,7 +294,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadInputCase{"truncated last line",
                      [](auto& l) { l.back() = l.back().substr(0, l.back().size() / 2); },
-                     {"1 line of the log was skipped: line 49 (not JSON: " + kLast + ")"}},
+                     {"1 line of the log was skipped: line 51 (not JSON: " + kLast + ")"}},
         BadInputCase{"unknown type",
                      [](auto& l) { l.insert(l.begin() + 3, R"({"t":2,"app":"Player1","type":"bogus"})"); },
                      {"line 4 (unknown type \"bogus\")"}},
