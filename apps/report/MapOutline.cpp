@@ -82,9 +82,18 @@ class Collector {
     const engine::ObjectDef* root = def.instanceOf ? &def.instanceOf->root : nullptr;
     const Pose pose = parent.Child(def, root);
     const std::string name = def.name ? *def.name : root && root->name ? *root->name : def.id;
+    // A template instance: the template's components with the instance's field values
+    // over theirs, then the instance's own.
+    std::vector<engine::ComponentDef> overridden;
+    if (root) {
+      for (engine::ComponentDef c : root->components) {
+        for (const engine::FieldOverride& o : def.overrides)
+          if (o.type == c.type && o.fields.is_object()) c.fields.update(o.fields);
+        overridden.push_back(std::move(c));
+      }
+    }
     std::vector<const engine::ComponentDef*> components;
-    if (root)
-      for (const auto& c : root->components) components.push_back(&c);
+    for (const auto& c : overridden) components.push_back(&c);
     for (const auto& c : def.components) components.push_back(&c);
     Footprint::Kind kind = Footprint::Kind::Solid;
     for (const engine::ComponentDef* c : components) {

@@ -261,6 +261,44 @@ TEST(ReportTest, TheMapOutlineHasTheCollidersOfTheSceneFromAbove) {
   EXPECT_NE(error.find("Atlantis"), std::string::npos) << error;
 }
 
+// Children take their parents' placement, and a template instance its own placement and
+// field values over the template's.
+TEST(ReportTest, TheMapOutlinePlacesChildrenAndTemplateInstances) {
+  Scratch dir;
+  fs::create_directories(dir / "assets");
+  std::ofstream(dir / "assets" / "Crate.json") << R"({"kind": "template", "root": {
+    "name": "Crate", "components": [{"type": "BoxCollider", "fields": {"size": [1, 1, 1]}}]}})";
+  std::ofstream(dir / "assets" / "Yard.json") << R"({"kind": "scene", "objects": [
+    {"name": "Shelf", "position": [10, 0, 0], "rotation": [0, 90, 0], "scale": [2, 2, 2],
+     "children": [{"name": "Board", "position": [1, 0, 0],
+                   "components": [{"type": "BoxCollider", "fields": {"size": [1, 1, 3]}}]}]},
+    {"template": "Crate", "position": [0, 0, -5], "fields": {"BoxCollider": {"size": [4, 2, 4]}}}
+  ]})";
+  std::string error;
+  MapOutline map = LoadMapOutline(dir / "assets", "Yard", error);
+  ASSERT_TRUE(map.found) << error;
+  ASSERT_EQ(map.shapes.size(), 2u);
+  auto box = [](const Footprint& f) {
+    double x0 = 1e9, x1 = -1e9, z0 = 1e9, z1 = -1e9;
+    for (const auto& [x, z] : f.outline) {
+      x0 = std::min(x0, x), x1 = std::max(x1, x), z0 = std::min(z0, z), z1 = std::max(z1, z);
+    }
+    return std::vector<double>{x0, x1, z0, z1, f.top};
+  };
+  auto near = [](const std::vector<double>& a, const std::vector<double>& b) {
+    for (std::size_t i = 0; i < a.size(); ++i)
+      if (std::abs(a[i] - b[i]) > 1e-4) return false;
+    return true;
+  };
+  // The board: 1 x 1 x 3 at (1, 0, 0) of a shelf turned 90 degrees about y and doubled,
+  // so 6 long along x and 2 deep along z, centred at (10, 0, -2).
+  const Footprint& board = map.shapes[0].name == "Board" ? map.shapes[0] : map.shapes[1];
+  const Footprint& crate = map.shapes[0].name == "Board" ? map.shapes[1] : map.shapes[0];
+  EXPECT_TRUE(near(box(board), {7, 13, -3, -1, 1})) << ::testing::PrintToString(box(board));
+  EXPECT_EQ(crate.name, "Crate");
+  EXPECT_TRUE(near(box(crate), {-2, 2, -7, -3, 1})) << ::testing::PrintToString(box(crate));
+}
+
 struct BadInputCase {
   const char* what;
   std::function<void(std::vector<std::string>&)> spoil;
