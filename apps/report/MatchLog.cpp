@@ -114,6 +114,10 @@ class Reader {
       if (method == "RoundIsOver" && Current() && !Current()->over && OnRoundMap(app)) {
         Current()->over = true;
         Current()->end = t;
+        // As the game decides: the humans win while the room still counts one of them.
+        bool human = false;
+        for (const auto& [player, side] : sides_) human |= Player(player).type == kHuman;
+        Current()->winner = human ? "humans" : "zombies";
       } else if (method == "OnPlayerDeathSendNetwork" && !nick.empty()) {
         deaths_.insert({nick, t});
       }

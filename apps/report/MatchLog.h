@@ -52,6 +52,7 @@ struct Round {
   double start = 0;
   double end = 0;  // when the round was over, or when the log stops
   bool over = false;  // false: the log stops before the round was over
+  std::string winner;  // "humans" or "zombies", once over
   double until = 0;   // where the round's lines stop: the next round's start or the log's end
   std::vector<PlayerPath> paths;
   std::vector<Mark> marks;

@@ -91,7 +91,8 @@ std::string ReportHtml(const MatchLog& match, const std::vector<std::string>& wa
     out += fmt::format("<section id=\"round-{}\">\n<h2>{}, round {}</h2>\n", i + 1,
                        EscapeHtml(r.map), r.number);
     out += fmt::format("<p>From {:.1f} s to {:.1f} s{}.</p>\n", r.start, r.end,
-                       r.over ? "" : " (the log stops before the round was over)");
+                       r.over ? ": the " + r.winner + " win"
+                              : " (the log stops before the round was over)");
     out += fmt::format(
         "<p><a href=\"{0}-map.svg\"><img src=\"{0}-map.png\" alt=\"the map from above with the "
         "players' paths\"></a></p>\n<p><a href=\"{0}-timeline.svg\"><img src=\"{0}-timeline.png\" "
@@ -116,7 +117,7 @@ std::string ReportHtml(const MatchLog& match, const std::vector<std::string>& wa
 ReportResult WriteMatchReport(const ReportOptions& options) {
   ReportResult result;
   std::ifstream in(options.log, std::ios::binary);
-  if (!in) {
+  if (!in || fs::is_directory(options.log)) {
     result.error = "cannot read the event log '" + options.log.string() + "'";
     return result;
   }

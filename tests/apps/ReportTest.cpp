@@ -146,6 +146,7 @@ TEST(ReportTest, TheSmallLogHasItsRoundsPathsMarksAndScores) {
   EXPECT_DOUBLE_EQ(first.start, 2);
   EXPECT_TRUE(first.over);
   EXPECT_DOUBLE_EQ(first.end, 4.5);
+  EXPECT_EQ(first.winner, "humans");
   EXPECT_DOUBLE_EQ(first.until, 9.5);
   const PlayerPath* ann = PathOf(first, kAnn);
   const PlayerPath* bob = PathOf(first, kBob);
@@ -202,6 +203,7 @@ TEST(ReportTest, WritesValidPicturesAndAPageForEveryRound) {
   EXPECT_EQ(page.rfind("<!DOCTYPE html>", 0), 0u);
   EXPECT_NE(page.find("</html>"), std::string::npos);
   EXPECT_NE(page.find("Bob &amp; &lt;Co&gt;"), std::string::npos);
+  EXPECT_NE(page.find("From 2.0 s to 4.5 s: the humans win."), std::string::npos);
   EXPECT_EQ(page.find("<Co>"), std::string::npos) << "a nickname reached the page unescaped";
   for (std::size_t i = 0; i < r.match.rounds.size(); ++i) {
     for (const char* picture : {"-map", "-timeline"}) {
@@ -390,6 +392,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "2 rounds written to", ""},
         ProgramCase{"no out", "{dir}match.jsonl", 2, "", "--out"},
         ProgramCase{"no log", "{dir}none.jsonl --out {dir}report", 1, "",
+                    "cannot read the event log"},
+        ProgramCase{"a folder for a log", "{dir} --out {dir}report", 1, "",
                     "cannot read the event log"},
         ProgramCase{"unwritable folder", "{dir}match.jsonl --out {dir}afile/report", 1, "",
                     "cannot make the folder"}),
