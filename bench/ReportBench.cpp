@@ -22,8 +22,10 @@ using nlohmann::json;
 std::string WholeMapLog(int players, int rounds, double roundSeconds) {
   std::ostringstream out;
   auto line = [&](double t, int p, const char* type, json fields) {
-    json e = {{"t", t}, {"app", "Player" + std::to_string(p + 1)},
-              {"nick", "Player" + std::to_string(p + 1)}, {"type", type}};
+    json e = {{"t", t},
+              {"app", "Player" + std::to_string(p + 1)},
+              {"nick", "Player" + std::to_string(p + 1)},
+              {"type", type}};
     e.update(fields);
     out << e.dump() << '\n';
   };
@@ -36,7 +38,8 @@ std::string WholeMapLog(int players, int rounds, double roundSeconds) {
         const double a = s * 0.2 + p;
         const bool zombie = p == r && s > 20;
         line(t0 + s, p, "pose",
-             {{"pos", {10 * std::cos(a), 1.08, 10 * std::sin(a)}}, {"yaw", 90.0},
+             {{"pos", {10 * std::cos(a), 1.08, 10 * std::sin(a)}},
+              {"yaw", 90.0},
               {"side", zombie ? "zombie" : "human"}});
       }
     }
@@ -70,8 +73,8 @@ void BM_DrawRound(benchmark::State& state) {
   std::string error;
   hf::report::MapOutline map =
       hf::report::LoadMapOutline(HF_BENCH_GAME_ASSETS_DIR, "Warehouse", error);
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                    ("hf-report-bench-" + std::to_string(::getpid()));
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("hf-report-bench-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   for (auto _ : state) {
     if (!hf::report::DrawRoundMap(m.rounds.at(0), map, dir / "map", error) ||

@@ -28,10 +28,12 @@ struct Pose {
       return none;
     };
     Pose p;
-    const Vector3 localPos = pick(def.position, fallback ? fallback->position : std::nullopt, Vector3(0));
-    const Quaternion localRot = pick(def.rotation, fallback ? fallback->rotation : std::nullopt,
-                                     Quaternion(1, 0, 0, 0));
-    const Vector3 localScale = pick(def.scale, fallback ? fallback->scale : std::nullopt, Vector3(1));
+    const Vector3 localPos =
+        pick(def.position, fallback ? fallback->position : std::nullopt, Vector3(0));
+    const Quaternion localRot =
+        pick(def.rotation, fallback ? fallback->rotation : std::nullopt, Quaternion(1, 0, 0, 0));
+    const Vector3 localScale =
+        pick(def.scale, fallback ? fallback->scale : std::nullopt, Vector3(1));
     p.position = Apply(localPos);
     p.rotation = rotation * localRot;
     p.scale = scale * localScale;
@@ -58,7 +60,8 @@ std::vector<std::pair<double, double>> Hull(std::vector<std::pair<double, double
   pts.erase(std::unique(pts.begin(), pts.end()), pts.end());
   if (pts.size() < 3) return pts;
   auto cross = [](const auto& o, const auto& a, const auto& b) {
-    return (a.first - o.first) * (b.second - o.second) - (a.second - o.second) * (b.first - o.first);
+    return (a.first - o.first) * (b.second - o.second) -
+           (a.second - o.second) * (b.first - o.first);
   };
   std::vector<std::pair<double, double>> hull(2 * pts.size());
   std::size_t k = 0;
@@ -126,7 +129,8 @@ class Collector {
       const float radius = ReadFloat(f, "radius", 0.5f);
       const bool capsule = type == "CapsuleCollider";
       const float half = capsule ? std::max(0.0f, ReadFloat(f, "height", 2) / 2 - radius) : 0;
-      const int axis = capsule ? std::clamp(static_cast<int>(ReadFloat(f, "direction", 1)), 0, 2) : 1;
+      const int axis =
+          capsule ? std::clamp(static_cast<int>(ReadFloat(f, "direction", 1)), 0, 2) : 1;
       // Each end sphere as the box around it, sampled round its three great circles.
       for (float end : {-half, half}) {
         Vector3 c0 = center;
@@ -142,8 +146,8 @@ class Collector {
     } else {
       return;
     }
-    const bool trigger = f.contains("isTrigger") && f["isTrigger"].is_boolean() &&
-                         f["isTrigger"].get<bool>();
+    const bool trigger =
+        f.contains("isTrigger") && f["isTrigger"].is_boolean() && f["isTrigger"].get<bool>();
     Footprint fp;
     fp.kind = kind == Footprint::Kind::Solid && trigger ? Footprint::Kind::Trigger : kind;
     fp.name = name;

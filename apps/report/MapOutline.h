@@ -12,8 +12,8 @@ namespace hf::report {
 struct Footprint {
   enum class Kind { Solid, Water, Ladder, Trigger };
   Kind kind = Kind::Solid;
-  std::string name;  // the scene object's
-  double top = 0;    // highest point, world units
+  std::string name;                                // the scene object's
+  double top = 0;                                  // highest point, world units
   std::vector<std::pair<double, double>> outline;  // (x, z), a convex polygon
 };
 

@@ -17,10 +17,10 @@ using Json = nlohmann::json;
 // Every type the simulator writes; a line of any other type is told, not guessed at.
 const std::set<std::string>& KnownTypes() {
   static const std::set<std::string> types = {
-      "log",     "scene", "prop",      "rpc_send",   "rpc_recv",     "chat",
-      "killfeed", "hud",  "sound",     "shot",       "hit",          "replay_shot",
-      "remote_weapon", "remote_body", "pool", "explosion", "buff",   "destructible",
-      "pose",    "crosshair", "damage_arrow", "tint", "posture",     "advert"};
+      "log",           "scene",       "prop",         "rpc_send",  "rpc_recv", "chat",
+      "killfeed",      "hud",         "sound",        "shot",      "hit",      "replay_shot",
+      "remote_weapon", "remote_body", "pool",         "explosion", "buff",     "destructible",
+      "pose",          "crosshair",   "damage_arrow", "tint",      "posture",  "advert"};
   return types;
 }
 
@@ -183,8 +183,12 @@ class Reader {
     std::optional<Side> side = e.contains("side") ? ParseSide(e["side"]) : std::nullopt;
     if (!side) return "a pose line whose \"side\" is not human, zombie or dead";
     if (nick.empty()) return "a pose line without \"nick\"";
-    PosePoint p{t, (*pos)[0].get<double>(), (*pos)[1].get<double>(), (*pos)[2].get<double>(),
-                e["yaw"].get<double>(), *side};
+    PosePoint p{t,
+                (*pos)[0].get<double>(),
+                (*pos)[1].get<double>(),
+                (*pos)[2].get<double>(),
+                e["yaw"].get<double>(),
+                *side};
     Player(nick);
     if (!OnRoundMap(app)) return {};
     ResolveFeeds(t);
@@ -232,8 +236,7 @@ class Reader {
       c.zombies += side == Side::Zombie;
     }
     std::vector<SideCount>& line = Current()->timeline;
-    if (!line.empty() && line.back().humans == c.humans && line.back().zombies == c.zombies)
-      return;
+    if (!line.empty() && line.back().humans == c.humans && line.back().zombies == c.zombies) return;
     if (!line.empty() && line.back().t == t) {
       line.back() = c;  // the same frame: only where it ends up counts
     } else {
@@ -311,9 +314,9 @@ MatchLog ReadMatchLog(std::istream& in) {
 std::string BadLinesWarning(const MatchLog& log) {
   if (log.bad.empty()) return {};
   constexpr std::size_t kNamed = 10;
-  std::string out = fmt::format("{} line{} of the log {} skipped:", log.bad.size(),
-                                log.bad.size() == 1 ? "" : "s",
-                                log.bad.size() == 1 ? "was" : "were");
+  std::string out =
+      fmt::format("{} line{} of the log {} skipped:", log.bad.size(),
+                  log.bad.size() == 1 ? "" : "s", log.bad.size() == 1 ? "was" : "were");
   for (std::size_t i = 0; i < log.bad.size() && i < kNamed; ++i) {
     out += fmt::format("{} line {} ({})", i == 0 ? "" : ",", log.bad[i].line, log.bad[i].why);
   }

@@ -31,7 +31,7 @@ struct Mark {
   Kind kind = Kind::Kill;
   double t = 0;
   std::string victim;
-  std::string by;  // the killer or infecting player; "Infection" for the round's first zombie
+  std::string by;       // the killer or infecting player; "Infection" for the round's first zombie
   bool placed = false;  // whether the victim's position was known
   double x = 0, z = 0;
 };
@@ -50,10 +50,10 @@ struct Round {
   int number = 0;  // the room's round on its map, from 1
   std::string map;
   double start = 0;
-  double end = 0;  // when the round was over, or when the log stops
-  bool over = false;  // false: the log stops before the round was over
+  double end = 0;      // when the round was over, or when the log stops
+  bool over = false;   // false: the log stops before the round was over
   std::string winner;  // "humans" or "zombies", once over
-  double until = 0;   // where the round's lines stop: the next round's start or the log's end
+  double until = 0;    // where the round's lines stop: the next round's start or the log's end
   std::vector<PlayerPath> paths;
   std::vector<Mark> marks;
   std::vector<SideCount> timeline;  // one entry at the start and at every change

@@ -80,19 +80,19 @@ std::string ReportHtml(const MatchLog& match, const std::vector<std::string>& wa
       "vertical-align:top}table.score td,table.score th{padding:2px 10px;text-align:right}"
       "table.score td:first-child,table.score th:first-child{text-align:left}"
       ".warning{color:#a40}\n</style>\n</head>\n<body>\n";
-  out += fmt::format("<h1>Match report</h1>\n<p>From the event log <code>{}</code>: {} round{}.</p>\n",
-                     EscapeHtml(logName), match.rounds.size(), match.rounds.size() == 1 ? "" : "s");
-  for (const std::string& w : warnings)
-    out += "<p class=\"warning\">" + EscapeHtml(w) + "</p>\n";
+  out +=
+      fmt::format("<h1>Match report</h1>\n<p>From the event log <code>{}</code>: {} round{}.</p>\n",
+                  EscapeHtml(logName), match.rounds.size(), match.rounds.size() == 1 ? "" : "s");
+  for (const std::string& w : warnings) out += "<p class=\"warning\">" + EscapeHtml(w) + "</p>\n";
   if (match.rounds.empty()) out += "<p>The log holds no round of a match.</p>\n";
   for (std::size_t i = 0; i < match.rounds.size(); ++i) {
     const Round& r = match.rounds[i];
     const std::string stem = RoundFileStem(i, r);
     out += fmt::format("<section id=\"round-{}\">\n<h2>{}, round {}</h2>\n", i + 1,
                        EscapeHtml(r.map), r.number);
-    out += fmt::format("<p>From {:.1f} s to {:.1f} s{}.</p>\n", r.start, r.end,
-                       r.over ? ": the " + r.winner + " win"
-                              : " (the log stops before the round was over)");
+    out += fmt::format(
+        "<p>From {:.1f} s to {:.1f} s{}.</p>\n", r.start, r.end,
+        r.over ? ": the " + r.winner + " win" : " (the log stops before the round was over)");
     out += fmt::format(
         "<p><a href=\"{0}-map.svg\"><img src=\"{0}-map.png\" alt=\"the map from above with the "
         "players' paths\"></a></p>\n<p><a href=\"{0}-timeline.svg\"><img src=\"{0}-timeline.png\" "
@@ -101,8 +101,10 @@ std::string ReportHtml(const MatchLog& match, const std::vector<std::string>& wa
     out += "<h3>Scoreboard at the end of the round</h3>\n";
     out += ScoreTable("Humans", r.humans) + ScoreTable("Zombies", r.zombies);
     out += "<h3>Infections and kills</h3>\n";
-    if (r.marks.empty()) out += "<p>none</p>\n";
-    else out += "<ul>\n";
+    if (r.marks.empty())
+      out += "<p>none</p>\n";
+    else
+      out += "<ul>\n";
     for (const Mark& m : r.marks) {
       const std::string what = m.kind == Mark::Kind::Kill ? "killed by" : "infected by";
       out += fmt::format("<li>{:.1f} s: {} {} {}</li>\n", m.t - r.start, EscapeHtml(m.victim), what,

@@ -9,13 +9,15 @@
 #include "report/RoundPictures.h"
 
 int main(int argc, char** argv) {
-  CLI::App cli{"Hordefall match report: reads an event log of hordefall-sim and writes, for each "
-               "round, a picture of the map from above with every player's path, infections and "
-               "kills, and a timeline of humans against zombies (PNG and SVG), plus an index.html "
-               "with each round's scoreboard",
-               "hordefall-report"};
+  CLI::App cli{
+      "Hordefall match report: reads an event log of hordefall-sim and writes, for each "
+      "round, a picture of the map from above with every player's path, infections and "
+      "kills, and a timeline of humans against zombies (PNG and SVG), plus an index.html "
+      "with each round's scoreboard",
+      "hordefall-report"};
   hf::report::ReportOptions options;
-  cli.add_option("LOG", options.log, "The event log (JSON Lines) of a hordefall-sim run")->required();
+  cli.add_option("LOG", options.log, "The event log (JSON Lines) of a hordefall-sim run")
+      ->required();
   cli.add_option("--out", options.outDir, "Folder to write the report into (made if missing)")
       ->required();
   cli.add_option("--assets", options.assetsDir,
@@ -27,7 +29,8 @@ int main(int argc, char** argv) {
   }
   hf::report::ReportResult result = hf::report::WriteMatchReport(options);
   hf::report::ReleaseFontCaches();
-  for (const std::string& w : result.warnings) std::cerr << "hordefall-report: warning: " << w << "\n";
+  for (const std::string& w : result.warnings)
+    std::cerr << "hordefall-report: warning: " << w << "\n";
   if (!result.ok) {
     std::cerr << "hordefall-report: " << result.error << "\n";
     return 1;

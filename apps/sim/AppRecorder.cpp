@@ -16,12 +16,12 @@
 #include "game/hud/ScreenEffect.h"
 #include "game/match/GameManager.h"
 #include "game/movement/FPSController.h"
-#include "game/player/PlayerManager.h"
-#include "game/weapons/PlayerHealth.h"
 #include "game/netsync/PlayerSync.h"
+#include "game/player/PlayerManager.h"
 #include "game/weapons/DestructibleObjects.h"
 #include "game/weapons/Grenade.h"
 #include "game/weapons/PlayerBuff.h"
+#include "game/weapons/PlayerHealth.h"
 #include "game/weapons/ParticleManager.h"
 #include "game/weapons/PlayerWeaponManager.h"
 #include "net/client/RoomClient.h"
@@ -333,7 +333,8 @@ void AppRecorder::PollPose() {
   const engine::Vector3 p = at.position();
   double yaw = std::round(static_cast<double>(at.eulerAngles().y) * 10) / 10;
   if (yaw >= 360) yaw -= 360;
-  Emit("pose", Json{{"pos", Json::array({cm(p.x), cm(p.y), cm(p.z)})}, {"yaw", yaw}, {"side", side}});
+  Emit("pose",
+       Json{{"pos", Json::array({cm(p.x), cm(p.y), cm(p.z)})}, {"yaw", yaw}, {"side", side}});
 }
 
 void AppRecorder::PollLines(engine::Transform* root, SeenIds& seen, bool killFeed) {

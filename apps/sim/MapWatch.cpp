@@ -107,8 +107,8 @@ bool MapWatch::Read(int phone) {
 
 std::string FormatScoreboard(const Scoreboard& board, const std::string& title) {
   if (!board.read) return title + ": no phone was in a match\n";
-  std::string out = fmt::format("{}: {}, round {} of {}\n", title, board.map, board.round,
-                                board.rounds);
+  std::string out =
+      fmt::format("{}: {}, round {} of {}\n", title, board.map, board.round, board.rounds);
   auto side = [&out](const char* name, const std::vector<ScoreRow>& rows) {
     out += fmt::format("{:<20} {:>5} {:>6}\n", name, "Kills", "Deaths");
     if (rows.empty()) out += "  (none)\n";

@@ -69,7 +69,8 @@ std::vector<std::string> SmallLog() {
   };
   auto prop = [&](double t, const std::string& app, const std::string& nick, const char* key,
                   int value) {
-    add(t, app, nick, "prop", Json{{"scope", "player"}, {"player", nick}, {"key", key}, {"value", value}});
+    add(t, app, nick, "prop",
+        Json{{"scope", "player"}, {"player", nick}, {"key", key}, {"value", value}});
   };
   add(1, "Player1", kAnn, "scene", Json{{"name", "Warehouse"}});
   add(1, "Player2", kBob, "scene", Json{{"name", "Warehouse"}});
@@ -89,7 +90,9 @@ std::vector<std::string> SmallLog() {
     }
     if (t == 4) {
       add(4, "Player2", kBob, "rpc_send",
-          Json{{"method", "OnPlayerDeathSendNetwork"}, {"target", "others"}, {"view", 2001},
+          Json{{"method", "OnPlayerDeathSendNetwork"},
+               {"target", "others"},
+               {"view", 2001},
                {"args", {kAnn}}});
       add(4, "Player2", kBob, "killfeed", Json{{"killer", kAnn}, {"killed", kBob}});
       add(4.02, "Player1", kAnn, "killfeed", Json{{"killer", kAnn}, {"killed", kBob}});
@@ -173,8 +176,8 @@ TEST(ReportTest, TheSmallLogHasItsRoundsPathsMarksAndScores) {
 
   std::vector<std::tuple<double, int, int>> counts;
   for (const SideCount& c : first.timeline) counts.emplace_back(c.t, c.humans, c.zombies);
-  EXPECT_EQ(counts, (std::vector<std::tuple<double, int, int>>{
-                        {2.25, 2, 0}, {3, 1, 1}, {4, 1, 0}}));
+  EXPECT_EQ(counts,
+            (std::vector<std::tuple<double, int, int>>{{2.25, 2, 0}, {3, 1, 1}, {4, 1, 0}}));
 
   ASSERT_EQ(first.humans.size(), 1u);
   ASSERT_EQ(first.zombies.size(), 1u);
@@ -314,7 +317,8 @@ TEST_P(ReportBadInputTest, IsStillReportedWithOneWarningNamingWhatWasWrong) {
   std::vector<std::string> lines = SmallLog();
   c.spoil(lines);
   std::string text;
-  for (std::size_t i = 0; i < lines.size(); ++i) text += lines[i] + (i + 1 < lines.size() ? "\n" : "");
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    text += lines[i] + (i + 1 < lines.size() ? "\n" : "");
   Scratch dir;
   std::ofstream(dir / "match.jsonl") << text;
   ReportResult r = WriteMatchReport({dir / "match.jsonl", dir / "out", {}});
@@ -335,18 +339,21 @@ INSTANTIATE_TEST_SUITE_P(
         BadInputCase{"truncated last line",
                      [](auto& l) { l.back() = l.back().substr(0, l.back().size() / 2); },
                      {"1 line of the log was skipped: line 51 (not JSON: " + kLast + ")"}},
-        BadInputCase{"unknown type",
-                     [](auto& l) { l.insert(l.begin() + 3, R"({"t":2,"app":"Player1","type":"bogus"})"); },
-                     {"line 4 (unknown type \"bogus\")"}},
-        BadInputCase{"several bad lines in one warning",
-                     [](auto& l) {
-                       l.insert(l.begin() + 1, "garbage");
-                       l.insert(l.begin() + 5,
-                                R"({"t":2.3,"app":"Player1","nick":"Ann","type":"pose","pos":[1,2],"yaw":0,"side":"human"})");
-                       l.insert(l.begin() + 6, R"({"app":"Player1","type":"log"})");
-                     },
-                     {"3 lines of the log were skipped: line 2 (not a JSON object), line 6 (a pose "
-                      "line without \"pos\" as 3 numbers), line 7 (no \"t\", \"app\" or \"type\")"}},
+        BadInputCase{
+            "unknown type",
+            [](auto& l) { l.insert(l.begin() + 3, R"({"t":2,"app":"Player1","type":"bogus"})"); },
+            {"line 4 (unknown type \"bogus\")"}},
+        BadInputCase{
+            "several bad lines in one warning",
+            [](auto& l) {
+              l.insert(l.begin() + 1, "garbage");
+              l.insert(
+                  l.begin() + 5,
+                  R"({"t":2.3,"app":"Player1","nick":"Ann","type":"pose","pos":[1,2],"yaw":0,"side":"human"})");
+              l.insert(l.begin() + 6, R"({"app":"Player1","type":"log"})");
+            },
+            {"3 lines of the log were skipped: line 2 (not a JSON object), line 6 (a pose "
+             "line without \"pos\" as 3 numbers), line 7 (no \"t\", \"app\" or \"type\")"}},
         BadInputCase{"missing map",
                      [](auto& l) {
                        for (int i : {0, 1}) {
@@ -376,7 +383,8 @@ TEST_P(ReportProgramTest, ExitsAndTellsAsExpected) {
   for (std::size_t at; (at = args.find("{dir}")) != std::string::npos;)
     args.replace(at, 5, (dir / "").string());
   const std::string command = std::string("'") + HF_REPORT_BINARY + "' " + args + " > '" +
-                              (dir / "stdout").string() + "' 2> '" + (dir / "stderr").string() + "'";
+                              (dir / "stdout").string() + "' 2> '" + (dir / "stderr").string() +
+                              "'";
   const int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), c.exit);
@@ -386,17 +394,16 @@ TEST_P(ReportProgramTest, ExitsAndTellsAsExpected) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReportProgramTest,
-    ::testing::Values(
-        ProgramCase{"help", "--help", 0, "--out", ""},
-        ProgramCase{"written", "{dir}match.jsonl --out {dir}report", 0,
-                    "2 rounds written to", ""},
-        ProgramCase{"no out", "{dir}match.jsonl", 2, "", "--out"},
-        ProgramCase{"no log", "{dir}none.jsonl --out {dir}report", 1, "",
-                    "cannot read the event log"},
-        ProgramCase{"a folder for a log", "{dir} --out {dir}report", 1, "",
-                    "cannot read the event log"},
-        ProgramCase{"unwritable folder", "{dir}match.jsonl --out {dir}afile/report", 1, "",
-                    "cannot make the folder"}),
+    ::testing::Values(ProgramCase{"help", "--help", 0, "--out", ""},
+                      ProgramCase{"written", "{dir}match.jsonl --out {dir}report", 0,
+                                  "2 rounds written to", ""},
+                      ProgramCase{"no out", "{dir}match.jsonl", 2, "", "--out"},
+                      ProgramCase{"no log", "{dir}none.jsonl --out {dir}report", 1, "",
+                                  "cannot read the event log"},
+                      ProgramCase{"a folder for a log", "{dir} --out {dir}report", 1, "",
+                                  "cannot read the event log"},
+                      ProgramCase{"unwritable folder", "{dir}match.jsonl --out {dir}afile/report",
+                                  1, "", "cannot make the folder"}),
     sim::CaseName<ProgramCase>);
 
 }  // namespace

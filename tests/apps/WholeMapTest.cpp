@@ -154,8 +154,8 @@ TEST(WholeMapTest, PoseLinesFollowEachPlayerEveryQuarterSecondOnItsSide) {
     const char* app;
     double t;
     const char* side;
-  } expected[] = {{"Player2", 7.5, "human"},   {"Player2", 9, "zombie"}, {"Player2", 20, "zombie"},
-                  {"Player2", 26, "human"},    {"Player1", 27, "human"}, {"Player1", 29, "zombie"},
+  } expected[] = {{"Player2", 7.5, "human"}, {"Player2", 9, "zombie"}, {"Player2", 20, "zombie"},
+                  {"Player2", 26, "human"},  {"Player1", 27, "human"}, {"Player1", 29, "zombie"},
                   {"Player3", 39, "human"}};
   for (const auto& e : expected) EXPECT_EQ(sideAt(e.app, e.t), e.side) << e.app << " at " << e.t;
 }
