@@ -220,7 +220,7 @@ class Reader {
       m.by = f.killer;
       m.kind = deaths_.count({f.killed, f.t}) ? Mark::Kind::Kill : Mark::Kind::Infection;
       const std::optional<PosePoint>& at = Player(f.killed).lastPose;
-      if (at) {
+      if (at && at->t >= r->start) {  // where it stood in this round, not in an earlier one
         m.placed = true;
         m.x = at->x;
         m.z = at->z;

@@ -104,6 +104,8 @@ std::vector<std::string> SmallLog() {
       Json{{"method", "RoundIsOver"}, {"target", "all"}, {"view", 1}, {"args", Json::array()}});
   add(9.5, "Player1", kAnn, "prop", Json{{"scope", "room"}, {"key", "RoundKey"}, {"value", 2}});
   prop(9.5, "Player2", kBob, "PlayerType", 1);
+  // Infected before its first pose of the round: where it stood is not known.
+  add(9.6, "Player2", kBob, "killfeed", Json{{"killer", kAnn}, {"killed", kBob}});
   for (int i = 0; i < 6; ++i) {
     pose(9.75 + 0.25 * i, "Player1", kAnn, -5, i, "human");
     pose(9.75 + 0.25 * i, "Player2", kBob, 5, -i, "human");
@@ -190,7 +192,9 @@ TEST(ReportTest, TheSmallLogHasItsRoundsPathsMarksAndScores) {
   EXPECT_EQ(second.number, 2);
   EXPECT_FALSE(second.over);
   EXPECT_DOUBLE_EQ(second.end, 11);
-  EXPECT_TRUE(second.marks.empty());
+  ASSERT_EQ(second.marks.size(), 1u);
+  EXPECT_EQ(second.marks[0].kind, Mark::Kind::Infection);
+  EXPECT_FALSE(second.marks[0].placed) << "a position from the round before";
   EXPECT_EQ(second.humans.size(), 2u) << "Bob is human again";
   ASSERT_TRUE(PathOf(second, kBob));
   EXPECT_EQ(PathOf(second, kBob)->points.size(), 6u);
@@ -338,7 +342,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadInputCase{"truncated last line",
                      [](auto& l) { l.back() = l.back().substr(0, l.back().size() / 2); },
-                     {"1 line of the log was skipped: line 51 (not JSON: " + kLast + ")"}},
+                     {"1 line of the log was skipped: line 52 (not JSON: " + kLast + ")"}},
         BadInputCase{
             "unknown type",
             [](auto& l) { l.insert(l.begin() + 3, R"({"t":2,"app":"Player1","type":"bogus"})"); },
