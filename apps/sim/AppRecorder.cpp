@@ -17,9 +17,11 @@
 #include "game/match/GameManager.h"
 #include "game/movement/FPSController.h"
 #include "game/netsync/PlayerSync.h"
+#include "game/player/PlayerManager.h"
 #include "game/weapons/DestructibleObjects.h"
 #include "game/weapons/Grenade.h"
 #include "game/weapons/PlayerBuff.h"
+#include "game/weapons/PlayerHealth.h"
 #include "game/weapons/ParticleManager.h"
 #include "game/weapons/PlayerWeaponManager.h"
 #include "net/client/RoomClient.h"
@@ -178,6 +180,7 @@ void AppRecorder::KillFeed(const std::string& killer, const std::string& killed)
 void AppRecorder::Poll() {
   if (!log_.wanted()) return;
   PollPosture();
+  PollPose();
   PollPools();
   GameUI* ui = GameUI::Instance.Get(app_).Get();
   engine::ObjectId id = ui ? ui->id() : engine::ObjectId{};
@@ -301,6 +304,37 @@ void AppRecorder::PollPosture() {
   posture_ = fps->state;
   postureOf_ = fps->id();
   Emit("posture", Json{{"state", posture_}});
+}
+
+void AppRecorder::PollPose() {
+  constexpr double kPoseInterval = 0.25;
+  const double t = now_();
+  // Frames rarely fall on a quarter second: the line is due in the first frame at or
+  // after it, and the next one a quarter after that mark, so lines never drift.
+  if (t + 1e-9 < nextPose_) return;
+  nextPose_ = (std::floor(t / kPoseInterval + 1e-9) + 1) * kPoseInterval;
+  GameManager* match = GameManager::Instance.Get(app_).Get();
+  engine::GameObject* player = match ? match->localPlayer.Get() : nullptr;
+  PlayerManager* manager = player ? player->GetComponent<PlayerManager>() : nullptr;
+  if (!manager || player->destroyPending()) return;
+  const char* side = nullptr;
+  PlayerHealth* health = manager->playerHealth.Get();
+  if (health && health->death) {
+    side = "dead";
+  } else if (manager->IsHuman()) {
+    side = "human";
+  } else if (manager->IsZombie()) {
+    side = "zombie";
+  }
+  if (!side) return;  // not yet on a side
+  // Centimetres and tenths of a degree are plenty for a path, and keep the lines short.
+  auto cm = [](float v) { return std::round(static_cast<double>(v) * 100) / 100; };
+  const engine::Transform& at = player->transform();
+  const engine::Vector3 p = at.position();
+  double yaw = std::round(static_cast<double>(at.eulerAngles().y) * 10) / 10;
+  if (yaw >= 360) yaw -= 360;
+  Emit("pose",
+       Json{{"pos", Json::array({cm(p.x), cm(p.y), cm(p.z)})}, {"yaw", yaw}, {"side", side}});
 }
 
 void AppRecorder::PollLines(engine::Transform* root, SeenIds& seen, bool killFeed) {

@@ -2,7 +2,8 @@
 // sounds, the remote calls it sends and receives, the properties it writes (a new
 // room's initial ones included), and what
 // its match HUD shows (widget texts, chat lines, kill feed lines), and its own player's
-// posture (standing, crouching, prone) whenever it changes.
+// posture (standing, crouching, prone) whenever it changes, and where that player is,
+// which way it looks and on which side every quarter of a simulated second.
 //
 // The HUD has no change notifications, so Poll() reads it after every frame: a text
 // widget that changed, and a chat or kill feed line that was not there before, each
@@ -55,6 +56,7 @@ class AppRecorder : private net::NetworkCallbacks {
   void Emit(const char* type, const Json& fields);
   void PollLines(engine::Transform* root, SeenIds& seen, bool killFeed);
   void PollPosture();
+  void PollPose();
   void PollPools();
   void PollCrosshair();
 
@@ -70,6 +72,7 @@ class AppRecorder : private net::NetworkCallbacks {
   SeenIds chatLines_, killLines_;
   int posture_ = -1;  // the own player's last logged posture
   engine::ObjectId postureOf_;
+  double nextPose_ = 0;  // simulated time of the own player's next pose line
   engine::ObjectId pools_;  // the particle manager whose pools are counted
   std::map<std::string, std::size_t> poolSizes_;
   // What the HUD's crosshair, damage arrow and tint last showed.

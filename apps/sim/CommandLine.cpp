@@ -41,9 +41,12 @@ std::optional<int> ParseCommandLine(const std::vector<std::string>& args, SimCon
   cli.add_option("--mode", config.mode, "Game mode of the room (default: the first mode)");
   cli.add_option("--map", config.map,
                  "Map of the room (default: one of the mode's, drawn with the seed)");
-  cli.add_option("--duration", config.durationSeconds, "Simulated seconds to run")
-      ->capture_default_str()
-      ->check(CLI::PositiveNumber);
+  auto* durationOpt =
+      cli.add_option("--duration", config.durationSeconds,
+                     "Simulated seconds to run (with --whole-map: the upper bound, default "
+                     "3600)")
+          ->capture_default_str()
+          ->check(CLI::PositiveNumber);
   cli.add_option("--seed", config.seed, "Seed of the run: the same seed gives the same event log")
       ->capture_default_str();
   cli.add_option("--script", config.scriptFile,
@@ -75,6 +78,10 @@ std::optional<int> ParseCommandLine(const std::vector<std::string>& args, SimCon
   cli.add_flag("--fresh-devices", config.freshDevices,
                "Start every phone without a stored nickname (the lobby draws one)");
   cli.add_flag("--quiet", config.quiet, "No live view");
+  cli.add_flag("--whole-map", config.wholeMap,
+               "Play the room's first map to its end (every round and the change of map), then "
+               "stop and print the final scoreboard; exit code 3 when --duration ends the run "
+               "first");
 
   // CLI11 wants argv; the program name comes first.
   std::vector<std::string> storage;
@@ -91,6 +98,8 @@ std::optional<int> ParseCommandLine(const std::vector<std::string>& args, SimCon
   }
 
   config.transport = transport == "enet" ? TransportKind::Enet : TransportKind::Loopback;
+  // A whole map takes several minutes of play; the default minute would always cut it.
+  if (config.wholeMap && durationOpt->count() == 0) config.durationSeconds = kWholeMapDuration;
   if (!server.empty()) {
     std::string error;
     if (!ParseHostPort(server, config.serverHost, config.serverPort, error)) {

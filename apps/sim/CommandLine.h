@@ -10,6 +10,9 @@
 
 namespace hf::sim {
 
+// Simulated seconds a --whole-map run may take when --duration does not say.
+constexpr double kWholeMapDuration = 3600;
+
 // Reads `args` (without the program name) into `config`. Returns an exit code when the
 // program should stop now: 0 after --help, 2 for a usage error (told on `err`).
 std::optional<int> ParseCommandLine(const std::vector<std::string>& args, SimConfig& config,

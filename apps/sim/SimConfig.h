@@ -25,6 +25,9 @@ struct SimConfig {
   bool realtime = false;
   bool freshDevices = false;
   bool quiet = false;
+  // Run until the room's first map is over (every round and the change of map), with
+  // durationSeconds as the upper bound.
+  bool wholeMap = false;
   // Not on the command line: tests point these elsewhere.
   std::filesystem::path assetsDir;  // empty: the build's assets
   double frameRate = 50;

@@ -141,6 +141,7 @@ Simulator::Simulator(SimConfig config, std::ostream& notes, std::ostream* events
     flow_ = std::make_unique<DefaultFlow>(*harness_, RoomRequest{"", mode_, map_, config_.clients},
                                           notes_);
   }
+  if (config_.wholeMap) watch_ = std::make_unique<MapWatch>(*harness_);
 }
 
 Simulator::~Simulator() {
@@ -204,6 +205,7 @@ RunResult Simulator::Run(const std::atomic<bool>* stop) {
       break;
     }
     Step();
+    if (watch_ && watch_->mapOver()) break;
     if (view) view->MaybeDraw();
     if (pace) {
       std::this_thread::sleep_until(wallStart +
@@ -212,6 +214,11 @@ RunResult Simulator::Run(const std::atomic<bool>* stop) {
     }
   }
   if (view) view->Draw();
+  if (watch_) {
+    result.mapOver = watch_->mapOver();
+    // Cut short, the run still shows where the scores stood when it stopped.
+    if (!result.mapOver) watch_->ReadNow();
+  }
   events_.Flush();
   if (!events_.good()) notes_ << "hordefall-sim: writing the event log failed\n";
   result.simulatedSeconds = harness_->now();
@@ -237,6 +244,7 @@ void Simulator::Step() {
   for (auto& r : recorders_) r->Poll();
   if (runner_) runner_->Update();
   if (flow_) flow_->Update();
+  if (watch_) watch_->Update();
 }
 
 std::string Simulator::Describe() {

@@ -14,6 +14,7 @@
 
 #include "sim/EventLog.h"
 #include "sim/GameCatalog.h"
+#include "sim/MapWatch.h"
 #include "sim/SimConfig.h"
 #include "sim/SimScript.h"
 
@@ -44,6 +45,8 @@ struct RunResult {
   long peakMemoryKb = 0;
   std::size_t events = 0;
   bool interrupted = false;
+  // A whole-map run: whether the first map was over before the duration ran out.
+  bool mapOver = false;
   // Room-network payload per phone, averaged over the phones and the run.
   double bytesSentPerClientPerSecond = 0;
   double bytesReceivedPerClientPerSecond = 0;
@@ -60,7 +63,8 @@ class Simulator {
   Simulator(const Simulator&) = delete;
   Simulator& operator=(const Simulator&) = delete;
 
-  // Runs for the configured duration, or until `stop` turns true.
+  // Runs for the configured duration, or until `stop` turns true; a whole-map run also
+  // ends when the room's first map is over.
   RunResult Run(const std::atomic<bool>* stop = nullptr);
   // One frame of every phone, then what watches and drives them.
   void Step();
@@ -70,6 +74,8 @@ class Simulator {
   // The default flow's room: its mode and map (empty with a script).
   const std::string& mode() const { return mode_; }
   const std::string& map() const { return map_; }
+  // A whole-map run's watch of the first map and its scoreboard; null otherwise.
+  const MapWatch* mapWatch() const { return watch_.get(); }
   // Where the phones are at the end, for the summary.
   std::string Describe();
 
@@ -90,6 +96,7 @@ class Simulator {
   std::vector<std::unique_ptr<AppRecorder>> recorders_;
   std::unique_ptr<ScriptRunner> runner_;
   std::unique_ptr<DefaultFlow> flow_;
+  std::unique_ptr<MapWatch> watch_;
 };
 
 // "60.0 s simulated in 2.41 s wall (24.9 simulated s per wall s), peak memory 181.2 MB, ..."

@@ -1,6 +1,7 @@
 // hordefall-sim: the headless game. An embedded room server and N phone Apps in one
 // process, driven by the default flow or a script, with a live terminal view and an
-// event log. Exit codes: 0 done, 1 the run could not start, 2 a usage or script error.
+// event log. Exit codes: 0 done, 1 the run could not start, 2 a usage or script error,
+// 3 a --whole-map run that reached --duration before the first map was over.
 #include <signal.h>
 
 #include <atomic>
@@ -41,6 +42,17 @@ int main(int argc, char** argv) {
     InstallStopHandlers();
     hf::sim::RunResult result = simulator.Run(&g_stop);
     std::cout << simulator.Describe() << hf::sim::Summary(result, config.clients) << std::endl;
+    if (const hf::sim::MapWatch* watch = simulator.mapWatch()) {
+      if (result.mapOver) {
+        std::cout << hf::sim::FormatScoreboard(watch->scoreboard(), "Final scoreboard");
+        return 0;
+      }
+      std::cout << hf::sim::FormatScoreboard(watch->scoreboard(),
+                                             "Scoreboard when the run stopped");
+      std::cerr << "hordefall-sim: the first map was not over when the run stopped"
+                << (result.interrupted ? "" : " (--duration reached)") << "\n";
+      return 3;
+    }
     return 0;
   } catch (const hf::sim::ScriptError& e) {
     std::cerr << "hordefall-sim: " << e.what() << "\n";

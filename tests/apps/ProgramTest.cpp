@@ -134,13 +134,26 @@ TEST(ProgramTest, ABadScriptExitsWithTwoNamingTheLine) {
   EXPECT_FALSE(fs::exists(dir / "log.jsonl")) << "the run must not have started";
 }
 
+TEST(ProgramTest, AWholeMapRunCutShortByTheDurationExitsWithThreeAndShowsTheBoard) {
+  Scratch dir;
+  Outcome o = RunProgram(dir, "--clients 2 --whole-map --duration 8 --quiet --map Warehouse");
+  EXPECT_EQ(o.exit, 3) << o.err;
+  EXPECT_NE(o.out.find("Scoreboard when the run stopped: Warehouse, round 1 of 3\nHumans"),
+            std::string::npos)
+      << o.out;
+  EXPECT_NE(o.err.find("the first map was not over when the run stopped (--duration reached)"),
+            std::string::npos)
+      << o.err;
+}
+
 TEST(ProgramTest, HelpListsEveryOption) {
   Scratch dir;
   Outcome o = RunProgram(dir, "--help");
   EXPECT_EQ(o.exit, 0);
   for (const char* option : {"--clients", "--mode", "--map", "--duration", "--seed", "--script",
                              "--events", "--transport", "--server", "--latency", "--jitter",
-                             "--loss", "--realtime", "--fresh-devices", "--quiet", "--help"}) {
+                             "--loss", "--realtime", "--fresh-devices", "--quiet", "--whole-map",
+                             "--help"}) {
     EXPECT_NE(o.out.find(option), std::string::npos) << option;
   }
 }
