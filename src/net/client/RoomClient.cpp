@@ -18,6 +18,15 @@ namespace {
 constexpr std::size_t kStreamPacketBudget = kMaxUnsequencedPacket - 64;  // room for the relay header
 constexpr std::int64_t kTimeSyncFastUs = 100'000, kTimeSyncSlowUs = 2'000'000;
 constexpr int kFastTimeSamples = 5;
+// A delta write leaves out a value only when the view's last kStreamRepeats writes had it
+// too, so a change is sent kStreamRepeats times and a receiver that lost fewer writes in
+// a row can still complete the next delta. A full write goes out every kFullWriteEvery
+// writes, for receivers that lost more (or just arrived).
+constexpr std::size_t kStreamRepeats = 3;
+constexpr int kFullWriteEvery = 10;
+// A receiver's last write older than this (server time) is not completed from: the write
+// counter wraps, and so little of a stale write would still be right.
+constexpr std::int64_t kDeltaBaseMaxAgeUs = 2'000'000;
 
 std::int64_t PeriodUs(double ratePerSecond) {
   return ratePerSecond > 0 ? static_cast<std::int64_t>(1e6 / ratePerSecond) : 0;
@@ -190,6 +199,8 @@ bool RoomClient::LeaveRoom(bool becomeInactive) {
 
 void RoomClient::ClearRoom() {
   DestroyAllInstances();
+  sent_.clear();
+  received_.clear();
   room_.reset();
   local_->actorNumber = 0;
   local_->isInactive = false;
@@ -461,7 +472,11 @@ void RoomClient::RegisterView(NetworkView& view) {
 
 void RoomClient::UnregisterView(NetworkView& view) {
   auto it = views_.find(view.viewId);
-  if (it != views_.end() && it->second == &view) views_.erase(it);
+  if (it != views_.end() && it->second == &view) {
+    views_.erase(it);
+    sent_.erase(view.viewId);
+    received_.erase(view.viewId);
+  }
   view.registered_ = false;
 }
 
@@ -527,6 +542,7 @@ void RoomClient::OnRpcEvent(RpcEventMsg& m) {
 
 void RoomClient::WriteStreams() {
   SerializeMsg msg;
+  msg.seq = ++streamSeq_;
   std::size_t size = 0;
   std::vector<std::uint8_t> scratch;
   auto flush = [&] {
@@ -543,22 +559,54 @@ void RoomClient::WriteStreams() {
   for (auto& [id, view] : std::map<std::int32_t, NetworkView*>(views_.begin(), views_.end())) {
     if (!view->IsMine() || !view->gameObject().activeInHierarchy()) continue;
     if (!view->hasObservers()) continue;
-    ViewStream stream{id, {}};
-    SerializeStream s(stream.values);
+    engine::ValueArray values;
+    SerializeStream s(values);
     MessageInfo info{local_.get(), local_->actorNumber, now, view};
     view->Serialize(s, info);
+
+    SentStream& sent = sent_[id];
+    if (!sent.any || static_cast<std::uint16_t>(sent.seq + 1) != msg.seq) sent.recent.clear();
+    bool full = fullWritesDue_ || sent.recent.size() < kStreamRepeats ||
+                sent.sinceFull + 1 >= kFullWriteEvery || values.size() > kMaxDeltaSlots;
+    for (const auto& r : sent.recent) full = full || r.size() != values.size();
+    ViewStream stream;
+    stream.view = id;
+    if (full) {
+      stream.values = values;
+      sent.sinceFull = 0;
+    } else {
+      stream.delta = true;
+      stream.slots = static_cast<std::uint32_t>(values.size());
+      for (std::size_t i = 0; i < values.size(); ++i) {
+        bool same = true;
+        for (const auto& r : sent.recent) same = same && r[i] == values[i];
+        if (same) continue;
+        stream.changed |= std::uint64_t{1} << i;
+        stream.values.push_back(values[i]);
+      }
+      ++sent.sinceFull;
+    }
+    sent.recent.push_back(std::move(values));
+    if (sent.recent.size() > kStreamRepeats) sent.recent.pop_front();
+    sent.seq = msg.seq;
+    sent.any = true;
+
     scratch.clear();
     WireWriter w(scratch);
-    WriteArray(w, stream.values);
-    if (scratch.size() + 8 > kStreamPacketBudget) {
+    WriteValues(w, stream.values, Packing::Stream);
+    // View id, head and change mask take at most 5 + 10 + 10 bytes more.
+    const std::size_t entry = scratch.size() + 25;
+    if (entry + 8 > kStreamPacketBudget) {
       app_.log().Error("room network: the stream of view " + std::to_string(id) +
                        " does not fit in one packet");
+      sent.any = false;  // what receivers hold of it is behind now
       continue;
     }
-    if (size + scratch.size() + 8 > kStreamPacketBudget) flush();
-    size += scratch.size() + 8;
+    if (size + entry + 8 > kStreamPacketBudget) flush();
+    size += entry;
     msg.views.push_back(std::move(stream));
   }
+  fullWritesDue_ = false;
   flush();
 }
 
@@ -570,7 +618,28 @@ void RoomClient::OnSerializeEvent(SerializeEventMsg& m) {
     if (!view) continue;
     std::int32_t owner = view->isSceneView() ? room_->masterClientId : view->ownerActor_;
     if (owner != m.sender) continue;  // a stream from before an ownership change
-    SerializeStream s(stream.values, nullptr);
+    ReceivedStream& last = received_[stream.view];
+    if (stream.delta) {
+      const auto gap = static_cast<std::uint16_t>(m.seq - last.seq);
+      const std::int64_t age = m.serverTimeUs - last.serverTimeUs;
+      if (last.sender != m.sender || last.values.size() != stream.slots || gap < 1 ||
+          gap > kStreamRepeats || age < 0 || age > kDeltaBaseMaxAgeUs) {
+        ++stats_.streamWritesSkipped;
+        continue;
+      }
+      std::size_t next = 0;
+      for (std::size_t i = 0; i < stream.slots; ++i) {
+        if ((stream.changed >> i) & 1) last.values[i] = std::move(stream.values[next++]);
+      }
+    } else {
+      last.values = std::move(stream.values);
+    }
+    last.sender = m.sender;
+    last.seq = m.seq;
+    last.serverTimeUs = m.serverTimeUs;
+    // A copy: reading it may destroy the view, and with it `last`.
+    const engine::ValueArray values = last.values;
+    SerializeStream s(values, nullptr);
     MessageInfo info{room_->GetPlayer(m.sender), m.sender,
                      static_cast<double>(m.serverTimeUs) / 1e6, view};
     const MessageInfo* outer = current_;
@@ -641,23 +710,27 @@ void RoomClient::SendTick() {
   if (!transport_) return;
   std::int64_t now = NowUs();
   // Streams are written on ticks of network time, so every client of a room writes in
-  // step and the server can relay one pass's streams to each receiver together.
-  if (InRoom() && settings_.serializationRate > 0) {
-    auto tick = static_cast<std::int64_t>(std::floor(Time() * settings_.serializationRate));
-    if (tick != lastSerializeTick_) {
-      lastSerializeTick_ = tick;
+  // step and the server can relay one pass's streams to each receiver together. In a
+  // room everything else waits for the tick too: the tick's streams, remote calls, time
+  // request and the acknowledgements of what came in leave in one datagram.
+  const bool ticking = InRoom() && settings_.serializationRate > 0;
+  bool tick = false;
+  if (ticking) {
+    auto t = static_cast<std::int64_t>(std::floor(Time() * settings_.serializationRate));
+    if (t != lastSerializeTick_) {
+      lastSerializeTick_ = t;
+      tick = true;
       WriteStreams();
     }
   }
-  if (IsConnected() && now >= nextTimeSyncUs_) {
-    // Sent on its own at once: a request held for the next flush would read as a
-    // longer, lopsided round trip.
-    PacketBuilder request;
-    request.Add(Op::TimeRequest, TimeRequestMsg{now});
-    transport_->Send(kServerPeer, Channel::Reliable, request.bytes());
+  if (IsConnected() && now >= nextTimeSyncUs_ && (!ticking || tick)) {
+    // Sent now with what else leaves now: a request held for a later flush would read
+    // as a longer, lopsided round trip.
+    Queue(Op::TimeRequest, TimeRequestMsg{now});
+    FlushReliable();
     nextTimeSyncUs_ = now + (timeSamples_ < kFastTimeSamples ? kTimeSyncFastUs : kTimeSyncSlowUs);
   }
-  if (now >= nextSendUs_) {
+  if (ticking ? tick : now >= nextSendUs_) {
     FlushReliable();
     std::int64_t period = PeriodUs(settings_.sendRate);
     nextSendUs_ = std::max(nextSendUs_ + period, now + period / 2);
@@ -758,6 +831,14 @@ void RoomClient::Dispatch(const Incoming& in) {
       app_.log().Warning(std::string("room network: ") + OpName(static_cast<Op>(m.op)) +
                          " refused: " + m.message);
       Notify([&](NetworkCallbacks& c) { c.OnOperationRefused(static_cast<Op>(m.op), m.code, m.message); });
+      if (m.code == ErrorCode::VersionMismatch && state_ == ClientState::Handshaking && transport_) {
+        // A server of another protocol version reads nothing more of ours: leave at once,
+        // with a reason a person can act on.
+        transport_->Disconnect(kServerPeer);
+        transport_->Flush();
+        ConnectionLost("the server does not speak this client's room-network protocol (version " +
+                       std::to_string(kProtocolVersion) + "): " + m.message);
+      }
       return;
     }
     case Op::TimeResponse: {
@@ -840,6 +921,7 @@ void RoomClient::Dispatch(const Incoming& in) {
       p->nickName = m.player.nickname;
       p->customProperties = std::move(m.player.props);
       room_->players[p->actorNumber] = p;
+      fullWritesDue_ = true;  // the newcomer has nothing to complete a delta write from
       Notify([&](NetworkCallbacks& c) { c.OnPlayerEnteredRoom(*p); });
       return;
     }

@@ -73,6 +73,9 @@ struct NetworkTrace {
 struct ClientStats {
   std::uint64_t messagesSent = 0, messagesReceived = 0, messagesMalformed = 0;
   std::uint64_t streamPacketsSent = 0, streamPacketsReceived = 0;
+  // Delta writes that could not be completed (the writes before them were lost, or came
+  // from another owner) and waited for the view's next full write.
+  std::uint64_t streamWritesSkipped = 0;
 };
 
 class RoomClient : public std::enable_shared_from_this<RoomClient> {
@@ -216,6 +219,25 @@ class RoomClient : public std::enable_shared_from_this<RoomClient> {
   std::vector<PlayerInfo> joinPlayerPages_;
   std::unordered_map<std::int32_t, NetworkView*> views_;
   std::unordered_map<std::int32_t, Instance> instances_;  // by first view id
+  // Stream writes go as deltas against the writes before them (see WriteStreams): the
+  // last few this client wrote of each of its views, and the last complete write it
+  // received of each other view.
+  struct SentStream {
+    std::deque<engine::ValueArray> recent;
+    std::uint16_t seq = 0;
+    int sinceFull = 0;
+    bool any = false;
+  };
+  struct ReceivedStream {
+    std::int32_t sender = 0;
+    std::uint16_t seq = 0;
+    std::int64_t serverTimeUs = 0;
+    engine::ValueArray values;
+  };
+  std::unordered_map<std::int32_t, SentStream> sent_;
+  std::unordered_map<std::int32_t, ReceivedStream> received_;
+  std::uint16_t streamSeq_ = 0;
+  bool fullWritesDue_ = false;
   std::int32_t lastViewSlot_ = 0;
 
   std::vector<NetworkCallbacks*> callbacks_;
