@@ -154,6 +154,8 @@ void BM_RemotePlayerWire10(benchmark::State& state) {
     state.counters["down_datagrams_per_s"] = guest.Per(&S::datagramsReceived);
     state.counters["master_up_wire_B_per_s"] = master.Per(&S::wireBytesSent);
     state.counters["master_up_datagrams_per_s"] = master.Per(&S::datagramsSent);
+    state.counters["master_up_payload_B_per_s"] = master.Per(&S::bytesSent);
+    state.counters["down_payload_B_per_s"] = guest.Per(&S::bytesReceived);
   }
 }
 BENCHMARK(BM_RemotePlayerWire10)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);

@@ -716,6 +716,9 @@ TEST(HostileInputTest, MalformedValuesAndBodiesAreRefusedWithAReason) {
        AsValue(), "fixed-point value out of range"},
       {"whole float out of range", Cat({{T(WireTag::WholeFloat)}, Varint(std::uint64_t{1} << 25)}), AsValue(),
        "whole float out of range"},
+      // tick, two views: 2001, then a step of -2^63
+      {"a view id step past int32", Cat({{0, 0, 2, 0xa2, 0x1f, 0}, Varint(~std::uint64_t{0})}), AsBody<SerializeMsg>(),
+       "view id out of range"},
       {"unknown value tag 255", {255, 0}, AsValue(), "unknown value type", "255"},
       {"int32 above range", Cat({{Int}, Varint(std::uint64_t{1} << 32)}), AsValue(), "int32 out of range"},
       {"int32 below range", Cat({{Int}, Varint((std::uint64_t{1} << 32) + 1)}), AsValue(), "int32 out of range"},

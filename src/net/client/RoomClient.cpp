@@ -18,15 +18,6 @@ namespace {
 constexpr std::size_t kStreamPacketBudget = kMaxUnsequencedPacket - 64;  // room for the relay header
 constexpr std::int64_t kTimeSyncFastUs = 100'000, kTimeSyncSlowUs = 2'000'000;
 constexpr int kFastTimeSamples = 5;
-// A delta write leaves out a value only when the view's last kStreamRepeats writes had it
-// too, so a change is sent kStreamRepeats times and a receiver that lost fewer writes in
-// a row can still complete the next delta. A full write goes out every kFullWriteEvery
-// writes, for receivers that lost more (or just arrived).
-constexpr std::size_t kStreamRepeats = 3;
-constexpr int kFullWriteEvery = 10;
-// A receiver's last write older than this (server time) is not completed from: the write
-// counter wraps, and so little of a stale write would still be right.
-constexpr std::int64_t kDeltaBaseMaxAgeUs = 2'000'000;
 
 std::int64_t PeriodUs(double ratePerSecond) {
   return ratePerSecond > 0 ? static_cast<std::int64_t>(1e6 / ratePerSecond) : 0;
@@ -199,8 +190,8 @@ bool RoomClient::LeaveRoom(bool becomeInactive) {
 
 void RoomClient::ClearRoom() {
   DestroyAllInstances();
-  sent_.clear();
-  received_.clear();
+  sent_.Clear();
+  received_.Clear();
   room_.reset();
   local_->actorNumber = 0;
   local_->isInactive = false;
@@ -474,8 +465,8 @@ void RoomClient::UnregisterView(NetworkView& view) {
   auto it = views_.find(view.viewId);
   if (it != views_.end() && it->second == &view) {
     views_.erase(it);
-    sent_.erase(view.viewId);
-    received_.erase(view.viewId);
+    sent_.Forget(view.viewId);
+    received_.Forget(view.viewId);
   }
   view.registered_ = false;
 }
@@ -564,33 +555,7 @@ void RoomClient::WriteStreams() {
     MessageInfo info{local_.get(), local_->actorNumber, now, view};
     view->Serialize(s, info);
 
-    SentStream& sent = sent_[id];
-    if (!sent.any || static_cast<std::uint16_t>(sent.seq + 1) != msg.seq) sent.recent.clear();
-    bool full = fullWritesDue_ || sent.recent.size() < kStreamRepeats ||
-                sent.sinceFull + 1 >= kFullWriteEvery || values.size() > kMaxDeltaSlots;
-    for (const auto& r : sent.recent) full = full || r.size() != values.size();
-    ViewStream stream;
-    stream.view = id;
-    if (full) {
-      stream.values = values;
-      sent.sinceFull = 0;
-    } else {
-      stream.delta = true;
-      stream.slots = static_cast<std::uint32_t>(values.size());
-      for (std::size_t i = 0; i < values.size(); ++i) {
-        bool same = true;
-        for (const auto& r : sent.recent) same = same && r[i] == values[i];
-        if (same) continue;
-        stream.changed |= std::uint64_t{1} << i;
-        stream.values.push_back(values[i]);
-      }
-      ++sent.sinceFull;
-    }
-    sent.recent.push_back(std::move(values));
-    if (sent.recent.size() > kStreamRepeats) sent.recent.pop_front();
-    sent.seq = msg.seq;
-    sent.any = true;
-
+    ViewStream stream = sent_.Write(id, msg.seq, values, fullWritesDue_);
     scratch.clear();
     WireWriter w(scratch);
     WriteValues(w, stream.values, Packing::Stream);
@@ -599,7 +564,7 @@ void RoomClient::WriteStreams() {
     if (entry + 8 > kStreamPacketBudget) {
       app_.log().Error("room network: the stream of view " + std::to_string(id) +
                        " does not fit in one packet");
-      sent.any = false;  // what receivers hold of it is behind now
+      sent_.Forget(id);  // what receivers hold of it is behind now
       continue;
     }
     if (size + entry + 8 > kStreamPacketBudget) flush();
@@ -618,27 +583,13 @@ void RoomClient::OnSerializeEvent(SerializeEventMsg& m) {
     if (!view) continue;
     std::int32_t owner = view->isSceneView() ? room_->masterClientId : view->ownerActor_;
     if (owner != m.sender) continue;  // a stream from before an ownership change
-    ReceivedStream& last = received_[stream.view];
-    if (stream.delta) {
-      const auto gap = static_cast<std::uint16_t>(m.seq - last.seq);
-      const std::int64_t age = m.serverTimeUs - last.serverTimeUs;
-      if (last.sender != m.sender || last.values.size() != stream.slots || gap < 1 ||
-          gap > kStreamRepeats || age < 0 || age > kDeltaBaseMaxAgeUs) {
-        ++stats_.streamWritesSkipped;
-        continue;
-      }
-      std::size_t next = 0;
-      for (std::size_t i = 0; i < stream.slots; ++i) {
-        if ((stream.changed >> i) & 1) last.values[i] = std::move(stream.values[next++]);
-      }
-    } else {
-      last.values = std::move(stream.values);
+    const engine::ValueArray* complete = received_.Read(m.sender, m.seq, m.serverTimeUs, stream);
+    if (!complete) {
+      ++stats_.streamWritesSkipped;
+      continue;
     }
-    last.sender = m.sender;
-    last.seq = m.seq;
-    last.serverTimeUs = m.serverTimeUs;
-    // A copy: reading it may destroy the view, and with it `last`.
-    const engine::ValueArray values = last.values;
+    // A copy: reading it may destroy the view, and with it what the reader keeps.
+    const engine::ValueArray values = *complete;
     SerializeStream s(values, nullptr);
     MessageInfo info{room_->GetPlayer(m.sender), m.sender,
                      static_cast<double>(m.serverTimeUs) / 1e6, view};

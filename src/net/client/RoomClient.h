@@ -24,6 +24,7 @@
 
 #include "engine/core/Object.h"
 #include "net/client/NetworkCallbacks.h"
+#include "net/client/StreamDeltas.h"
 #include "net/client/Room.h"
 #include "net/protocol/Protocol.h"
 #include "net/transport/TimeSource.h"
@@ -219,23 +220,8 @@ class RoomClient : public std::enable_shared_from_this<RoomClient> {
   std::vector<PlayerInfo> joinPlayerPages_;
   std::unordered_map<std::int32_t, NetworkView*> views_;
   std::unordered_map<std::int32_t, Instance> instances_;  // by first view id
-  // Stream writes go as deltas against the writes before them (see WriteStreams): the
-  // last few this client wrote of each of its views, and the last complete write it
-  // received of each other view.
-  struct SentStream {
-    std::deque<engine::ValueArray> recent;
-    std::uint16_t seq = 0;
-    int sinceFull = 0;
-    bool any = false;
-  };
-  struct ReceivedStream {
-    std::int32_t sender = 0;
-    std::uint16_t seq = 0;
-    std::int64_t serverTimeUs = 0;
-    engine::ValueArray values;
-  };
-  std::unordered_map<std::int32_t, SentStream> sent_;
-  std::unordered_map<std::int32_t, ReceivedStream> received_;
+  StreamDeltaWriter sent_;
+  StreamDeltaReader received_;
   std::uint16_t streamSeq_ = 0;
   bool fullWritesDue_ = false;
   std::int32_t lastViewSlot_ = 0;

@@ -91,9 +91,11 @@ std::vector<ViewStream> Streams(WireReader& r, const DecodeContext& c) {
   std::vector<ViewStream> out(Items(r, c, "views"));
   std::int64_t previous = 0;
   for (auto& v : out) {
-    std::int64_t id = previous + r.VarI64();
-    if (r.ok() && (id < INT32_MIN || id > INT32_MAX)) r.Fail("view id out of range");
+    // Checked before it is added: a hostile step may be near the int64 limits.
+    std::int64_t step = r.VarI64();
+    if (r.ok() && (step < INT32_MIN - previous || step > INT32_MAX - previous)) r.Fail("view id out of range");
     if (r.failed()) break;
+    std::int64_t id = previous + step;
     v.view = static_cast<std::int32_t>(id);
     previous = id;
     std::size_t start = r.position();
