@@ -47,8 +47,11 @@ void RunMovingRoom(Room& room, int players, double seconds,
       float h = static_cast<float>(std::sin(t * 0.7 + i));
       in.SetAxis("Joystick Horizontal", h);
       in.SetAxis("Joystick HorizontalRaw", h);
-      in.DragTouchPad("Touchpad", {static_cast<float>(6 * std::sin(t * 1.3 + i)),
-                                   static_cast<float>(3 * std::cos(t * 0.9 + i))});
+      // Holding fire hands the look to the fire pad; whichever pad is on takes the drag.
+      const hf::engine::Vector2 drag{static_cast<float>(6 * std::sin(t * 1.3 + i)),
+                                     static_cast<float>(3 * std::cos(t * 0.9 + i))};
+      in.DragTouchPad("Touchpad", drag);
+      in.DragTouchPad("FireTouchpad", drag);
     }
   };
   double t = 0;

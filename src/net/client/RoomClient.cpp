@@ -661,12 +661,9 @@ void RoomClient::SendTick() {
   if (!transport_) return;
   std::int64_t now = NowUs();
   // Streams are written on ticks of network time, so every client of a room writes in
-  // step and the server can relay one pass's streams to each receiver together. In a
-  // room everything else waits for the tick too: the tick's streams, remote calls, time
-  // request and the acknowledgements of what came in leave in one datagram.
-  const bool ticking = InRoom() && settings_.serializationRate > 0;
+  // step and the server can relay one pass's streams to each receiver together.
   bool tick = false;
-  if (ticking) {
+  if (InRoom() && settings_.serializationRate > 0) {
     auto t = static_cast<std::int64_t>(std::floor(Time() * settings_.serializationRate));
     if (t != lastSerializeTick_) {
       lastSerializeTick_ = t;
@@ -674,6 +671,11 @@ void RoomClient::SendTick() {
       WriteStreams();
     }
   }
+  // In a room whose ticks come at least half as often as the send rate (the defaults: 10
+  // and 20 a second) everything else waits for the tick too: the tick's streams, remote
+  // calls, time request and the acknowledgements of what came in leave in one datagram.
+  const bool ticking = InRoom() && settings_.serializationRate > 0 &&
+                       2 * settings_.serializationRate >= settings_.sendRate;
   if (IsConnected() && now >= nextTimeSyncUs_ && (!ticking || tick)) {
     // Sent now with what else leaves now: a request held for a later flush would read
     // as a longer, lopsided round trip.
@@ -681,7 +683,7 @@ void RoomClient::SendTick() {
     FlushReliable();
     nextTimeSyncUs_ = now + (timeSamples_ < kFastTimeSamples ? kTimeSyncFastUs : kTimeSyncSlowUs);
   }
-  if (ticking ? tick : now >= nextSendUs_) {
+  if (tick || (!ticking && now >= nextSendUs_)) {
     FlushReliable();
     std::int64_t period = PeriodUs(settings_.sendRate);
     nextSendUs_ = std::max(nextSendUs_ + period, now + period / 2);
