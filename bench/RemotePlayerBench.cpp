@@ -101,8 +101,6 @@ void BM_RemotePlayerTraffic10(benchmark::State& state) {
     state.counters["down_packets_per_s"] = guest.Per(&S::packetsReceived);
     state.counters["master_up_payload_B_per_s"] = master.Per(&S::bytesSent);
     hf::engine::GameObject* self = room.Self(1);
-    for (int i = 0; i < kPlayers; ++i) fprintf(stderr, "self %d %p\n", i, (void*)room.Self(i));
-    for (auto& l : room.sim->serverLog()) fprintf(stderr, "srv %s\n", l.c_str());
     if (!self) {
       state.SkipWithError("player 2 has no player object");
       return;
