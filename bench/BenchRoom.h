@@ -19,9 +19,10 @@ struct BenchRoom {
   std::unique_ptr<net::SimHarness> sim;
   bool ok = false;
 
-  explicit BenchRoom(int clients) {
+  explicit BenchRoom(int clients, net::SimTransport transport = net::SimTransport::Loopback) {
     net::SimOptions o;
     o.clients = clients;
+    o.transport = transport;
     o.registry = GameRegistry();
     o.assetsDir = HF_BENCH_GAME_ASSETS_DIR;
     o.setupApp = [](engine::App& app, int) { physics::InstallPhysics(app); };

@@ -1,9 +1,10 @@
 // Remote players: the traffic of one player in a 10-player room where everyone moves,
-// looks around and holds fire, as payload and as it would cross the wire with IPv4, UDP
-// and ENet headers; and the cost of one remote copy's frame (body sync, look, position).
+// looks around and holds fire, as payload over the loopback and as it crosses the wire
+// over ENet; and the cost of one remote copy's frame (body sync, look, position).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -28,15 +29,55 @@ namespace {
 
 using hf::engine::Vector3;
 
-// What one datagram costs beyond its payload on the wire: IPv4 (20) + UDP (8) + the
-// ENet protocol header (peer id and sent time, 4) + one unsequenced send command (8).
-// Reliable packets carry an acknowledgement command more; left out, so this is a floor.
-constexpr double kWireOverheadPerPacket = 20 + 8 + 4 + 8;
-
 using Room = hf::bench::BenchRoom;
 
 // Every player walks in a slow circle, sweeps its look left and right and up and down,
-// and holds fire; counters are per simulated second, from player 1's transport.
+// and holds fire, for a second and then the measured seconds.
+void RunMovingRoom(Room& room, int players, double seconds,
+                   const std::function<void()>& startMeasuring) {
+  for (int i = 0; i < players; ++i) {
+    hf::engine::Input& in = room.sim->app(i).input();
+    in.SetAxis("Joystick Vertical", 1);
+    in.SetAxis("Joystick VerticalRaw", 1);
+    in.SetButton("Fire", true);
+  }
+  auto steer = [&](double t) {
+    for (int i = 0; i < players; ++i) {
+      hf::engine::Input& in = room.sim->app(i).input();
+      float h = static_cast<float>(std::sin(t * 0.7 + i));
+      in.SetAxis("Joystick Horizontal", h);
+      in.SetAxis("Joystick HorizontalRaw", h);
+      // Holding fire hands the look to the fire pad; whichever pad is on takes the drag.
+      const hf::engine::Vector2 drag{static_cast<float>(6 * std::sin(t * 1.3 + i)),
+                                     static_cast<float>(3 * std::cos(t * 0.9 + i))};
+      in.DragTouchPad("Touchpad", drag);
+      in.DragTouchPad("FireTouchpad", drag);
+    }
+  };
+  double t = 0;
+  for (; t < 1; t += 0.02) {
+    steer(t);
+    room.sim->RunFor(0.02);
+  }
+  startMeasuring();
+  for (double end = t + seconds; t < end; t += 0.02) {
+    steer(t);
+    room.sim->RunFor(0.02);
+  }
+}
+
+// One client's traffic per second between two snapshots of its transport's figures.
+struct Traffic {
+  hf::net::TransportStats before, after;
+  double seconds;
+  double Per(std::uint64_t hf::net::TransportStats::*field) const {
+    return static_cast<double>(after.*field - before.*field) / seconds;
+  }
+};
+
+// Over the loopback transport on the virtual clock: payload and packets each way of a
+// guest (player 2) and of the master (player 1, which also streams the scene's objects),
+// and what each observed component of a player's view adds to one stream write.
 void BM_RemotePlayerTraffic10(benchmark::State& state) {
   constexpr int kPlayers = 10;
   constexpr double kSeconds = 10;
@@ -46,48 +87,26 @@ void BM_RemotePlayerTraffic10(benchmark::State& state) {
       state.SkipWithError("the room did not fill");
       return;
     }
-    for (int i = 0; i < kPlayers; ++i) {
-      hf::engine::Input& in = room.sim->app(i).input();
-      in.SetAxis("Joystick Vertical", 1);
-      in.SetAxis("Joystick VerticalRaw", 1);
-      in.SetButton("Fire", true);
+    Traffic guest{{}, {}, kSeconds}, master{{}, {}, kSeconds};
+    RunMovingRoom(room, kPlayers, kSeconds, [&] {
+      guest.before = room.sim->client(1).transportStats();
+      master.before = room.sim->client(0).transportStats();
+    });
+    guest.after = room.sim->client(1).transportStats();
+    master.after = room.sim->client(0).transportStats();
+    using S = hf::net::TransportStats;
+    state.counters["up_payload_B_per_s"] = guest.Per(&S::bytesSent);
+    state.counters["up_packets_per_s"] = guest.Per(&S::packetsSent);
+    state.counters["down_payload_B_per_s"] = guest.Per(&S::bytesReceived);
+    state.counters["down_packets_per_s"] = guest.Per(&S::packetsReceived);
+    state.counters["master_up_payload_B_per_s"] = master.Per(&S::bytesSent);
+    hf::engine::GameObject* self = room.Self(1);
+    if (!self) {
+      state.SkipWithError("player 2 has no player object");
+      return;
     }
-    auto steer = [&](double t) {
-      for (int i = 0; i < kPlayers; ++i) {
-        hf::engine::Input& in = room.sim->app(i).input();
-        float h = static_cast<float>(std::sin(t * 0.7 + i));
-        in.SetAxis("Joystick Horizontal", h);
-        in.SetAxis("Joystick HorizontalRaw", h);
-        in.DragTouchPad("Touchpad", {static_cast<float>(6 * std::sin(t * 1.3 + i)),
-                                     static_cast<float>(3 * std::cos(t * 0.9 + i))});
-      }
-    };
-    double t = 0;
-    for (; t < 1; t += 0.02) {
-      steer(t);
-      room.sim->RunFor(0.02);
-    }
-    const hf::net::TransportStats before = room.sim->client(0).transportStats();
-    for (double end = t + kSeconds; t < end; t += 0.02) {
-      steer(t);
-      room.sim->RunFor(0.02);
-    }
-    const hf::net::TransportStats after = room.sim->client(0).transportStats();
-    double upBytes = static_cast<double>(after.bytesSent - before.bytesSent) / kSeconds;
-    double upPackets = static_cast<double>(after.packetsSent - before.packetsSent) / kSeconds;
-    double downBytes = static_cast<double>(after.bytesReceived - before.bytesReceived) / kSeconds;
-    double downPackets =
-        static_cast<double>(after.packetsReceived - before.packetsReceived) / kSeconds;
-    state.counters["up_payload_B_per_s"] = upBytes;
-    state.counters["up_packets_per_s"] = upPackets;
-    state.counters["up_wire_B_per_s"] = upBytes + upPackets * kWireOverheadPerPacket;
-    state.counters["down_payload_B_per_s"] = downBytes;
-    state.counters["down_packets_per_s"] = downPackets;
-    state.counters["down_wire_B_per_s"] = downBytes + downPackets * kWireOverheadPerPacket;
-    // What each observed component of player 1's view adds to one stream write.
-    hf::engine::App& app = room.sim->app(0);
-    hf::engine::AppScope scope(app);
-    auto* view = room.Self(0)->GetComponent<hf::net::NetworkView>();
+    hf::engine::AppScope scope(room.sim->app(1));
+    auto* view = self->GetComponent<hf::net::NetworkView>();
     hf::net::MessageInfo info;
     std::size_t total = 0;
     std::size_t index = 0;
@@ -97,7 +116,7 @@ void BM_RemotePlayerTraffic10(benchmark::State& state) {
       o->OnSerializeNetworkView(s, info);
       std::vector<std::uint8_t> bytes;
       hf::net::WireWriter w(bytes);
-      hf::net::WriteArray(w, values);
+      hf::net::WriteArray(w, values, hf::net::Packing::Stream);
       std::string key =
           index < view->observed.size() ? view->observed[index] : std::to_string(index);
       state.counters["write_B_" + key] = static_cast<double>(bytes.size());
@@ -108,6 +127,39 @@ void BM_RemotePlayerTraffic10(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_RemotePlayerTraffic10)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The same room over ENet on 127.0.0.1 in real time: the datagrams and bytes that really
+// cross the wire each way (IPv4, UDP and ENet headers, acknowledgements and pings
+// included), for a guest and for the master.
+void BM_RemotePlayerWire10(benchmark::State& state) {
+  constexpr int kPlayers = 10;
+  constexpr double kSeconds = 10;
+  for (auto _ : state) {
+    Room room(kPlayers, hf::net::SimTransport::Enet);
+    if (!room.ok) {
+      state.SkipWithError("the room did not fill");
+      return;
+    }
+    Traffic guest{{}, {}, kSeconds}, master{{}, {}, kSeconds};
+    RunMovingRoom(room, kPlayers, kSeconds, [&] {
+      guest.before = room.sim->client(1).transportStats();
+      master.before = room.sim->client(0).transportStats();
+    });
+    guest.after = room.sim->client(1).transportStats();
+    master.after = room.sim->client(0).transportStats();
+    using S = hf::net::TransportStats;
+    state.counters["up_wire_B_per_s"] = guest.Per(&S::wireBytesSent);
+    state.counters["up_datagrams_per_s"] = guest.Per(&S::datagramsSent);
+    state.counters["up_payload_B_per_s"] = guest.Per(&S::bytesSent);
+    state.counters["down_wire_B_per_s"] = guest.Per(&S::wireBytesReceived);
+    state.counters["down_datagrams_per_s"] = guest.Per(&S::datagramsReceived);
+    state.counters["master_up_wire_B_per_s"] = master.Per(&S::wireBytesSent);
+    state.counters["master_up_datagrams_per_s"] = master.Per(&S::datagramsSent);
+    state.counters["master_up_payload_B_per_s"] = master.Per(&S::bytesSent);
+    state.counters["down_payload_B_per_s"] = guest.Per(&S::bytesReceived);
+  }
+}
+BENCHMARK(BM_RemotePlayerWire10)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // One remote copy's own frame work: the body sync's animator values and look update (with
 // a spine to aim), the pitch smoothing and bend, and the position interpolation, with a

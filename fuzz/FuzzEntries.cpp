@@ -298,7 +298,8 @@ void DecodeValues(std::uint8_t what, std::span<const std::uint8_t> in) {
       auto write = [](WireWriter& w, const Value& x) { WriteValue(w, x); };
       if (RoundTrip(in, read, write, "value", v)) {
         CheckLimits(v, limits);
-        if (WireSize(v) > in.size()) Broken("a value encodes longer than the bytes it came from");
+        // A packed form spreads at most 4 bytes to 13 (a fixed-point 3-vector of zeros).
+        if (WireSize(v) > 4 * in.size()) Broken("a value encodes far longer than the bytes it came from");
       }
       break;
     }

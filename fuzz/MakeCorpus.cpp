@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <glm/gtc/quaternion.hpp>
+
 #include "FuzzEntries.h"
 #include "net/codec/ValueWire.h"
 #include "net/protocol/Messages.h"
@@ -106,6 +108,17 @@ void ValueDecoderSeeds() {
                          Value(Vector2(0.5f, -0.5f))});
           return b;
         }()));
+  Write(t, "stream-packed", Prefixed(hf::fuzz::kDecodeArray, [] {
+          Bytes b;
+          WireWriter w(b);
+          WriteArray(w,
+                     {Value(true), Value(false), Value(true), Value(true), Value(false), Value(true),
+                      Value(Quaternion(1.0f, 0.0f, 0.0f, 0.0f)), Value(glm::normalize(Quaternion(0.9f, 0.1f, 0.2f, 0.3f))),
+                      Value(Vector2(0.5f, -0.5f)), Value(Vector3(12.5f, -1.0f, 300.0f)), Value(100.0f),
+                      Value(-0.5f)},
+                     Packing::Stream);
+          return b;
+        }()));
   Write(t, "properties", Prefixed(hf::fuzz::kDecodeDict, [] {
           Bytes b;
           WireWriter w(b);
@@ -133,6 +146,13 @@ void ValueDecoderSeeds() {
   body("rpc", Op::Rpc, RpcMsg{1001, "Hit", RpcTarget::Player, 2, EveryKind()});
   body("serialize", Op::Serialize,
        SerializeMsg{{ViewStream{1001, {Value(Vector3(1.0f, 2.0f, 3.0f))}}, ViewStream{1, {Value(true)}}}});
+  {
+    ViewStream delta{2001, {Value(std::int32_t{7}), Value(true), Value(false)}};
+    delta.delta = true;
+    delta.slots = 6;
+    delta.changed = 0b100101;
+    body("serialize-delta", Op::Serialize, SerializeMsg{{delta, ViewStream{2002, {Value(1.5f)}}}, 0xfffe});
+  }
   body("instantiate", Op::Instantiate,
        InstantiateMsg{0, "FuzzPlayer", {1.0f, 2.0f, 3.0f}, {1.0f, 0.0f, 0.0f, 0.0f}, {1001, 1002}});
   RoomJoinedMsg joined;

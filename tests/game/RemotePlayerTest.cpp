@@ -74,9 +74,10 @@ struct RemoteRoom {
   bool ok = false;
 };
 
+// From the sine and the cosine together: acos of a float dot product alone cannot tell
+// a vector from itself (one ulp under 1 reads as 0.02 degrees).
 float Angle(const Vector3& a, const Vector3& b) {
-  float c = glm::dot(glm::normalize(a), glm::normalize(b));
-  return glm::degrees(std::acos(c > 1 ? 1 : (c < -1 ? -1 : c)));
+  return glm::degrees(std::atan2(glm::length(glm::cross(a, b)), glm::dot(a, b)));
 }
 
 TEST(RemotePlayer, AJumpIsStreamedTrueInExactlyOneWrite) {

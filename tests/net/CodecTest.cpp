@@ -4,7 +4,9 @@
 // allocating whatever a length field claims.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -13,6 +15,8 @@
 #include <set>
 #include <string>
 #include <vector>
+
+#include <glm/gtc/quaternion.hpp>
 
 #include "net/codec/CustomTypes.h"
 #include "net/codec/ValueWire.h"
@@ -226,6 +230,141 @@ TEST(ValueWireTest, AStreamOfThreeBoolsAQuaternionAndAVector2FitsInAFewDozenByte
   PacketBuilder packet;
   packet.Add(Op::Serialize, SerializeMsg{{ViewStream{1001, stream}}});
   EXPECT_LE(packet.size(), 40u);
+}
+
+// --- stream packing ---------------------------------------------------------------------
+
+Bytes EncodeStream(const ValueArray& values) {
+  Bytes out;
+  WireWriter w(out);
+  WriteArray(w, values, Packing::Stream);
+  return out;
+}
+
+ValueArray DecodeArray(const Bytes& wire) {
+  WireReader r(wire);
+  ValueArray back;
+  EXPECT_TRUE(ReadArray(r, back)) << r.reason() << " " << r.detail();
+  EXPECT_TRUE(r.atEnd());
+  return back;
+}
+
+// The angle between the rotations two quaternions stand for, in degrees, worked out in
+// double from the relative rotation (acos of a float dot product cannot see 0.01 degrees).
+double RotationDegrees(const Quaternion& a, const Quaternion& b) {
+  const double aw = a.w, ax = a.x, ay = a.y, az = a.z, bw = b.w, bx = b.x, by = b.y, bz = b.z;
+  const double na = std::sqrt(aw * aw + ax * ax + ay * ay + az * az);
+  const double nb = std::sqrt(bw * bw + bx * bx + by * by + bz * bz);
+  // conj(a) * b
+  const double w = aw * bw + ax * bx + ay * by + az * bz;
+  const double x = aw * bx - ax * bw - ay * bz + az * by;
+  const double y = aw * by - ay * bw - az * bx + ax * bz;
+  const double z = aw * bz - az * bw - ax * by + ay * bx;
+  const double half = std::atan2(std::sqrt(x * x + y * y + z * z), std::fabs(w)) / (na * nb);
+  return 2 * half * 180 / 3.14159265358979;
+}
+
+// A stream holds every kind: what packs exactly comes back bit for bit, vectors within
+// kStreamVectorError a component, unit quaternions as the same rotation within
+// kStreamRotationErrorDegrees; anything a packed form cannot hold travels as before.
+TEST(StreamPackingTest, EveryKindComesBackExactlyOrWithinItsBound) {
+  std::vector<ValueCase> cases = EveryKind();
+  const float inf = std::numeric_limits<float>::infinity();
+  cases.push_back({"whole float", Value(100.0f)});
+  cases.push_back({"whole float negative", Value(-16777215.0f)});
+  cases.push_back({"float just past whole", Value(16777216.0f)});
+  cases.push_back({"vector3 far out", Value(Vector3(20000.0f, 0.0f, 1.0f))});
+  cases.push_back({"vector3 not finite", Value(Vector3(inf, 0.0f, 1.0f))});
+  cases.push_back({"vector2 stick", Value(Vector2(0.3f, -1.0f))});
+  cases.push_back({"unit quaternion", Value(glm::normalize(Quaternion(0.9f, 0.1f, -0.3f, 0.2f)))});
+  cases.push_back({"unit quaternion, w smallest", Value(glm::normalize(Quaternion(-0.01f, 0.7f, -0.7f, 0.1f)))});
+  cases.push_back({"zero quaternion", Value(Quaternion(0.0f, 0.0f, 0.0f, 0.0f))});
+  for (int n = 1; n <= 7; ++n) {
+    ValueArray bools;
+    for (int i = 0; i < n; ++i) bools.emplace_back(i % 3 == 1);
+    cases.push_back({"bools between other values",
+                     Value(ValueArray{Value(std::int32_t{n}), Value(bools), Value(true)})});
+  }
+  for (const ValueCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ValueArray sent{Value(false), c.value, Value(true), Value(true)};
+    ValueArray back = DecodeArray(EncodeStream(sent));
+    ASSERT_EQ(back.size(), sent.size());
+    EXPECT_EQ(back[0], Value(false));
+    EXPECT_EQ(back[2], Value(true));
+    EXPECT_EQ(back[3], Value(true));
+    const Value& got = back[1];
+    ASSERT_EQ(got.kind(), c.value.kind());
+    if (auto* v = c.value.get<Vector3>(); v && std::isfinite(v->x)) {
+      for (int i = 0; i < 3; ++i) EXPECT_LE(std::fabs((*got.get<Vector3>())[i] - (*v)[i]), kStreamVectorError);
+    } else if (auto* v2 = c.value.get<Vector2>()) {
+      for (int i = 0; i < 2; ++i) EXPECT_LE(std::fabs((*got.get<Vector2>())[i] - (*v2)[i]), kStreamVectorError);
+    } else if (auto* q = c.value.get<Quaternion>(); q && PacksAsUnitQuaternion(*q)) {
+      EXPECT_LE(RotationDegrees(*got.get<Quaternion>(), *q), kStreamRotationErrorDegrees);
+    } else {
+      // Bit for bit, NaN payloads and signed zeros included.
+      EXPECT_EQ(Encode(got), Encode(c.value));
+    }
+  }
+}
+
+// The bounds hold over the whole range, not just for friendly values, and a packed value
+// read back and packed again gives the same bytes (a re-sent value does not drift).
+TEST(StreamPackingTest, RoundingStaysWithinItsBoundEverywhere) {
+  std::uint64_t seed = 0x9E3779B97F4A7C15;
+  auto next = [&] {  // uniform in [-1, 1)
+    seed = seed * 6364136223846793005 + 1442695040888963407;
+    return static_cast<float>(static_cast<double>(seed >> 11) / 4503599627370496.0 - 1.0);
+  };
+  double worstAngle = 0, worstComponent = 0;
+  for (int i = 0; i < 20000; ++i) {
+    Quaternion q = glm::normalize(Quaternion(next(), next(), next(), next()));
+    // Now and then two components nearly tie for the largest.
+    if (i % 7 == 0) q = glm::normalize(Quaternion(0.6f, 0.6f + next() * 1e-4f, next() * 0.3f, 0.3f));
+    float scale = i % 3 == 0 ? 16000.0f : (i % 3 == 1 ? 50.0f : 1.0f);
+    Vector3 v(next() * scale, next() * scale, next() * scale);
+    ValueArray sent{Value(q), Value(v)};
+    Bytes wire = EncodeStream(sent);
+    ValueArray back = DecodeArray(wire);
+    ASSERT_EQ(back.size(), 2u);
+    worstAngle = std::max(worstAngle, RotationDegrees(*back[0].get<Quaternion>(), q));
+    for (int k = 0; k < 3; ++k) {
+      worstComponent = std::max(worstComponent, static_cast<double>(std::fabs((*back[1].get<Vector3>())[k] - v[k])));
+    }
+    ValueArray vectorOnly{back[1]};
+    EXPECT_EQ(EncodeStream(vectorOnly), EncodeStream(ValueArray{Value(v)}));
+  }
+  EXPECT_LE(worstAngle, kStreamRotationErrorDegrees);
+  EXPECT_LE(worstComponent, kStreamVectorError);
+}
+
+// The packed layout other implementations and the wire-format notes rely on.
+TEST(StreamPackingTest, EncodesTheDocumentedLayout) {
+  const std::uint8_t Run = T(WireTag::BoolRun), Whole = T(WireTag::WholeFloat),
+                     UnitQ = T(WireTag::UnitQuaternion), Fixed3 = T(WireTag::FixedVector3),
+                     Fixed2 = T(WireTag::FixedVector2);
+  struct Case {
+    const char* name;
+    ValueArray values;
+    Bytes wire;
+  } cases[] = {
+      {"one bool alone", {Value(true)}, {1, 2}},
+      {"three bools share a byte, first in bit 0", {Value(true), Value(false), Value(true)}, {3, Run, 0x25}},
+      {"six bools: a run of five, then one", ValueArray(6, Value(true)), {6, Run, 0x7f, 2}},
+      {"a whole float as a zigzag varint", {Value(100.0f)}, {1, Whole, 0xc8, 0x01}},
+      {"minus zero stays a float", {Value(-0.0f)}, Cat({{1, 6}, FloatLE(-0.0f)})},
+      {"a vector3 in 1/1024 steps", {Value(Vector3(1.0f, -0.5f, 0.0f))}, {1, Fixed3, 0x80, 0x10, 0xff, 0x07, 0}},
+      {"a vector2 in 1/1024 steps", {Value(Vector2(0.0f, 1.0f))}, {1, Fixed2, 0, 0x80, 0x10}},
+      // w is the largest (index 3); x, y, z are 16383 each: 0.
+      {"the identity rotation", {Value(Quaternion(1.0f, 0.0f, 0.0f, 0.0f))},
+       {1, UnitQ, 0xff, 0xff, 0xfe, 0x7f, 0xff, 0x3f}},
+      {"a quaternion far from unit length stays exact", {Value(Quaternion(2.0f, 0.0f, 0.0f, 0.0f))},
+       Cat({{1, 12}, FloatLE(0.0f), FloatLE(0.0f), FloatLE(0.0f), FloatLE(2.0f)})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(EncodeStream(c.values), c.wire);
+  }
 }
 
 TEST(WireReaderTest, TheFirstFailureSticksAndLaterReadsYieldZeros) {
@@ -562,7 +701,24 @@ TEST(HostileInputTest, MalformedValuesAndBodiesAreRefusedWithAReason) {
     const char* reason;
     const char* detail = nullptr;
   } cases[] = {
-      {"unknown value tag", {16}, AsValue(), "unknown value type", "16"},
+      {"unknown value tag", {21}, AsValue(), "unknown value type", "21"},
+      {"bool run outside an array", {T(WireTag::BoolRun), 0x00}, AsValue(), "bool run outside an array"},
+      {"bool run of six", {Arr, 6, T(WireTag::BoolRun), 0x80}, AsValue(), "bad bool run"},
+      {"bool run with a stray bit", {Arr, 2, T(WireTag::BoolRun), 0x04}, AsValue(), "bad bool run"},
+      {"bool run longer than its array", {Arr, 2, T(WireTag::BoolRun), 0x20, 0}, AsValue(),
+       "bool run longer than its array"},
+      {"bool run cut short", {Arr, 2, T(WireTag::BoolRun)}, AsValue(), "truncated"},
+      {"unit quaternion with the top bit set", {T(WireTag::UnitQuaternion), 0, 0, 0, 0, 0, 0x80}, AsValue(),
+       "bad unit quaternion"},
+      {"unit quaternion cut short", {T(WireTag::UnitQuaternion), 0, 0, 0}, AsValue(), "truncated",
+       "unit quaternion"},
+      {"fixed-point component out of range", Cat({{T(WireTag::FixedVector2), 0}, Varint(std::uint64_t{1} << 25)}),
+       AsValue(), "fixed-point value out of range"},
+      {"whole float out of range", Cat({{T(WireTag::WholeFloat)}, Varint(std::uint64_t{1} << 25)}), AsValue(),
+       "whole float out of range"},
+      // tick, two views: 2001, then a step of -2^63
+      {"a view id step past int32", Cat({{0, 0, 2, 0xa2, 0x1f, 0}, Varint(~std::uint64_t{0})}), AsBody<SerializeMsg>(),
+       "view id out of range"},
       {"unknown value tag 255", {255, 0}, AsValue(), "unknown value type", "255"},
       {"int32 above range", Cat({{Int}, Varint(std::uint64_t{1} << 32)}), AsValue(), "int32 out of range"},
       {"int32 below range", Cat({{Int}, Varint((std::uint64_t{1} << 32) + 1)}), AsValue(), "int32 out of range"},

@@ -190,6 +190,8 @@ bool RoomClient::LeaveRoom(bool becomeInactive) {
 
 void RoomClient::ClearRoom() {
   DestroyAllInstances();
+  sent_.Clear();
+  received_.Clear();
   room_.reset();
   local_->actorNumber = 0;
   local_->isInactive = false;
@@ -461,7 +463,11 @@ void RoomClient::RegisterView(NetworkView& view) {
 
 void RoomClient::UnregisterView(NetworkView& view) {
   auto it = views_.find(view.viewId);
-  if (it != views_.end() && it->second == &view) views_.erase(it);
+  if (it != views_.end() && it->second == &view) {
+    views_.erase(it);
+    sent_.Forget(view.viewId);
+    received_.Forget(view.viewId);
+  }
   view.registered_ = false;
 }
 
@@ -527,6 +533,7 @@ void RoomClient::OnRpcEvent(RpcEventMsg& m) {
 
 void RoomClient::WriteStreams() {
   SerializeMsg msg;
+  msg.seq = ++streamSeq_;
   std::size_t size = 0;
   std::vector<std::uint8_t> scratch;
   auto flush = [&] {
@@ -543,22 +550,28 @@ void RoomClient::WriteStreams() {
   for (auto& [id, view] : std::map<std::int32_t, NetworkView*>(views_.begin(), views_.end())) {
     if (!view->IsMine() || !view->gameObject().activeInHierarchy()) continue;
     if (!view->hasObservers()) continue;
-    ViewStream stream{id, {}};
-    SerializeStream s(stream.values);
+    engine::ValueArray values;
+    SerializeStream s(values);
     MessageInfo info{local_.get(), local_->actorNumber, now, view};
     view->Serialize(s, info);
+
+    ViewStream stream = sent_.Write(id, msg.seq, values, fullWritesDue_);
     scratch.clear();
     WireWriter w(scratch);
-    WriteArray(w, stream.values);
-    if (scratch.size() + 8 > kStreamPacketBudget) {
+    WriteValues(w, stream.values, Packing::Stream);
+    // View id, head and change mask take at most 5 + 10 + 10 bytes more.
+    const std::size_t entry = scratch.size() + 25;
+    if (entry + 8 > kStreamPacketBudget) {
       app_.log().Error("room network: the stream of view " + std::to_string(id) +
                        " does not fit in one packet");
+      sent_.Forget(id);  // what receivers hold of it is behind now
       continue;
     }
-    if (size + scratch.size() + 8 > kStreamPacketBudget) flush();
-    size += scratch.size() + 8;
+    if (size + entry + 8 > kStreamPacketBudget) flush();
+    size += entry;
     msg.views.push_back(std::move(stream));
   }
+  fullWritesDue_ = false;
   flush();
 }
 
@@ -570,7 +583,14 @@ void RoomClient::OnSerializeEvent(SerializeEventMsg& m) {
     if (!view) continue;
     std::int32_t owner = view->isSceneView() ? room_->masterClientId : view->ownerActor_;
     if (owner != m.sender) continue;  // a stream from before an ownership change
-    SerializeStream s(stream.values, nullptr);
+    const engine::ValueArray* complete = received_.Read(m.sender, m.seq, m.serverTimeUs, stream);
+    if (!complete) {
+      ++stats_.streamWritesSkipped;
+      continue;
+    }
+    // A copy: reading it may destroy the view, and with it what the reader keeps.
+    const engine::ValueArray values = *complete;
+    SerializeStream s(values, nullptr);
     MessageInfo info{room_->GetPlayer(m.sender), m.sender,
                      static_cast<double>(m.serverTimeUs) / 1e6, view};
     const MessageInfo* outer = current_;
@@ -642,22 +662,28 @@ void RoomClient::SendTick() {
   std::int64_t now = NowUs();
   // Streams are written on ticks of network time, so every client of a room writes in
   // step and the server can relay one pass's streams to each receiver together.
+  bool tick = false;
   if (InRoom() && settings_.serializationRate > 0) {
-    auto tick = static_cast<std::int64_t>(std::floor(Time() * settings_.serializationRate));
-    if (tick != lastSerializeTick_) {
-      lastSerializeTick_ = tick;
+    auto t = static_cast<std::int64_t>(std::floor(Time() * settings_.serializationRate));
+    if (t != lastSerializeTick_) {
+      lastSerializeTick_ = t;
+      tick = true;
       WriteStreams();
     }
   }
-  if (IsConnected() && now >= nextTimeSyncUs_) {
-    // Sent on its own at once: a request held for the next flush would read as a
-    // longer, lopsided round trip.
-    PacketBuilder request;
-    request.Add(Op::TimeRequest, TimeRequestMsg{now});
-    transport_->Send(kServerPeer, Channel::Reliable, request.bytes());
+  // In a room whose ticks come at least half as often as the send rate (the defaults: 10
+  // and 20 a second) everything else waits for the tick too: the tick's streams, remote
+  // calls, time request and the acknowledgements of what came in leave in one datagram.
+  const bool ticking = InRoom() && settings_.serializationRate > 0 &&
+                       2 * settings_.serializationRate >= settings_.sendRate;
+  if (IsConnected() && now >= nextTimeSyncUs_ && (!ticking || tick)) {
+    // Sent now with what else leaves now: a request held for a later flush would read
+    // as a longer, lopsided round trip.
+    Queue(Op::TimeRequest, TimeRequestMsg{now});
+    FlushReliable();
     nextTimeSyncUs_ = now + (timeSamples_ < kFastTimeSamples ? kTimeSyncFastUs : kTimeSyncSlowUs);
   }
-  if (now >= nextSendUs_) {
+  if (tick || (!ticking && now >= nextSendUs_)) {
     FlushReliable();
     std::int64_t period = PeriodUs(settings_.sendRate);
     nextSendUs_ = std::max(nextSendUs_ + period, now + period / 2);
@@ -758,6 +784,14 @@ void RoomClient::Dispatch(const Incoming& in) {
       app_.log().Warning(std::string("room network: ") + OpName(static_cast<Op>(m.op)) +
                          " refused: " + m.message);
       Notify([&](NetworkCallbacks& c) { c.OnOperationRefused(static_cast<Op>(m.op), m.code, m.message); });
+      if (m.code == ErrorCode::VersionMismatch && state_ == ClientState::Handshaking && transport_) {
+        // A server of another protocol version reads nothing more of ours: leave at once,
+        // with a reason a person can act on.
+        transport_->Disconnect(kServerPeer);
+        transport_->Flush();
+        ConnectionLost("the server does not speak this client's room-network protocol (version " +
+                       std::to_string(kProtocolVersion) + "): " + m.message);
+      }
       return;
     }
     case Op::TimeResponse: {
@@ -840,6 +874,7 @@ void RoomClient::Dispatch(const Incoming& in) {
       p->nickName = m.player.nickname;
       p->customProperties = std::move(m.player.props);
       room_->players[p->actorNumber] = p;
+      fullWritesDue_ = true;  // the newcomer has nothing to complete a delta write from
       Notify([&](NetworkCallbacks& c) { c.OnPlayerEnteredRoom(*p); });
       return;
     }

@@ -24,6 +24,7 @@
 
 #include "engine/core/Object.h"
 #include "net/client/NetworkCallbacks.h"
+#include "net/client/StreamDeltas.h"
 #include "net/client/Room.h"
 #include "net/protocol/Protocol.h"
 #include "net/transport/TimeSource.h"
@@ -73,6 +74,9 @@ struct NetworkTrace {
 struct ClientStats {
   std::uint64_t messagesSent = 0, messagesReceived = 0, messagesMalformed = 0;
   std::uint64_t streamPacketsSent = 0, streamPacketsReceived = 0;
+  // Delta writes that could not be completed (the writes before them were lost, or came
+  // from another owner) and waited for the view's next full write.
+  std::uint64_t streamWritesSkipped = 0;
 };
 
 class RoomClient : public std::enable_shared_from_this<RoomClient> {
@@ -216,6 +220,10 @@ class RoomClient : public std::enable_shared_from_this<RoomClient> {
   std::vector<PlayerInfo> joinPlayerPages_;
   std::unordered_map<std::int32_t, NetworkView*> views_;
   std::unordered_map<std::int32_t, Instance> instances_;  // by first view id
+  StreamDeltaWriter sent_;
+  StreamDeltaReader received_;
+  std::uint16_t streamSeq_ = 0;
+  bool fullWritesDue_ = false;
   std::int32_t lastViewSlot_ = 0;
 
   std::vector<NetworkCallbacks*> callbacks_;

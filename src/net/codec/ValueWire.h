@@ -2,6 +2,12 @@
 // value. Bools take one byte, a quaternion 17, a 2-vector 9; integers are zigzag
 // varints. Custom values carry their registered one-byte code and a length-prefixed
 // payload.
+//
+// Streams (the values a view's owner writes ten times a second) are packed tighter:
+// runs of bools share a byte, whole-number floats are varints, unit quaternions take 6
+// bytes and vectors are fixed-point varints. The vector and quaternion forms round, by
+// at most kStreamVectorError and kStreamRotationErrorDegrees; everything else a stream
+// carries arrives exactly. Remote calls, properties and objects are always exact.
 #pragma once
 
 #include "engine/data/Value.h"
@@ -18,7 +24,24 @@ enum class WireTag : std::uint8_t {
   Null = 0, False = 1, True = 2, Byte = 3, Int = 4, Long = 5, Float = 6, Double = 7,
   String = 8, ByteArray = 9, Vector2 = 10, Vector3 = 11, Quaternion = 12, Array = 13,
   Dict = 14, Custom = 15,
+  // Packed forms (any decoder reads them; only stream writes produce them).
+  BoolRun = 16,         // u8: count - 2 in bits 5-7 (2 to 5 bools), the bools from bit 0
+  WholeFloat = 17,      // zigzag of a float that is a whole number below 2^24
+  UnitQuaternion = 18,  // 6 bytes: the largest component's index, three of 15 bits
+  FixedVector3 = 19,    // 3 x zigzag of the component x 1024
+  FixedVector2 = 20,    // 2 x zigzag
 };
+
+// How WriteArray packs: `Exact` keeps every value bit for bit; `Stream` uses the packed
+// forms, rounding vectors and unit quaternions.
+enum class Packing : std::uint8_t { Exact, Stream };
+
+// Fixed-point vector components are whole multiples of 1/kFixedPointScale below 2^24 of
+// them (16,384 units); a component beyond that sends the vector as floats.
+inline constexpr float kFixedPointScale = 1024;
+inline constexpr float kStreamVectorError = 0.5f / kFixedPointScale;
+// A quaternion within 0.001 of unit length is sent as the rotation it stands for.
+inline constexpr float kStreamRotationErrorDegrees = 0.01f;
 
 // What a decoder accepts from a peer. Counts are further bounded by the bytes left, so a
 // claimed length never allocates more than the message itself holds.
@@ -34,8 +57,11 @@ struct ValueLimits {
 using CustomCheck = bool (*)(std::uint8_t code, std::span<const std::uint8_t> payload);
 
 void WriteValue(WireWriter& w, const Value& v);
-void WriteArray(WireWriter& w, const ValueArray& values);
-void WriteDict(WireWriter& w, const ValueDict& dict);
+void WriteArray(WireWriter& w, const ValueArray& values, Packing packing = Packing::Exact);
+void WriteDict(WireWriter& w, const ValueDict& dict, Packing packing = Packing::Exact);
+
+// `values` without the count in front: for layouts that carry the count elsewhere.
+void WriteValues(WireWriter& w, const ValueArray& values, Packing packing = Packing::Exact);
 
 // Each returns false (and fails the reader with a reason) on anything it cannot read.
 bool ReadValue(WireReader& r, Value& out, const ValueLimits& limits = {},
@@ -44,8 +70,15 @@ bool ReadArray(WireReader& r, ValueArray& out, const ValueLimits& limits = {},
                CustomCheck custom = nullptr);
 bool ReadDict(WireReader& r, ValueDict& out, const ValueLimits& limits = {},
               CustomCheck custom = nullptr);
+// Exactly `count` values (as WriteValues wrote them), within the same limits as an array.
+bool ReadValues(WireReader& r, std::uint64_t count, ValueArray& out, const ValueLimits& limits = {},
+                CustomCheck custom = nullptr);
 
 // Bytes that WriteValue would produce.
 std::size_t WireSize(const Value& v);
+
+// The rotation a stream carries for `q` (within kStreamRotationErrorDegrees), as the
+// receiver decodes it; exposed for tests and tools.
+bool PacksAsUnitQuaternion(const engine::Quaternion& q);
 
 }  // namespace hf::net

@@ -15,6 +15,8 @@ class WireReader {
   explicit WireReader(std::span<const std::uint8_t> data) : data_(data) {}
 
   std::uint8_t U8();
+  // The next byte without taking it; 0 at the end.
+  std::uint8_t Peek() const { return remaining() > 0 ? data_[pos_] : 0; }
   std::uint64_t VarU64();
   std::int64_t VarI64();
   // A varint that must not exceed `max`; `what` names it in the failure reason.
@@ -26,6 +28,8 @@ class WireReader {
   std::string String(std::size_t maxLength, const char* what);
   // The next `n` bytes as a view.
   std::span<const std::uint8_t> Take(std::size_t n, const char* what);
+  // The last `n` bytes read, as a view (n at most position()).
+  std::span<const std::uint8_t> Back(std::size_t n) const { return data_.subspan(pos_ - n, n); }
 
   bool ok() const { return reason_ == nullptr; }
   bool failed() const { return reason_ != nullptr; }

@@ -1,5 +1,7 @@
 #include "net/protocol/Messages.h"
 
+#include <bit>
+
 namespace hf::net {
 namespace {
 
@@ -54,18 +56,62 @@ std::vector<std::string> Names(WireReader& r, const DecodeContext& c, const char
   for (auto& n : out) n = Name(r, c, what);
   return out;
 }
+void U16(WireWriter& w, std::uint16_t v) {
+  w.U8(static_cast<std::uint8_t>(v));
+  w.U8(static_cast<std::uint8_t>(v >> 8));
+}
+std::uint16_t U16(WireReader& r) {
+  std::uint8_t lo = r.U8(), hi = r.U8();
+  return static_cast<std::uint16_t>(lo | (hi << 8));
+}
+// Each view id is sent as the difference to the one before it (the first to 0): the
+// views of one sender are neighbours, so an id costs a byte after the first. Then a
+// head varint, slots << 1 | delta: a full write's values follow; a delta write's mask of
+// changed values, then those.
 void Streams(WireWriter& w, const std::vector<ViewStream>& views) {
   w.VarU64(views.size());
+  std::int64_t previous = 0;
   for (auto& v : views) {
-    I32(w, v.view);
-    WriteArray(w, v.values);
+    w.VarI64(v.view - previous);
+    previous = v.view;
+    if (!v.packed.empty()) {
+      w.buffer().insert(w.buffer().end(), v.packed.begin(), v.packed.end());
+      continue;
+    }
+    if (v.delta) {
+      w.VarU64((std::uint64_t{v.slots} << 1) | 1);
+      w.VarU64(v.changed);
+    } else {
+      w.VarU64(std::uint64_t{v.values.size()} << 1);
+    }
+    WriteValues(w, v.values, Packing::Stream);
   }
 }
 std::vector<ViewStream> Streams(WireReader& r, const DecodeContext& c) {
   std::vector<ViewStream> out(Items(r, c, "views"));
+  std::int64_t previous = 0;
   for (auto& v : out) {
-    v.view = I32(r);
-    ReadArray(r, v.values, c.limits, c.custom);
+    // Checked before it is added: a hostile step may be near the int64 limits.
+    std::int64_t step = r.VarI64();
+    if (r.ok() && (step < INT32_MIN - previous || step > INT32_MAX - previous)) r.Fail("view id out of range");
+    if (r.failed()) break;
+    std::int64_t id = previous + step;
+    v.view = static_cast<std::int32_t>(id);
+    previous = id;
+    std::size_t start = r.position();
+    std::uint64_t head = r.VarU64();
+    std::uint64_t count = head >> 1;
+    v.delta = (head & 1) != 0;
+    if (v.delta) {
+      if (r.ok() && count > kMaxDeltaSlots) r.Fail("delta write over too many values");
+      v.slots = static_cast<std::uint32_t>(count);
+      v.changed = r.VarU64();
+      if (r.ok() && (v.changed >> count) != 0) r.Fail("delta write changes a value it does not have");
+      count = static_cast<std::uint64_t>(std::popcount(v.changed));
+    }
+    if (!ReadValues(r, count, v.values, c.limits, c.custom)) break;
+    auto packed = r.Back(r.position() - start);
+    v.packed.assign(packed.begin(), packed.end());
   }
   return out;
 }
@@ -231,8 +277,12 @@ bool RpcEventMsg::Read(WireReader& r, const DecodeContext& c) {
   return r.ok();
 }
 
-void SerializeMsg::Write(WireWriter& w) const { Streams(w, views); }
+void SerializeMsg::Write(WireWriter& w) const {
+  U16(w, seq);
+  Streams(w, views);
+}
 bool SerializeMsg::Read(WireReader& r, const DecodeContext& c) {
+  seq = U16(r);
   views = Streams(r, c);
   return r.ok();
 }
@@ -240,11 +290,13 @@ bool SerializeMsg::Read(WireReader& r, const DecodeContext& c) {
 void SerializeEventMsg::Write(WireWriter& w) const {
   I32(w, sender);
   w.VarI64(serverTimeUs);
+  U16(w, seq);
   Streams(w, views);
 }
 bool SerializeEventMsg::Read(WireReader& r, const DecodeContext& c) {
   sender = I32(r);
   serverTimeUs = r.VarI64();
+  seq = U16(r);
   views = Streams(r, c);
   return r.ok();
 }

@@ -136,21 +136,42 @@ struct RpcEventMsg {
   bool Read(WireReader& r, const DecodeContext& c);
 };
 
+// One view's stream write: all of its values (a full write), or only those that changed
+// lately (a delta write, which the receiver completes from the writes before it; see
+// docs/room-network-wire-format.md, "Streams"). Read keeps the bytes the write came in
+// (`packed`), and Write sends those when present, so a relay passes the sender's packing
+// on unchanged instead of rounding rounded values again.
 struct ViewStream {
+  ViewStream() = default;
+  ViewStream(std::int32_t id, ValueArray v) : view(id), values(std::move(v)) {}
   std::int32_t view = 0;
-  ValueArray values;
+  ValueArray values;       // a full write's values, or a delta write's changed ones
+  bool delta = false;
+  std::uint32_t slots = 0;   // a delta write: how many values the full write has
+  std::uint64_t changed = 0; // a delta write: bit i set when `values` holds value i
+  std::vector<std::uint8_t> packed;
 };
 
+// The most values a delta write covers (its change mask is one varint).
+inline constexpr std::uint32_t kMaxDeltaSlots = 63;
+
 struct SerializeMsg {
+  SerializeMsg() = default;
+  explicit SerializeMsg(std::vector<ViewStream> v, std::uint16_t s = 0) : views(std::move(v)), seq(s) {}
   std::vector<ViewStream> views;
+  std::uint16_t seq = 0;  // the sender's count of stream ticks, wrapping
   void Write(WireWriter& w) const;
   bool Read(WireReader& r, const DecodeContext& c);
 };
 
 struct SerializeEventMsg {
+  SerializeEventMsg() = default;
+  SerializeEventMsg(std::int32_t from, std::int64_t timeUs, std::vector<ViewStream> v, std::uint16_t s = 0)
+      : sender(from), serverTimeUs(timeUs), views(std::move(v)), seq(s) {}
   std::int32_t sender = 0;
   std::int64_t serverTimeUs = 0;
   std::vector<ViewStream> views;
+  std::uint16_t seq = 0;
   void Write(WireWriter& w) const;
   bool Read(WireReader& r, const DecodeContext& c);
 };

@@ -1,7 +1,8 @@
 // The room network's messages. A packet is a run of messages, each framed as
 // [operation: u8][body length: varint][body]; the body layouts are in Messages.h and
 // docs/room-network-wire-format.md. Clients and server agree on kProtocolVersion in the
-// handshake, before anything else is read.
+// handshake, before anything else is read. Hello, Welcome and Error keep their layout
+// in every version, so peers of different versions can still tell each other so.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +16,8 @@
 
 namespace hf::net {
 
-inline constexpr std::uint32_t kProtocolVersion = 1;
+// 2: packed stream values and delta view ids in Serialize and SerializeEvent.
+inline constexpr std::uint32_t kProtocolVersion = 2;
 
 // Views of network-instantiated objects get ids actor * kViewsPerActor + n (n from 1);
 // ids below kViewsPerActor belong to scene objects, which the master client owns.

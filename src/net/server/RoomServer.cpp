@@ -385,8 +385,10 @@ void RoomServer::OnHello(Peer& peer, const HelloMsg& m) {
   if (m.protocol != kProtocolVersion) {
     ++stats_.messagesRefused;
     return Drop(peer, DropReason::Version, Op::Hello, ErrorCode::VersionMismatch,
-                "protocol " + std::to_string(m.protocol) + ", server speaks " +
-                    std::to_string(kProtocolVersion));
+                "protocol version mismatch: the client speaks room-network protocol " +
+                    std::to_string(m.protocol) + ", this server " +
+                    std::to_string(kProtocolVersion) + "; client and server must come from "
+                    "releases that speak the same protocol");
   }
   if (!ValidName(m.nickname)) {
     ++stats_.messagesRefused;
@@ -744,7 +746,7 @@ void RoomServer::OnRpc(Peer& peer, RpcMsg& m) {
 void RoomServer::OnSerialize(Peer& peer, SerializeMsg& m) {
   if (!peer.room) return;  // streams still in flight after a leave
   Room& room = *peer.room;
-  SerializeEventMsg event{peer.actor, NowUs(), {}};
+  SerializeEventMsg event{peer.actor, NowUs(), {}, m.seq};
   event.views.reserve(m.views.size());
   bool refused = false;
   for (auto& v : m.views) {

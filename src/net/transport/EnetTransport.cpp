@@ -38,8 +38,16 @@ bool Resolve(const std::string& host, std::uint16_t port, ENetAddress& address,
   return true;
 }
 
+// ENet pings a peer that has acknowledged nothing for this long. Its default, 500 ms,
+// costs a client four datagrams a second of its own (two pings, two acknowledgements of
+// the server's) while the room's streams, which need no acknowledgement, flow anyway;
+// the clients' time requests (every 2 s) and other reliable traffic keep the round-trip
+// figure fresh, and a silent peer is still found within this plus kEnetPeerTimeoutMs.
+constexpr enet_uint32 kEnetPingIntervalMs = 2500;
+
 void SetTimeouts(ENetPeer* peer) {
   enet_peer_timeout(peer, ENET_PEER_TIMEOUT_LIMIT, kEnetPeerTimeoutMs, kEnetPeerTimeoutMs);
+  enet_peer_ping_interval(peer, kEnetPingIntervalMs);
 }
 
 // peer->data holds the peer's id (a server) or a marker (a client), never a pointer;
@@ -127,6 +135,7 @@ class EnetTransport final : public Transport {
           break;
       }
     }
+    TakeWireCounters();
   }
 
   void Wait(std::int64_t timeoutUs) override {
@@ -163,7 +172,10 @@ class EnetTransport final : public Transport {
     return true;
   }
 
-  void Flush() override { enet_host_flush(host_); }
+  void Flush() override {
+    enet_host_flush(host_);
+    TakeWireCounters();
+  }
 
   void Disconnect(PeerId peer) override {
     ENetPeer* p = Find(peer);
@@ -173,7 +185,15 @@ class EnetTransport final : public Transport {
     enet_peer_disconnect_later(p, 0);
   }
 
-  TransportStats stats() const override { return stats_; }
+  TransportStats stats() const override {
+    TransportStats s = stats_;
+    s.datagramsSent += host_->totalSentPackets;
+    s.wireBytesSent += host_->totalSentData + host_->totalSentPackets * kIpUdpHeaderBytes;
+    s.datagramsReceived += host_->totalReceivedPackets;
+    s.wireBytesReceived +=
+        host_->totalReceivedData + host_->totalReceivedPackets * kIpUdpHeaderBytes;
+    return s;
+  }
 
   std::size_t QueuedBytes(PeerId peer) const override {
     if (isClient()) return peer == kServerPeer && server_ ? server_->reliableDataInTransit : 0;
@@ -241,6 +261,18 @@ class EnetTransport final : public Transport {
         queues_.erase(q);
       }
     }
+  }
+
+  // ENet's own counters are 32 bits, which a busy server passes in hours: they are moved
+  // into ours and restarted.
+  void TakeWireCounters() {
+    stats_.datagramsSent += host_->totalSentPackets;
+    stats_.wireBytesSent += host_->totalSentData + host_->totalSentPackets * kIpUdpHeaderBytes;
+    stats_.datagramsReceived += host_->totalReceivedPackets;
+    stats_.wireBytesReceived +=
+        host_->totalReceivedData + host_->totalReceivedPackets * kIpUdpHeaderBytes;
+    host_->totalSentPackets = host_->totalSentData = 0;
+    host_->totalReceivedPackets = host_->totalReceivedData = 0;
   }
 
   bool AllPeersDisconnected() const {

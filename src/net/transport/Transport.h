@@ -32,10 +32,17 @@ struct TransportEvent {
   std::int64_t arrivalUs = -1;
 };
 
+// Packets and bytes are what the caller handed over and took in. The wire figures are the
+// datagrams that really crossed the network and their size with the IPv4 and UDP headers
+// (kIpUdpHeaderBytes each) and the transport's own protocol (acknowledgements, pings and
+// connection traffic included); 0 for a transport without a wire (the loopback).
 struct TransportStats {
   std::uint64_t packetsSent = 0, bytesSent = 0;
   std::uint64_t packetsReceived = 0, bytesReceived = 0;
+  std::uint64_t datagramsSent = 0, wireBytesSent = 0;
+  std::uint64_t datagramsReceived = 0, wireBytesReceived = 0;
 };
+inline constexpr std::uint64_t kIpUdpHeaderBytes = 20 + 8;
 
 class Transport {
  public:

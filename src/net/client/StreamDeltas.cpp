@@ -1,0 +1,65 @@
+#include "net/client/StreamDeltas.h"
+
+#include <bit>
+
+namespace hf::net {
+
+ViewStream StreamDeltaWriter::Write(std::int32_t view, std::uint16_t seq,
+                                    const engine::ValueArray& values, bool forceFull) {
+  Sent& sent = views_[view];
+  if (static_cast<std::uint16_t>(sent.seq + 1) != seq) sent.recent.clear();
+  bool full = forceFull || sent.recent.size() < kStreamRepeats ||
+              sent.sinceFull + 1 >= kFullWriteEvery || values.size() > kMaxDeltaSlots;
+  for (const auto& r : sent.recent) full = full || r.size() != values.size();
+  ViewStream out;
+  out.view = view;
+  if (full) {
+    out.values = values;
+    sent.sinceFull = 0;
+  } else {
+    out.delta = true;
+    out.slots = static_cast<std::uint32_t>(values.size());
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      bool same = true;
+      for (const auto& r : sent.recent) same = same && r[i] == values[i];
+      if (same) continue;
+      out.changed |= std::uint64_t{1} << i;
+      out.values.push_back(values[i]);
+    }
+    ++sent.sinceFull;
+  }
+  sent.recent.push_back(values);
+  if (sent.recent.size() > kStreamRepeats) sent.recent.pop_front();
+  sent.seq = seq;
+  return out;
+}
+
+const engine::ValueArray* StreamDeltaReader::Read(std::int32_t sender, std::uint16_t seq,
+                                                  std::int64_t serverTimeUs, ViewStream& stream) {
+  auto it = views_.find(stream.view);
+  if (stream.delta) {
+    if (it == views_.end()) return nullptr;
+    Received& last = it->second;
+    const auto gap = static_cast<std::uint16_t>(seq - last.seq);
+    const std::int64_t age = serverTimeUs - last.serverTimeUs;
+    if (static_cast<std::size_t>(std::popcount(stream.changed)) != stream.values.size()) return nullptr;
+    if (last.sender != sender || last.values.size() != stream.slots || gap < 1 ||
+        gap > kStreamRepeats || age < 0 || age > kDeltaBaseMaxAgeUs) {
+      return nullptr;
+    }
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < stream.slots; ++i) {
+      if ((stream.changed >> i) & 1) last.values[i] = std::move(stream.values[next++]);
+    }
+  } else {
+    if (it == views_.end()) it = views_.emplace(stream.view, Received{}).first;
+    it->second.values = std::move(stream.values);
+  }
+  Received& last = it->second;
+  last.sender = sender;
+  last.seq = seq;
+  last.serverTimeUs = serverTimeUs;
+  return &last.values;
+}
+
+}  // namespace hf::net

@@ -1,0 +1,158 @@
+// Delta stream writes over a lossy channel: whatever is lost, a receiver never completes
+// a write with a wrong value, completes every write while fewer than kStreamRepeats in
+// a row go missing, and is back in step by the next full write after longer gaps.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "net/client/StreamDeltas.h"
+#include "net/protocol/Protocol.h"
+
+namespace hf::net {
+namespace {
+
+using engine::Value;
+
+constexpr int kTicks = 60;
+constexpr std::int64_t kTickUs = 100'000;
+
+// A view's values at stream tick t: one that changes every tick, others every few ticks,
+// one never, one for three ticks in a row.
+ValueArray ValuesAt(int t) {
+  return {Value(std::int32_t{t}),
+          Value("weapon " + std::to_string(t / 7)),
+          Value(std::int32_t{100}),
+          Value(t / 5 % 2 == 0),
+          Value(static_cast<float>(t / 13)),
+          Value(std::int32_t{t >= 20 && t <= 22 ? t : 0})};
+}
+
+// Through the real wire, as the server relays it.
+SerializeEventMsg Relay(ViewStream stream, std::uint16_t seq, std::int64_t timeUs) {
+  PacketBuilder packet;
+  packet.Add(Op::SerializeEvent, SerializeEventMsg{3, timeUs, {std::move(stream)}, seq});
+  SerializeEventMsg back;
+  std::string fault = ForEachMessage(packet.bytes(), 4, [&](std::uint8_t, WireReader& body) {
+    EXPECT_TRUE(ReadBody(body, back, DecodeContext{})) << body.reason();
+  });
+  EXPECT_EQ(fault, "");
+  return back;
+}
+
+TEST(StreamDeltasTest, LostWritesNeverLeaveAWrongValue) {
+  struct Case {
+    const char* name;
+    std::set<int> lost;
+    bool everyArrivalCompleted;
+  } cases[] = {
+      {"nothing lost", {}, true},
+      {"every other write", {2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30, 32}, true},
+      {"two in a row (kStreamRepeats - 1), twice", {20, 21, 40, 41}, true},
+      {"as many in a row as a change is repeated", {19, 20, 21}, false},
+      {"one more than that", {19, 20, 21, 22}, false},
+      {"a second and a half", {10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24}, false},
+      {"a receiver that arrives late", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StreamDeltaWriter writer;
+    StreamDeltaReader reader;
+    int lastGapEnd = 0, completed = 0;
+    for (int t = 1; t <= kTicks; ++t) {
+      const std::uint16_t seq = static_cast<std::uint16_t>(t);
+      ViewStream stream = writer.Write(2001, seq, ValuesAt(t));
+      if (c.lost.count(t)) {
+        lastGapEnd = t;
+        continue;
+      }
+      SerializeEventMsg m = Relay(std::move(stream), seq, t * kTickUs);
+      ASSERT_EQ(m.views.size(), 1u);
+      const ValueArray* got = reader.Read(m.sender, m.seq, m.serverTimeUs, m.views[0]);
+      if (got) {
+        ++completed;
+        EXPECT_EQ(*got, ValuesAt(t)) << "tick " << t;
+      } else {
+        EXPECT_FALSE(c.everyArrivalCompleted) << "tick " << t << " not completed";
+        EXPECT_LT(t - lastGapEnd, kFullWriteEvery) << "still behind at tick " << t;
+      }
+    }
+    EXPECT_GT(completed, 0);
+  }
+}
+
+// While nothing is lost, a write carries only what changed lately: after a quiet spell
+// the every-tick counter alone.
+TEST(StreamDeltasTest, AWriteCarriesOnlyWhatChangedInTheLastFewWrites) {
+  StreamDeltaWriter writer;
+  std::vector<ViewStream> writes;
+  for (int t = 1; t <= 30; ++t) writes.push_back(writer.Write(2001, static_cast<std::uint16_t>(t), ValuesAt(t)));
+  for (int t = 1; t <= static_cast<int>(kStreamRepeats); ++t) EXPECT_FALSE(writes[t - 1].delta) << t;
+  // Tick 19: the weapon changed at 14, the flag at 15, the float at 13: all settled.
+  const ViewStream& quiet = writes[18];
+  ASSERT_TRUE(quiet.delta);
+  EXPECT_EQ(quiet.changed, 1u);
+  EXPECT_EQ(quiet.values, ValueArray{Value(std::int32_t{19})});
+  // The weapon changes at tick 21: its new value goes in then and in the next two writes.
+  auto carriesWeapon = [&](int t) { return !writes[t - 1].delta || (writes[t - 1].changed & 2u) != 0; };
+  for (int t : {21, 22, 23}) EXPECT_TRUE(carriesWeapon(t)) << t;
+  EXPECT_FALSE(carriesWeapon(24));
+  // Every tenth write is a full one.
+  int fulls = 0;
+  for (int t = 4; t <= 30; ++t) fulls += writes[t - 1].delta ? 0 : 1;
+  EXPECT_EQ(fulls, 27 / kFullWriteEvery);
+}
+
+TEST(StreamDeltasTest, ADeltaIsCompletedOnlyFromTheSameOwnersRecentWrite) {
+  struct Case {
+    const char* name;
+    std::int32_t sender;
+    std::uint16_t seqStep;
+    std::int64_t ageUs;
+    bool completed;
+  } cases[] = {
+      {"the next write", 3, 1, kTickUs, true},
+      {"from another owner (the master changed)", 4, 1, kTickUs, false},
+      {"too many ticks on", 3, kStreamRepeats + 1, kTickUs, false},
+      {"the same tick again", 3, 0, kTickUs, false},
+      {"an older tick", 3, 0xffff, kTickUs, false},
+      {"a tick counter gone round", 3, 1, kDeltaBaseMaxAgeUs + 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StreamDeltaWriter writer;
+    StreamDeltaReader reader;
+    std::uint16_t seq = 0xfffe;  // across the wrap
+    ViewStream full;
+    for (std::size_t i = 0; i < kStreamRepeats; ++i) {
+      full = writer.Write(7, ++seq, ValuesAt(5));
+      ASSERT_TRUE(reader.Read(3, seq, 0, full));
+    }
+    ViewStream delta = writer.Write(7, static_cast<std::uint16_t>(seq + 1), ValuesAt(6));
+    ASSERT_TRUE(delta.delta);
+    const ValueArray* got = reader.Read(c.sender, static_cast<std::uint16_t>(seq + c.seqStep), c.ageUs, delta);
+    EXPECT_EQ(got != nullptr, c.completed);
+    if (got) {
+      EXPECT_EQ(*got, ValuesAt(6));
+    }
+  }
+}
+
+TEST(StreamDeltasTest, AChangeOfShapeOrAGapInTheTicksStartsOverWithFullWrites) {
+  StreamDeltaWriter writer;
+  for (std::uint16_t t = 1; t <= 5; ++t) writer.Write(1, t, ValuesAt(t));
+  ValueArray longer = ValuesAt(6);
+  longer.emplace_back(true);
+  EXPECT_FALSE(writer.Write(1, 6, longer).delta);
+  EXPECT_FALSE(writer.Write(1, 7, ValuesAt(7)).delta);
+  for (std::uint16_t t = 8; t <= 10; ++t) writer.Write(1, t, ValuesAt(t));
+  EXPECT_TRUE(writer.Write(1, 11, ValuesAt(11)).delta);
+  EXPECT_FALSE(writer.Write(1, 13, ValuesAt(13)).delta) << "tick 12 was not written";
+  for (std::uint16_t t = 14; t <= 15; ++t) writer.Write(1, t, ValuesAt(t));
+  EXPECT_TRUE(writer.Write(1, 16, ValuesAt(16)).delta);
+  EXPECT_FALSE(writer.Write(1, 17, ValuesAt(17), /*forceFull=*/true).delta);
+}
+
+}  // namespace
+}  // namespace hf::net
