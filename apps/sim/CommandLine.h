@@ -15,6 +15,9 @@ namespace hf::sim {
 std::optional<int> ParseCommandLine(const std::vector<std::string>& args, SimConfig& config,
                                     std::ostream& out, std::ostream& err);
 
+// The --threads default: every core of the machine.
+int DefaultThreads();
+
 // "host:port" with a port in 1..65535; false (with `error`) otherwise.
 bool ParseHostPort(const std::string& text, std::string& host, std::uint16_t& port,
                    std::string& error);

@@ -25,6 +25,8 @@ struct SimConfig {
   bool realtime = false;
   bool freshDevices = false;
   bool quiet = false;
+  // Threads stepping the phones of a frame; the command line's default is every core.
+  int threads = 1;
   // Not on the command line: tests point these elsewhere.
   std::filesystem::path assetsDir;  // empty: the build's assets
   double frameRate = 50;
