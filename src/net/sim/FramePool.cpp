@@ -13,22 +13,28 @@
 namespace hf::net {
 namespace {
 
-// How long a thread spins before it sleeps: longer than the gap between two frames of a
+// How long a thread polls before it sleeps: longer than the gap between two frames of a
 // busy run (tens of microseconds, the server's pass between them), short enough to cost
 // little when the run is paced to the wall clock. Waking a sleeping thread takes about as
-// long as a whole frame of a small room, which is what the spinning saves.
-constexpr auto kSpinTime = std::chrono::microseconds(200);
+// long as a whole frame of a small room, which is what the polling saves. After a few
+// rounds of pausing, each poll yields the core: on a machine with more runnable threads
+// than cores a poller must not keep a descheduled worker (whose App the frame waits for)
+// off its core.
+constexpr auto kSpinTime = std::chrono::microseconds(100);
+constexpr int kPauseRounds = 64;
 
-// Spins until `done()` holds or the spin time has passed; true when `done()` held.
+// Polls until `done()` holds or the spin time has passed; true when `done()` held.
 template <class Done>
 bool SpinUntil(Done done) {
+  for (int i = 0; i < kPauseRounds; ++i) {
+    if (done()) return true;
+    HF_CPU_RELAX();
+  }
   const auto until = std::chrono::steady_clock::now() + kSpinTime;
   for (;;) {
-    for (int i = 0; i < 32; ++i) {
-      if (done()) return true;
-      HF_CPU_RELAX();
-    }
+    if (done()) return true;
     if (std::chrono::steady_clock::now() >= until) return false;
+    std::this_thread::yield();
   }
 }
 
