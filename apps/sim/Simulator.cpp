@@ -131,7 +131,8 @@ Simulator::Simulator(SimConfig config, std::ostream& notes, std::ostream* events
         std::make_unique<AppRecorder>(harness_->app(i), harness_->client(i), events_, now));
   }
   // Each phone's HUD is read on its own thread right after its frame; the lines reach
-  // the log in phone order, whatever the number of threads.
+  // the log in phone order, whatever the number of threads. Other per-phone work that
+  // touches only its phone (a bot writing the phone's input) belongs in this hook too.
   harness_->SetAfterFrame([this](int i) { recorders_[static_cast<std::size_t>(i)]->Poll(); });
   harness_->SetAfterFrames([this] {
     for (auto& r : recorders_) r->CommitFrame();

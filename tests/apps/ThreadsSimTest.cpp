@@ -21,8 +21,8 @@ struct ThreadsCase {
 
 SimConfig DefaultFlow() {
   SimConfig c;
-  c.clients = 5;
-  c.durationSeconds = 14;
+  c.clients = 8;  // one thread per phone at the most threads below
+  c.durationSeconds = 12;
   c.seed = 11;
   c.quiet = true;
   c.latencyMs = 30;
