@@ -170,7 +170,33 @@ AppRecorder::~AppRecorder() {
 
 void AppRecorder::Emit(const char* type, const Json& fields) {
   if (!log_.wanted()) return;
+  if (holding_) {
+    held_.push_back(log_.Prepare(now_(), app_.label(), client_.NickName(), type, fields));
+    return;
+  }
   log_.Write(now_(), app_.label(), client_.NickName(), type, fields);
+}
+
+void AppRecorder::Hold() {
+  holding_ = true;
+  pollStart_ = kNoPoll;
+  heldCommitted_ = 0;
+}
+
+void AppRecorder::CommitFrame() {
+  // Without a Poll() since Hold(), everything held so far belongs to the frame.
+  const std::size_t end = pollStart_ != kNoPoll ? pollStart_ : held_.size();
+  for (; heldCommitted_ < end; ++heldCommitted_) log_.Commit(std::move(held_[heldCommitted_]));
+}
+
+void AppRecorder::CommitPoll() {
+  for (; heldCommitted_ < held_.size(); ++heldCommitted_) {
+    log_.Commit(std::move(held_[heldCommitted_]));
+  }
+  held_.clear();
+  heldCommitted_ = 0;
+  pollStart_ = kNoPoll;
+  holding_ = false;
 }
 
 void AppRecorder::KillFeed(const std::string& killer, const std::string& killed) {
@@ -179,6 +205,7 @@ void AppRecorder::KillFeed(const std::string& killer, const std::string& killed)
 
 void AppRecorder::Poll() {
   if (!log_.wanted()) return;
+  if (holding_) pollStart_ = held_.size();
   PollPosture();
   PollPose();
   PollPools();

@@ -19,6 +19,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "engine/core/Object.h"
 #include "net/client/NetworkCallbacks.h"
@@ -48,6 +49,15 @@ class AppRecorder : private net::NetworkCallbacks {
 
   // Reads the HUD; call after each frame.
   void Poll();
+
+  // Frames stepped on several threads: from Hold() on, lines wait in the recorder (so
+  // Apps can be recorded at once), and reach the log only on the thread that owns it,
+  // in two parts so that every App's frame comes before any App's Poll(), as when the
+  // Apps are stepped one after another: CommitFrame() hands on the lines of the frame,
+  // CommitPoll() those of Poll() and anything after it, and ends the hold.
+  void Hold();
+  void CommitFrame();
+  void CommitPoll();
   void KillFeed(const std::string& killer, const std::string& killed);
 
  private:
@@ -64,6 +74,11 @@ class AppRecorder : private net::NetworkCallbacks {
   net::RoomClient& client_;
   EventLog& log_;
   Clock now_;
+  bool holding_ = false;
+  std::vector<EventLog::Prepared> held_;
+  std::size_t heldCommitted_ = 0;  // of held_, handed on by CommitFrame()
+  static constexpr std::size_t kNoPoll = static_cast<std::size_t>(-1);
+  std::size_t pollStart_ = kNoPoll;  // where Poll()'s lines begin in held_
   int logListener_ = 0, audioListener_ = 0;
   // The App keeps its scene listeners for good; this tells them the recorder has gone.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

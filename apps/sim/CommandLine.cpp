@@ -4,8 +4,14 @@
 
 #include <charconv>
 #include <ostream>
+#include <thread>
 
 namespace hf::sim {
+
+int DefaultThreads() {
+  const unsigned cores = std::thread::hardware_concurrency();
+  return cores > 0 ? static_cast<int>(cores) : 1;
+}
 
 bool ParseHostPort(const std::string& text, std::string& host, std::uint16_t& port,
                    std::string& error) {
@@ -82,6 +88,18 @@ std::optional<int> ParseCommandLine(const std::vector<std::string>& args, SimCon
                "Play the room's first map to its end (every round and the change of map), then "
                "stop and print the final scoreboard; exit code 3 when --duration ends the run "
                "first");
+  config.threads = DefaultThreads();
+  cli.add_option("--threads", config.threads,
+                 "Threads stepping the phones of a frame (1: one after another); the event log "
+                 "is the same for every count")
+      ->capture_default_str()
+      ->check([](const std::string& text) {
+        int value = 0;
+        auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+        return ec == std::errc() && end == text.data() + text.size() && value >= 1
+                   ? std::string()
+                   : "'" + text + "' is not a thread count (a whole number, at least 1)";
+      });
 
   // CLI11 wants argv; the program name comes first.
   std::vector<std::string> storage;

@@ -18,6 +18,9 @@ constexpr double kWholeMapDuration = 3600;
 std::optional<int> ParseCommandLine(const std::vector<std::string>& args, SimConfig& config,
                                     std::ostream& out, std::ostream& err);
 
+// The --threads default: every core of the machine.
+int DefaultThreads();
+
 // "host:port" with a port in 1..65535; false (with `error`) otherwise.
 bool ParseHostPort(const std::string& text, std::string& host, std::uint16_t& port,
                    std::string& error);

@@ -53,13 +53,26 @@ void EventLog::RemoveListener(int id) {
 void EventLog::Write(double t, std::string_view app, std::string_view nick, std::string_view type,
                      const Json& fields) {
   if (!wanted()) return;
-  Json e = MakeEvent(t, app, nick, type, fields);
-  ++count_;
+  Commit(Prepare(t, app, nick, type, fields));
+}
+
+EventLog::Prepared EventLog::Prepare(double t, std::string_view app, std::string_view nick,
+                                     std::string_view type, const Json& fields) const {
+  Prepared p;
+  p.event = MakeEvent(t, app, nick, type, fields);
   if (stream_) {
     // Invalid UTF-8 in a game string must not end the run: it is replaced, not thrown.
-    *stream_ << e.dump(-1, ' ', false, Json::error_handler_t::replace) << '\n';
+    p.line = p.event.dump(-1, ' ', false, Json::error_handler_t::replace);
+    p.line += '\n';
   }
-  for (const auto& [id, listener] : listeners_) listener(e);
+  return p;
+}
+
+void EventLog::Commit(Prepared&& p) {
+  if (!wanted()) return;
+  ++count_;
+  if (stream_) *stream_ << p.line;
+  for (const auto& [id, listener] : listeners_) listener(p.event);
 }
 
 void EventLog::Flush() {

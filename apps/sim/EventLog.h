@@ -52,6 +52,17 @@ class EventLog {
   bool wanted() const { return stream_ != nullptr || !listeners_.empty(); }
   void Write(double t, std::string_view app, std::string_view nick, std::string_view type,
              const Json& fields);
+
+  // A line built ahead of its turn, so that Apps stepped on several threads can each
+  // build theirs at once and the lines still reach the log in one order, by Commit().
+  struct Prepared {
+    Json event;
+    std::string line;  // the text written, when the log writes to a stream
+  };
+  // Safe to call from several threads while nobody adds listeners or streams.
+  Prepared Prepare(double t, std::string_view app, std::string_view nick, std::string_view type,
+                   const Json& fields) const;
+  void Commit(Prepared&& prepared);
   std::size_t count() const { return count_; }
   // False once a write to the file failed.
   bool good() const { return !stream_ || stream_->good(); }

@@ -28,6 +28,8 @@ struct SimConfig {
   // Run until the room's first map is over (every round and the change of map), with
   // durationSeconds as the upper bound.
   bool wholeMap = false;
+  // Threads stepping the phones of a frame; the command line's default is every core.
+  int threads = 1;
   // Not on the command line: tests point these elsewhere.
   std::filesystem::path assetsDir;  // empty: the build's assets
   double frameRate = 50;

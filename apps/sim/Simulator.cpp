@@ -2,6 +2,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <iostream>
 #include <random>
@@ -95,6 +96,8 @@ Simulator::Simulator(SimConfig config, std::ostream& notes, std::ostream* events
   o.externalPort = config_.serverPort;
   o.echoLog = false;
   o.label = Label;
+  // More threads than phones would only wait.
+  o.threads = std::clamp(config_.threads, 1, std::max(config_.clients, 1));
   // The backend: the one named on the command line, or one of the run's own.
   std::string backendUrl = config_.backendUrl;
   if (backendUrl.empty()) {
@@ -127,6 +130,13 @@ Simulator::Simulator(SimConfig config, std::ostream& notes, std::ostream* events
     recorders_.push_back(
         std::make_unique<AppRecorder>(harness_->app(i), harness_->client(i), events_, now));
   }
+  // Each phone's HUD is read on its own thread right after its frame; the lines reach
+  // the log in phone order, whatever the number of threads. Other per-phone work that
+  // touches only its phone (a bot writing the phone's input) belongs in this hook too.
+  harness_->SetAfterFrame([this](int i) { recorders_[static_cast<std::size_t>(i)]->Poll(); });
+  harness_->SetAfterFrames([this] {
+    for (auto& r : recorders_) r->CommitFrame();
+  });
   // Every phone starts where a real one does.
   for (int i = 0; i < harness_->size(); ++i) {
     engine::App& app = harness_->app(i);
@@ -147,6 +157,10 @@ Simulator::Simulator(SimConfig config, std::ostream& notes, std::ostream* events
 Simulator::~Simulator() {
   runner_.reset();
   flow_.reset();
+  if (harness_) {
+    harness_->SetAfterFrame({});
+    harness_->SetAfterFrames({});
+  }
   recorders_.clear();
   if (harness_ && harness_->server()) harness_->server()->SetLogSink({});
   harness_.reset();
@@ -240,8 +254,9 @@ RunResult Simulator::Run(const std::atomic<bool>* stop) {
 }
 
 void Simulator::Step() {
+  for (auto& r : recorders_) r->Hold();
   harness_->Step();
-  for (auto& r : recorders_) r->Poll();
+  for (auto& r : recorders_) r->CommitPoll();
   if (runner_) runner_->Update();
   if (flow_) flow_->Update();
   if (watch_) watch_->Update();

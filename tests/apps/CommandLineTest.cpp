@@ -48,13 +48,15 @@ INSTANTIATE_TEST_SUITE_P(
                           EXPECT_FALSE(c.realtime);
                           EXPECT_FALSE(c.quiet);
                           EXPECT_FALSE(c.freshDevices);
+                          EXPECT_EQ(c.threads, DefaultThreads());
+                          EXPECT_GE(c.threads, 1);
                         }},
         CommandLineCase{"values",
                         {"--clients", "4",          "--mode",    "Survival",   "--map",
                          "Outpost",   "--duration", "30.5",      "--seed",     "9",
                          "--events",  "out.jsonl",  "--latency", "40",         "--jitter",
                          "10",        "--loss",     "0.05",      "--realtime", "--fresh-devices",
-                         "--quiet"},
+                         "--quiet",   "--threads",  "3"},
                         std::nullopt,
                         [](const SimConfig& c) {
                           EXPECT_EQ(c.clients, 4);
@@ -69,6 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
                           EXPECT_TRUE(c.realtime);
                           EXPECT_TRUE(c.freshDevices);
                           EXPECT_TRUE(c.quiet);
+                          EXPECT_EQ(c.threads, 3);
                         }},
         CommandLineCase{"an external server means UDP",
                         {"--server", "10.0.0.2:5055"},
@@ -105,6 +108,16 @@ INSTANTIATE_TEST_SUITE_P(
       }
       return name;
     });
+
+TEST(ThreadsOptionTest, ACountBelowOneIsRefusedWithTheReason) {
+  for (const char* count : {"0", "-2", "two", "1.5"}) {
+    SimConfig config;
+    std::ostringstream out, err;
+    EXPECT_EQ(ParseCommandLine({"--threads", count}, config, out, err), 2) << count;
+    EXPECT_NE(err.str().find("--threads"), std::string::npos) << count << ": " << err.str();
+    EXPECT_NE(err.str().find("at least 1"), std::string::npos) << count << ": " << err.str();
+  }
+}
 
 TEST(HostPortTest, SplitsAtTheLastColon) {
   std::string host, error;

@@ -32,6 +32,7 @@ SimHarness::SimHarness(SimOptions options) : options_(std::move(options)) {
       if (serverLog_.size() > kServerLogLines) serverLog_.pop_front();
     });
   }
+  if (options_.threads > 1) pool_ = std::make_unique<FramePool>(options_.threads);
   for (int i = 0; i < options_.clients; ++i) AddClient();
 }
 
@@ -39,20 +40,25 @@ SimHarness::~SimHarness() {
   // Apps (and their clients) go first, then the server and the network they used.
   apps_.clear();
   clients_.clear();
+  pool_.reset();
   server_.reset();
   serverTransport_.reset();
 }
 
 double SimHarness::now() const { return simulated_; }
 
-ClientSettings SimHarness::SettingsFor() {
+int SimHarness::threads() const {
+  return pool_ ? pool_->threads() : 1;
+}
+
+ClientSettings SimHarness::SettingsFor(int lane) {
   ClientSettings s;
   s.sendRate = options_.sendRate;
   s.serializationRate = options_.serializationRate;
   if (loopback_) {
     s.time = &virtualTime_;
     LoopbackNetwork* net = loopback_.get();
-    s.connect = [net](std::string&) { return net->Connect(kLoopbackAddress); };
+    s.connect = [net, lane](std::string&) { return net->Connect(kLoopbackAddress, lane); };
   } else {
     std::string host = options_.externalHost.empty() ? "127.0.0.1" : options_.externalHost;
     std::uint16_t port = options_.externalHost.empty() ? enetPort_ : options_.externalPort;
@@ -71,7 +77,7 @@ int SimHarness::AddClient() {
   config.registry = options_.registry;
   config.echoLog = options_.echoLog;
   auto app = std::make_unique<engine::App>(config);
-  RoomClient& client = InstallRoomClient(*app, SettingsFor());
+  RoomClient& client = InstallRoomClient(*app, SettingsFor(loopback_ ? loopback_->AddLane() : -1));
   if (options_.setupApp) options_.setupApp(*app, index);
   clients_.push_back(&client);
   apps_.push_back(std::move(app));
@@ -97,8 +103,31 @@ void SimHarness::Step() {
   }
   simulated_ += dt;
   if (server_) server_->Service();
-  for (auto& app : apps_) app->Tick(static_cast<float>(dt));
+  StepApps(static_cast<float>(dt));
+  if (afterFrames_) afterFrames_();
   if (server_) server_->Service();
+}
+
+void SimHarness::StepApps(float dt) {
+  auto frame = [this, dt](int i) {
+    apps_[static_cast<std::size_t>(i)]->Tick(dt);
+    if (afterFrame_) afterFrame_(i);
+  };
+  if (!pool_ || apps_.size() < 2) {
+    for (int i = 0; i < size(); ++i) frame(i);
+    return;
+  }
+  // The loopback keeps what the Apps send per App until all of them are done.
+  struct Held {
+    LoopbackNetwork* net;
+    explicit Held(LoopbackNetwork* n) : net(n) {
+      if (net) net->Hold();
+    }
+    ~Held() {
+      if (net) net->Release();
+    }
+  } held(loopback_.get());
+  pool_->Run(size(), frame);
 }
 
 void SimHarness::RunFor(double seconds) {

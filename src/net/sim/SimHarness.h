@@ -2,6 +2,12 @@
 // together at a frame rate: on a virtual clock over the loopback transport (with
 // chosen latency, jitter and loss), or over ENet on 127.0.0.1 in real time. Tests and
 // the simulator reach every App and client through it.
+//
+// The Apps of one frame may be stepped on several threads at once (SimOptions::threads);
+// the server runs between frames, alone. Over the loopback transport a run is the same
+// for every thread count: what the Apps send during a frame waits per App and goes on
+// its way in App order once the frame is over, and each App draws only from its own
+// random generator. Whatever else an App's frame reaches must belong to that App alone.
 #pragma once
 
 #include <deque>
@@ -14,6 +20,7 @@
 #include "engine/core/App.h"
 #include "net/client/RoomClient.h"
 #include "net/server/RoomServer.h"
+#include "net/sim/FramePool.h"
 #include "net/transport/LoopbackTransport.h"
 
 namespace hf::net {
@@ -42,6 +49,9 @@ struct SimOptions {
   std::function<std::string(int index)> label;
   // Called for each new App before its first frame (install physics, game services).
   std::function<void(engine::App& app, int index)> setupApp;
+  // Threads that step the Apps of a frame (the calling thread among them); 1 steps them
+  // one after another on the calling thread.
+  int threads = 1;
 };
 
 class SimHarness {
@@ -70,6 +80,17 @@ class SimHarness {
   // Stops stepping App i (as if its process had ended) and drops it.
   void RemoveClient(int i);
 
+  // Runs on App i's thread right after App i's frame, once per App per frame, with i
+  // its index at that moment. Hooks of different Apps may run at the same time, so a
+  // hook touches only App i and what belongs to it alone; it never runs at the same
+  // time as the server's passes or anything else the harness does.
+  void SetAfterFrame(std::function<void(int app)> hook) { afterFrame_ = std::move(hook); }
+  // Runs on the calling thread once every App's frame and after-frame hook of a Step()
+  // are done, before the server's pass: the place to hand on, in App order, what the
+  // hooks kept per App.
+  void SetAfterFrames(std::function<void()> hook) { afterFrames_ = std::move(hook); }
+  int threads() const;
+
   // One frame of every App (and server passes around it).
   void Step();
   void RunFor(double seconds);
@@ -80,7 +101,8 @@ class SimHarness {
   bool ConnectAll(const std::string& gameVersion, double timeoutSeconds = 5);
 
  private:
-  ClientSettings SettingsFor();
+  ClientSettings SettingsFor(int lane);
+  void StepApps(float dt);
 
   SimOptions options_;
   VirtualTimeSource virtualTime_;
@@ -95,6 +117,9 @@ class SimHarness {
   std::deque<std::string> serverLog_;
   double simulated_ = 0;
   int created_ = 0;
+  std::unique_ptr<FramePool> pool_;
+  std::function<void(int)> afterFrame_;
+  std::function<void()> afterFrames_;
 };
 
 }  // namespace hf::net

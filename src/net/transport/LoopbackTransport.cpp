@@ -32,32 +32,9 @@ class Rng {
   std::uint64_t state_;
 };
 
-struct NetworkState {
-  NetworkState(const TimeSource& t, std::uint64_t seed) : time(&t), rng(seed) {}
-
-  const TimeSource* time;
-  Rng rng;
-  LinkConditions conditions;
-  std::int64_t latencyUs = 0, jitterUs = 0;
-  // Network-wide send order: ties between equal delivery times resolve by it, and it
-  // tells an older unsequenced packet from a newer one.
-  std::uint64_t nextOrder = 1;
-  std::unordered_map<std::string, LoopbackServer*> listeners;
-
-  std::int64_t DeliveryTimeUs() {
-    std::int64_t at = time->NowUs() + latencyUs;
-    if (jitterUs > 0) {
-      at += std::min(jitterUs, static_cast<std::int64_t>(rng.Unit() * double(jitterUs + 1)));
-    }
-    return at;
-  }
-};
-
 }  // namespace loopback_detail
 
 namespace {
-
-using loopback_detail::NetworkState;
 
 enum class ItemKind : std::uint8_t { Connected, Disconnected, Data };
 
@@ -129,12 +106,67 @@ struct Link {
   Direction toward[2];
 };
 
+}  // namespace
+
+namespace loopback_detail {
+
+// One thing a client endpoint did while the network was held, carried out on Release().
+struct HeldOp {
+  enum class Kind : std::uint8_t { Reliable, Unsequenced, Connect };
+  Kind kind = Kind::Reliable;
+  std::shared_ptr<Link> link;
+  int toward = 0;                  // the side the packet travels to
+  ItemKind item = ItemKind::Data;  // Reliable: data or a hang-up
+  Bytes data;
+  std::string address;  // Connect
+};
+
+struct NetworkState {
+  NetworkState(const TimeSource& t, std::uint64_t seed) : time(&t), rng(seed) {}
+
+  const TimeSource* time;
+  Rng rng;
+  LinkConditions conditions;
+  std::int64_t latencyUs = 0, jitterUs = 0;
+  // Network-wide send order: ties between equal delivery times resolve by it, and it
+  // tells an older unsequenced packet from a newer one.
+  std::uint64_t nextOrder = 1;
+  std::unordered_map<std::string, LoopbackServer*> listeners;
+  // While held, laned client endpoints queue what they do here (see Hold()).
+  bool held = false;
+  std::vector<std::vector<HeldOp>> lanes;
+
+  std::int64_t DeliveryTimeUs() {
+    std::int64_t at = time->NowUs() + latencyUs;
+    if (jitterUs > 0) {
+      at += std::min(jitterUs, static_cast<std::int64_t>(rng.Unit() * double(jitterUs + 1)));
+    }
+    return at;
+  }
+};
+
+}  // namespace loopback_detail
+
+namespace {
+
+using loopback_detail::HeldOp;
+using loopback_detail::NetworkState;
+
 void PushReliable(NetworkState& net, Direction& d, ItemKind kind, Bytes data) {
   // Reliable delivery keeps send order: a packet never overtakes the one before it.
   const std::int64_t at = std::max(net.DeliveryTimeUs(), d.lastReliableUs);
   d.lastReliableUs = at;
   d.reliableBytes += data.size();
   d.reliable.push(Item{at, net.nextOrder++, kind, Channel::Reliable, std::move(data)});
+}
+
+void PushUnsequenced(NetworkState& net, Direction& d, Bytes data) {
+  const double loss = net.conditions.loss;
+  if (loss > 0 && net.rng.Unit() < loss) return;
+  const std::int64_t at = net.DeliveryTimeUs();
+  d.unsequenced.push_back(
+      Item{at, net.nextOrder++, ItemKind::Data, Channel::Unsequenced, std::move(data)});
+  std::push_heap(d.unsequenced.begin(), d.unsequenced.end(), HeapAfter);
 }
 
 struct Arrival {
@@ -150,9 +182,37 @@ class LoopbackEndpoint : public Transport {
   std::string PeerAddress(PeerId) const override { return ""; }
 
  protected:
-  explicit LoopbackEndpoint(std::shared_ptr<NetworkState> net) : net_(std::move(net)) {}
+  LoopbackEndpoint(std::shared_ptr<NetworkState> net, int lane)
+      : net_(std::move(net)), lane_(lane) {}
 
-  bool SendOn(Link& link, int side, Channel channel, std::span<const std::uint8_t> data) {
+  // Whether what this endpoint does now must wait in its lane.
+  bool Holding() const { return net_->held && lane_ >= 0; }
+  void HoldOp(HeldOp op) { net_->lanes[static_cast<std::size_t>(lane_)].push_back(std::move(op)); }
+
+  // Puts a packet on its way toward `side` of the link, or into the lane while held.
+  void Deliver(const std::shared_ptr<Link>& link, int side, Channel channel, ItemKind kind,
+               Bytes data) {
+    if (Holding()) {
+      HeldOp op;
+      op.kind = channel == Channel::Reliable ? HeldOp::Kind::Reliable : HeldOp::Kind::Unsequenced;
+      op.link = link;
+      op.toward = side;
+      op.item = kind;
+      op.data = std::move(data);
+      HoldOp(std::move(op));
+      return;
+    }
+    Direction& d = link->toward[side];
+    if (channel == Channel::Reliable) {
+      PushReliable(*net_, d, kind, std::move(data));
+    } else {
+      PushUnsequenced(*net_, d, std::move(data));
+    }
+  }
+
+  bool SendOn(const std::shared_ptr<Link>& linkPtr, int side, Channel channel,
+              std::span<const std::uint8_t> data) {
+    Link& link = *linkPtr;
     if (link.state[side] != SideState::Open) return false;
     const std::size_t limit =
         channel == Channel::Reliable ? kMaxReliablePacket : kMaxUnsequencedPacket;
@@ -163,29 +223,20 @@ class LoopbackEndpoint : public Transport {
     const int other = 1 - side;
     // The other side already hung up; we learn of it when its Disconnected arrives.
     if (link.state[other] == SideState::Closed) return true;
-    Direction& d = link.toward[other];
-    if (channel == Channel::Reliable) {
-      PushReliable(*net_, d, ItemKind::Data, Bytes(data.begin(), data.end()));
-      return true;
-    }
-    const double loss = net_->conditions.loss;
-    if (loss > 0 && net_->rng.Unit() < loss) return true;
-    const std::int64_t at = net_->DeliveryTimeUs();
-    d.unsequenced.push_back(Item{at, net_->nextOrder++, ItemKind::Data, Channel::Unsequenced,
-                                 Bytes(data.begin(), data.end())});
-    std::push_heap(d.unsequenced.begin(), d.unsequenced.end(), HeapAfter);
+    Deliver(linkPtr, other, channel, ItemKind::Data, Bytes(data.begin(), data.end()));
     return true;
   }
 
   // Hangs up `side`: nothing more reaches it, and the other side hears of it after one
   // trip, behind whatever reliable data is already on its way.
-  void Close(Link& link, int side) {
+  void Close(const std::shared_ptr<Link>& linkPtr, int side) {
+    Link& link = *linkPtr;
     if (link.state[side] == SideState::Closed) return;
     link.state[side] = SideState::Closed;
     link.toward[side].Clear();
     const int other = 1 - side;
     if (link.state[other] != SideState::Closed) {
-      PushReliable(*net_, link.toward[other], ItemKind::Disconnected, {});
+      Deliver(linkPtr, other, Channel::Reliable, ItemKind::Disconnected, {});
     }
   }
 
@@ -253,6 +304,7 @@ class LoopbackEndpoint : public Transport {
   }
 
   std::shared_ptr<NetworkState> net_;
+  int lane_ = -1;
   TransportStats stats_;
 
  private:
@@ -261,8 +313,24 @@ class LoopbackEndpoint : public Transport {
 
 class LoopbackClient final : public LoopbackEndpoint {
  public:
-  LoopbackClient(std::shared_ptr<NetworkState> net, std::shared_ptr<Link> link)
-      : LoopbackEndpoint(std::move(net)), link_(std::move(link)) {}
+  LoopbackClient(std::shared_ptr<NetworkState> net, std::shared_ptr<Link> link, int lane)
+      : LoopbackEndpoint(std::move(net), lane), link_(std::move(link)) {}
+
+  // Asks the server at `address` for the connection, now or, while held, on Release().
+  void RequestConnection(const std::string& address) {
+    if (Holding()) {
+      HeldOp op;
+      op.kind = HeldOp::Kind::Connect;
+      op.link = link_;
+      op.address = address;
+      HoldOp(std::move(op));
+      return;
+    }
+    Resolve(*net_, link_, address);
+  }
+
+  static void Resolve(NetworkState& net, const std::shared_ptr<Link>& link,
+                      const std::string& address);
   ~LoopbackClient() override { Disconnect(kServerPeer); }
 
   void Poll(std::vector<TransportEvent>& out) override {
@@ -272,7 +340,7 @@ class LoopbackClient final : public LoopbackEndpoint {
   }
 
   bool Send(PeerId peer, Channel channel, std::span<const std::uint8_t> data) override {
-    return peer == kServerPeer && link_ && SendOn(*link_, kClientSide, channel, data);
+    return peer == kServerPeer && link_ && SendOn(link_, kClientSide, channel, data);
   }
 
   std::size_t QueuedBytes(PeerId peer) const override {
@@ -281,7 +349,7 @@ class LoopbackClient final : public LoopbackEndpoint {
 
   void Disconnect(PeerId peer) override {
     if (peer != kServerPeer || !link_) return;
-    Close(*link_, kClientSide);
+    Close(link_, kClientSide);
     link_.reset();
   }
 
@@ -292,13 +360,13 @@ class LoopbackClient final : public LoopbackEndpoint {
 class LoopbackServer final : public LoopbackEndpoint {
  public:
   LoopbackServer(std::shared_ptr<NetworkState> net, std::string address)
-      : LoopbackEndpoint(std::move(net)), address_(std::move(address)) {
+      : LoopbackEndpoint(std::move(net), -1), address_(std::move(address)) {
     net_->listeners.emplace(address_, this);
   }
 
   ~LoopbackServer() override {
     net_->listeners.erase(address_);
-    for (auto& [id, link] : peers_) Close(*link, kServerSide);
+    for (auto& [id, link] : peers_) Close(link, kServerSide);
   }
 
   // Takes a client's connection request; both sides hear Connected after one trip.
@@ -322,7 +390,7 @@ class LoopbackServer final : public LoopbackEndpoint {
 
   bool Send(PeerId peer, Channel channel, std::span<const std::uint8_t> data) override {
     auto it = peers_.find(peer);
-    return it != peers_.end() && SendOn(*it->second, kServerSide, channel, data);
+    return it != peers_.end() && SendOn(it->second, kServerSide, channel, data);
   }
 
   std::size_t QueuedBytes(PeerId peer) const override {
@@ -333,7 +401,7 @@ class LoopbackServer final : public LoopbackEndpoint {
   void Disconnect(PeerId peer) override {
     auto it = peers_.find(peer);
     if (it == peers_.end()) return;
-    Close(*it->second, kServerSide);
+    Close(it->second, kServerSide);
     peers_.erase(it);
   }
 
@@ -368,17 +436,57 @@ std::unique_ptr<Transport> LoopbackNetwork::Listen(const std::string& address) {
   return std::make_unique<LoopbackServer>(state_, address);
 }
 
-std::unique_ptr<Transport> LoopbackNetwork::Connect(const std::string& address) {
-  auto link = std::make_shared<Link>();
-  auto client = std::make_unique<LoopbackClient>(state_, link);
-  auto it = state_->listeners.find(address);
-  if (it == state_->listeners.end()) {
+void LoopbackClient::Resolve(NetworkState& net, const std::shared_ptr<Link>& link,
+                             const std::string& address) {
+  auto it = net.listeners.find(address);
+  if (it == net.listeners.end()) {
     link->state[kServerSide] = SideState::Closed;
-    PushReliable(*state_, link->toward[kClientSide], ItemKind::Disconnected, {});
+    PushReliable(net, link->toward[kClientSide], ItemKind::Disconnected, {});
   } else {
     it->second->Accept(link);
   }
+}
+
+std::unique_ptr<Transport> LoopbackNetwork::Connect(const std::string& address, int lane) {
+  if (lane >= static_cast<int>(state_->lanes.size())) lane = -1;
+  auto link = std::make_shared<Link>();
+  auto client = std::make_unique<LoopbackClient>(state_, link, lane);
+  client->RequestConnection(address);
   return client;
+}
+
+int LoopbackNetwork::AddLane() {
+  state_->lanes.emplace_back();
+  return static_cast<int>(state_->lanes.size()) - 1;
+}
+
+void LoopbackNetwork::Hold() {
+  state_->held = true;
+}
+
+void LoopbackNetwork::Release() {
+  NetworkState& net = *state_;
+  net.held = false;
+  for (std::vector<HeldOp>& lane : net.lanes) {
+    for (HeldOp& op : lane) {
+      switch (op.kind) {
+        case HeldOp::Kind::Connect:
+          LoopbackClient::Resolve(net, op.link, op.address);
+          break;
+        case HeldOp::Kind::Reliable:
+          // A side that hung up after the packet was queued drops it, as it would have
+          // had the packet arrived first: Close() empties what travels toward it.
+          if (op.link->state[op.toward] == SideState::Closed) break;
+          PushReliable(net, op.link->toward[op.toward], op.item, std::move(op.data));
+          break;
+        case HeldOp::Kind::Unsequenced:
+          if (op.link->state[op.toward] == SideState::Closed) break;
+          PushUnsequenced(net, op.link->toward[op.toward], std::move(op.data));
+          break;
+      }
+    }
+    lane.clear();
+  }
 }
 
 }  // namespace hf::net

@@ -3,7 +3,11 @@
 // loss. Tests and simulations use it in place of ENet; every random choice comes from
 // the seed, so a run replays exactly.
 //
-// Single-threaded: the network and all its endpoints must be used from one thread.
+// Single-threaded, with one exception: while the network is held (Hold() to Release()),
+// client endpoints bound to distinct lanes may be used from distinct threads at once,
+// one thread per lane. What they send then waits in their lanes, and Release() hands it
+// on lane by lane in the order the lanes were made, so the result is the same as if the
+// clients had been stepped one after another on one thread in that order.
 // The time source must outlive the network and every endpoint.
 #pragma once
 
@@ -46,7 +50,17 @@ class LoopbackNetwork {
   std::unique_ptr<Transport> Listen(const std::string& address);
   // A client endpoint whose single peer is kServerPeer. It reports Connected after one
   // trip, or Disconnected if nobody listens at the address; Send fails until Connected.
-  std::unique_ptr<Transport> Connect(const std::string& address);
+  // `lane` (from AddLane) is where its sends wait while the network is held; an endpoint
+  // without one (-1) must not be used while the network is held.
+  std::unique_ptr<Transport> Connect(const std::string& address, int lane = -1);
+
+  // A new lane, after every existing one in Release()'s order.
+  int AddLane();
+  // From now on, sends, hang-ups and connection requests of laned client endpoints wait
+  // in their lanes. Call from the thread that owns the network, with no endpoint in use.
+  void Hold();
+  // Carries out what waited, lane by lane, each lane in its own order, and ends the hold.
+  void Release();
 
  private:
   // Shared with the endpoints, so they and the network may be destroyed in any order.
