@@ -111,7 +111,12 @@ void WorldImpl::RemoveCollider(Collider& c) {
   if (!p) return;
   Extract(*p);
   c.transform().RemoveWatcher(p->watch);
-  if (p->moved) moved_.erase(std::find(moved_.begin(), moved_.end(), p));
+  if (p->moved) {
+    // Waiting for the next sync, or in the one running now.
+    auto waiting = std::find(moved_.begin(), moved_.end(), p);
+    if (waiting != moved_.end()) moved_.erase(waiting);
+    std::replace(syncing_.begin(), syncing_.end(), p, static_cast<ColliderProxy*>(nullptr));
+  }
   BodyProxy* body = p->body;
   c.world_ = nullptr;
   c.proxy_ = nullptr;
@@ -231,7 +236,10 @@ void WorldImpl::Sync() {
     syncing_.swap(moved_);
     std::sort(syncing_.begin(), syncing_.end(),
               [](const ColliderProxy* a, const ColliderProxy* b) { return a->index < b->index; });
-    for (ColliderProxy* p : syncing_) {
+    // By index: a collider that goes away meanwhile leaves a null behind.
+    for (std::size_t i = 0; i < syncing_.size(); ++i) {
+      ColliderProxy* p = syncing_[i];
+      if (!p) continue;
       p->moved = false;
       Tracked& tracked = tracked_[p->index];
       // Told of a change is not always changed: moved and moved back, or an ancestor
