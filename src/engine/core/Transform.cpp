@@ -4,7 +4,6 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "engine/core/App.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/TransformWatcher.h"
 #include "engine/math/MathUtil.h"
@@ -21,7 +20,6 @@ Transform::~Transform() {
 }
 
 void Transform::MarkDirty() {
-  gameObject_.app().NoteTransformChange();
   if (dirty_) {
     // Its descendants are dirty already, and were told when they became so.
     NotifyWatchers();
