@@ -1,5 +1,6 @@
 // Physics costs that the game pays every frame: ray casts (shots, ground and aim rays)
-// against a level of about 500 colliders, and one character-controller move.
+// against a level of about 500 colliders, one character-controller move, and a frame of
+// a crowd of remote players' copies moving.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -11,6 +12,7 @@
 #include "physics/CharacterController.h"
 #include "physics/PhysicsSetup.h"
 #include "physics/PhysicsWorld.h"
+#include "physics/Rigidbody.h"
 #include "physics/SphereCollider.h"
 
 namespace {
@@ -105,6 +107,51 @@ void BM_ControllerMoveAmong500Colliders(benchmark::State& state) {
       static_cast<double>(grounded) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_ControllerMoveAmong500Colliders);
+
+// One frame of an App watching 29 other players crowd the middle of the level: each copy
+// (a body box, a torso box and a head sphere one object further down) steps and turns as
+// the network moves it, then the physics step and a shot. range(0) crates (dynamic
+// bodies) rest among them.
+void BM_CrowdOfCopiesFrame(benchmark::State& state) {
+  Level level;
+  for (int i = 0; i < state.range(0); ++i) {
+    auto* crate = level.app.CreateGameObject("Crate");
+    crate->transform().SetPosition({-3.0f + 3.0f * static_cast<float>(i), 0.4f, 1.5f});
+    crate->AddComponent<hf::physics::BoxCollider>()->SetSize({0.8f, 0.8f, 0.8f});
+    crate->AddComponent<hf::physics::Rigidbody>();
+  }
+  std::vector<hf::engine::Transform*> copies;
+  for (int i = 0; i < 29; ++i) {
+    auto* root = level.app.CreateGameObject("Copy");
+    root->transform().SetPosition(
+        {-5.0f + 2.0f * static_cast<float>(i % 6), 1, -5.0f + 2.0f * static_cast<float>(i / 6)});
+    root->AddComponent<hf::physics::BoxCollider>()->SetSize({0.8f, 2, 0.8f});
+    auto* torso = level.app.CreateGameObject("Torso", &root->transform());
+    torso->transform().SetLocalPosition({0, -0.3f, 0});
+    torso->AddComponent<hf::physics::BoxCollider>()->SetSize({0.5f, 0.7f, 0.3f});
+    auto* neck = level.app.CreateGameObject("Neck", &root->transform());
+    neck->transform().SetLocalPosition({0, 0.55f, 0.05f});
+    auto* head = level.app.CreateGameObject("Head", &neck->transform());
+    head->transform().SetLocalPosition({0, 0.1f, 0});
+    head->AddComponent<hf::physics::SphereCollider>()->SetRadius(0.15f);
+    copies.push_back(&root->transform());
+  }
+  level.app.Tick(0.02f);
+  float t = 0;
+  hf::physics::RaycastHit hit;
+  for (auto _ : state) {
+    t += 0.02f;
+    for (std::size_t i = 0; i < copies.size(); ++i) {
+      float phase = t + static_cast<float>(i);
+      Vector3 p = copies[i]->position();
+      copies[i]->SetPosition({p.x + 0.02f * std::cos(phase), 1, p.z + 0.02f * std::sin(phase)});
+      copies[i]->SetEulerAngles({0, 30 * phase, 0});
+    }
+    level.app.Tick(0.02f);
+    benchmark::DoNotOptimize(level.world->Raycast({0, 1.6f, -9}, {0, 0, 1}, hit, 30));
+  }
+}
+BENCHMARK(BM_CrowdOfCopiesFrame)->Arg(0)->Arg(3)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -75,10 +75,6 @@ class App {
   Services& services() { return services_; }
   ObjectTable& objects() { return table_; }
   Scene& scene() { return *scene_; }
-  // Counts every change of any transform's local placement or parent, so that systems
-  // mirroring transforms (the physics world) can tell at once when nothing has moved.
-  std::uint64_t transformChanges() const { return transformChanges_; }
-  void NoteTransformChange() { ++transformChanges_; }
 
   // Objects.
   GameObject* CreateGameObject(std::string name, Transform* parent = nullptr);
@@ -215,7 +211,6 @@ class App {
   std::vector<std::shared_ptr<void>> statics_;
   bool paused_ = false;
   bool inFrame_ = false;
-  std::uint64_t transformChanges_ = 0;
 };
 
 // Makes `app` the current App of this thread for the scope's lifetime.

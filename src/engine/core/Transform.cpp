@@ -4,8 +4,8 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "engine/core/App.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/TransformWatcher.h"
 #include "engine/math/MathUtil.h"
 
 namespace hf::engine {
@@ -20,15 +20,42 @@ Transform::~Transform() {
 }
 
 void Transform::MarkDirty() {
-  gameObject_.app().NoteTransformChange();
+  if (dirty_) {
+    // Its descendants are dirty already, and were told when they became so.
+    NotifyWatchers();
+    return;
+  }
   MarkSubtreeDirty();
 }
 
 void Transform::MarkSubtreeDirty() {
   // A dirty node always has dirty descendants, so the walk stops at the first dirty one.
+  // Reading a placement cleans the node and its ancestors first, so a node not reached
+  // has not been read since it was last told.
   if (dirty_) return;
   dirty_ = true;
+  NotifyWatchers();
   for (Transform* c : children_) c->MarkSubtreeDirty();
+}
+
+void Transform::NotifyWatchers() {
+  for (TransformWatcher* w = watchers_; w; w = w->nextWatcher_) w->TransformMoved();
+}
+
+void Transform::AddWatcher(TransformWatcher& w) {
+  UpdateCache();  // clean, so that the next change reaches it
+  w.nextWatcher_ = watchers_;
+  watchers_ = &w;
+}
+
+void Transform::RemoveWatcher(TransformWatcher& w) {
+  for (TransformWatcher** at = &watchers_; *at; at = &(*at)->nextWatcher_) {
+    if (*at == &w) {
+      *at = w.nextWatcher_;
+      w.nextWatcher_ = nullptr;
+      return;
+    }
+  }
 }
 
 void Transform::UpdateCache() const {
@@ -172,9 +199,9 @@ Transform& Transform::root() {
 bool Transform::SetParent(Transform* newParent, bool worldPositionStays) {
   if (newParent == parent_) return true;
   if (newParent && newParent->IsChildOf(*this)) return false;
-  Vector3 wp;
-  Quaternion wr;
-  Vector3 ws;
+  Vector3 wp{0};
+  Quaternion wr = IdentityRotation();
+  Vector3 ws{1};
   if (worldPositionStays) {
     wp = position();
     wr = rotation();

@@ -10,6 +10,7 @@
 namespace hf::engine {
 
 class GameObject;
+class TransformWatcher;
 
 enum class Space { World, Self };
 
@@ -77,14 +78,22 @@ class Transform {
   // Finds a descendant by name, or by a path of names separated by '/'.
   Transform* Find(std::string_view path) const;
 
+  // From the moment it is added, a watcher hears of every change of this transform's
+  // world placement, its own or an ancestor's, at least once before that placement is
+  // next read. It stays watching until removed, which it must be before it goes away.
+  void AddWatcher(TransformWatcher& w);
+  void RemoveWatcher(TransformWatcher& w);
+
  private:
   void MarkDirty();
   void MarkSubtreeDirty();
+  void NotifyWatchers();
   void UpdateCache() const;
 
   GameObject& gameObject_;
   Transform* parent_ = nullptr;
   std::vector<Transform*> children_;
+  TransformWatcher* watchers_ = nullptr;
   Vector3 localPosition_{0, 0, 0};
   Quaternion localRotation_{1, 0, 0, 0};
   Vector3 localScale_{1, 1, 1};

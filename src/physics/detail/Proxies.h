@@ -12,6 +12,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include "engine/core/Transform.h"
+#include "engine/core/TransformWatcher.h"
 #include "engine/math/Types.h"
 #include "physics/ShapeGeometry.h"
 
@@ -27,6 +28,7 @@ class Rigidbody;
 namespace hf::physics::detail {
 
 struct BodyProxy;
+class WorldImpl;
 
 // A transform's world placement, kept to notice when it changes.
 struct Placement {
@@ -57,8 +59,17 @@ struct Proxy {
 };
 
 struct ColliderProxy : Proxy {
-  ColliderProxy() : Proxy(Kind::Collider) {}
+  explicit ColliderProxy(WorldImpl& world) : Proxy(Kind::Collider), watch(world, *this) {}
 
+  // Watches the collider's transform, so that the world looks only at colliders that moved.
+  struct Watch final : engine::TransformWatcher {
+    Watch(WorldImpl& w, ColliderProxy& p) : world(w), proxy(p) {}
+    void TransformMoved() override;
+    WorldImpl& world;
+    ColliderProxy& proxy;
+  };
+  Watch watch;
+  bool moved = false;  // in the world's list of colliders to look at
   Collider* collider = nullptr;
   BodyProxy* body = nullptr;  // the body of its object while that body is in the world
   bool isController = false;

@@ -206,7 +206,7 @@ void WorldImpl::SyncBody(BodyProxy& b) {
     b.bt->setInterpolationWorldTransform(pose);
     b.bt->activate(true);
   }
-  world_->updateSingleAabb(b.bt.get());
+  PushBounds(*b.bt, b.collidesAsDynamic());
 }
 
 void WorldImpl::ReportBadPose(BodyProxy& b) {

@@ -52,6 +52,7 @@ WorldImpl::WorldImpl(PhysicsWorld& owner, engine::App& app) : owner_(owner), app
   world_->setForceUpdateAllAabbs(false);
   world_->getDispatchInfo().m_allowedCcdPenetration = 0;
   world_->setGravity(ToBt(gravity_));
+  mover_ = std::make_unique<BoundsMover>(*world_, *broadphase_);
 }
 
 WorldImpl::~WorldImpl() {
@@ -63,6 +64,7 @@ WorldImpl::~WorldImpl() {
   }
   for (auto& p : colliders_) {
     if (p->inBullet) world_->removeCollisionObject(&p->bt);
+    p->collider->transform().RemoveWatcher(p->watch);
     p->collider->world_ = nullptr;
     p->collider->proxy_ = nullptr;
   }
@@ -87,7 +89,7 @@ BodyProxy* WorldImpl::FindBody(const engine::GameObject& object) const {
 
 void WorldImpl::AddCollider(Collider& c) {
   if (c.proxy_) return;
-  auto owned = std::make_unique<ColliderProxy>();
+  auto owned = std::make_unique<ColliderProxy>(*this);
   ColliderProxy& p = *owned;
   p.collider = &c;
   p.owner = &c.gameObject();
@@ -99,6 +101,7 @@ void WorldImpl::AddCollider(Collider& c) {
   p.index = colliders_.size();
   colliders_.push_back(std::move(owned));
   tracked_.push_back({&c.transform(), Placement()});
+  c.transform().AddWatcher(p.watch);
   Build(p);
   if (p.body) RebuildBody(*p.body);
 }
@@ -107,6 +110,13 @@ void WorldImpl::RemoveCollider(Collider& c) {
   ColliderProxy* p = c.proxy_;
   if (!p) return;
   Extract(*p);
+  c.transform().RemoveWatcher(p->watch);
+  if (p->moved) {
+    // Waiting for the next sync, or in the one running now.
+    auto waiting = std::find(moved_.begin(), moved_.end(), p);
+    if (waiting != moved_.end()) moved_.erase(waiting);
+    std::replace(syncing_.begin(), syncing_.end(), p, static_cast<ColliderProxy*>(nullptr));
+  }
   BodyProxy* body = p->body;
   c.world_ = nullptr;
   c.proxy_ = nullptr;
@@ -189,13 +199,15 @@ void WorldImpl::Extract(ColliderProxy& p) {
 void WorldImpl::UpdatePose(ColliderProxy& p) {
   const engine::Transform& t = p.collider->transform();
   tracked_[p.index].placement = Placement::Of(t);
+  // Only dynamic bodies are woken by what moves near them.
+  bool wakes = p.inBullet && !p.body && !p.isTrigger && HasDynamicBody();
   btVector3 oldLo, oldHi;
-  if (p.inBullet) p.shape->getAabb(p.bt.getWorldTransform(), oldLo, oldHi);
+  if (wakes) p.shape->getAabb(p.bt.getWorldTransform(), oldLo, oldHi);
   p.pose = p.collider->PoseFor(t);
   p.bt.setWorldTransform(ToBt(p.pose));
   if (!p.inBullet) return;
-  world_->updateSingleAabb(&p.bt);
-  if (!p.body && !p.isTrigger) {
+  PushBounds(p.bt, false);
+  if (wakes) {
     btVector3 lo, hi;
     p.shape->getAabb(p.bt.getWorldTransform(), lo, hi);
     lo.setMin(oldLo);
@@ -206,16 +218,57 @@ void WorldImpl::UpdatePose(ColliderProxy& p) {
 
 // ---- keeping in step ----
 
+void ColliderProxy::Watch::TransformMoved() {
+  world.NoteMoved(proxy);
+}
+
+void WorldImpl::NoteMoved(ColliderProxy& p) {
+  if (p.moved) return;
+  p.moved = true;
+  moved_.push_back(&p);
+}
+
 void WorldImpl::Sync() {
-  // Colliders only need a look when some transform of the App has changed since.
-  if (app_.transformChanges() != syncedTransformChanges_) {
-    syncedTransformChanges_ = app_.transformChanges();
-    for (std::size_t i = 0; i < tracked_.size(); ++i) {
-      Placement now = Placement::Of(*tracked_[i].transform);
-      if (!(now == tracked_[i].placement)) SyncCollider(*colliders_[i], now);
+  if (!moved_.empty()) {
+    // Bullet's trees, and so the order in which queries meet colliders, depend on the
+    // order of updates: they go in the order of the collider list, whatever the order
+    // of the moves was.
+    syncing_.swap(moved_);
+    std::sort(syncing_.begin(), syncing_.end(),
+              [](const ColliderProxy* a, const ColliderProxy* b) { return a->index < b->index; });
+    // By index: a collider that goes away meanwhile leaves a null behind.
+    for (std::size_t i = 0; i < syncing_.size(); ++i) {
+      ColliderProxy* p = syncing_[i];
+      if (!p) continue;
+      p->moved = false;
+      Tracked& tracked = tracked_[p->index];
+      // Told of a change is not always changed: moved and moved back, or an ancestor
+      // moved while this one was already waiting.
+      Placement now = Placement::Of(*tracked.transform);
+      if (!(now == tracked.placement)) SyncCollider(*p, now);
     }
+    syncing_.clear();
   }
   for (std::size_t i = 0; i < bodies_.size(); ++i) SyncBody(*bodies_[i]);
+}
+
+bool WorldImpl::HasDynamicBody() const {
+  return std::any_of(bodies_.begin(), bodies_.end(), [](const std::unique_ptr<BodyProxy>& b) {
+    return b->inBullet && b->collidesAsDynamic();
+  });
+}
+
+void WorldImpl::PushBounds(btCollisionObject& o, bool dynamicBody) {
+  if (dynamicBody) {
+    world_->updateSingleAabb(&o);
+    return;
+  }
+  dynamicHandles_.clear();
+  for (auto& b : bodies_) {
+    if (b->inBullet && b->collidesAsDynamic())
+      dynamicHandles_.push_back(b->bt->getBroadphaseHandle());
+  }
+  mover_->Move(o, dynamicHandles_);
 }
 
 void WorldImpl::SyncCollider(ColliderProxy& p, const Placement& now) {

@@ -11,6 +11,7 @@
 
 #include "engine/math/Types.h"
 #include "physics/LayerMask.h"
+#include "physics/detail/BoundsMover.h"
 #include "physics/detail/Proxies.h"
 #include "physics/detail/TriggerTracker.h"
 
@@ -57,6 +58,8 @@ class WorldImpl {
 
   // Brings every Bullet pose up to date with its transform where the transform moved.
   void Sync();
+  // A collider's transform may have moved: it is looked at by the next Sync.
+  void NoteMoved(ColliderProxy& p);
   // Takes the pose of one collider from its transform now.
   void UpdatePose(ColliderProxy& p);
 
@@ -109,6 +112,10 @@ class WorldImpl {
   void SyncBody(BodyProxy& b);
   void ReportBadPose(BodyProxy& b);
   void WriteBackBodies();
+  // Hands Bullet the new bounds of an object that moved, a dynamic body or not.
+  void PushBounds(btCollisionObject& o, bool dynamicBody);
+  // Only dynamic bodies are woken by what moves or goes away near them.
+  bool HasDynamicBody() const;
   void Deliver(const std::vector<TriggerTracker::Event>& events);
   bool ClipToWorld(const engine::Vector3& origin, const engine::Vector3& dir, float maxDistance,
                    float padding, float& length) const;
@@ -123,16 +130,20 @@ class WorldImpl {
   std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
   std::unique_ptr<btOverlapFilterCallback> pairFilter_;
   std::unique_ptr<btDiscreteDynamicsWorld> world_;
+  std::unique_ptr<BoundsMover> mover_;
+  std::vector<btBroadphaseProxy*> dynamicHandles_;  // scratch for PushBounds
 
-  // Every query first looks at every collider's transform, so what that needs is kept
-  // together, in the order of `colliders_`.
+  // In the order of `colliders_`.
   struct Tracked {
     const engine::Transform* transform;
     Placement placement;  // when the collider's pose was last taken
   };
   std::vector<std::unique_ptr<ColliderProxy>> colliders_;
   std::vector<Tracked> tracked_;
-  std::uint64_t syncedTransformChanges_ = ~std::uint64_t{0};  // none yet
+  // Colliders whose transforms were told of a change since the last Sync, and the list
+  // a Sync works through (kept to reuse its memory).
+  std::vector<ColliderProxy*> moved_;
+  std::vector<ColliderProxy*> syncing_;
   std::vector<std::unique_ptr<BodyProxy>> bodies_;
   TriggerTracker triggers_;
 };
