@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "NetFixture.h"
+#include "engine/core/Scene.h"
 
 namespace hf::net::testing {
 namespace {
@@ -301,6 +302,27 @@ TEST(RoomFlowTest, TheMastersSceneLoadReachesTheRoomAndLateJoiners) {
   ASSERT_TRUE(sim.RunUntil([&] { return sim.client(2).InLobby(); }, 2));
   sim.client(2).JoinRoom("R");
   ASSERT_TRUE(sim.RunUntil([&] { return sim.app(2).scene().name() == "Arena2"; }, 2));
+}
+
+TEST(RoomFlowTest, AJoinThatOvertakesTheMastersFirstSceneLoadsThatSceneOnce) {
+  std::vector<std::string> loads;
+  SimHarness sim(NetOptions(2));
+  sim.app(1).AddSceneLoadedListener([&](engine::Scene& scene) { loads.push_back(scene.name()); });
+  Connect(sim);
+  sim.client(0).automaticallySyncScene = sim.client(1).automaticallySyncScene = true;
+  sim.client(0).CreateRoom("R", RoomOptions{});
+  ASSERT_TRUE(sim.RunUntil([&] { return sim.client(0).InRoom(); }, 2));
+  // The joiner is in before the master has named a scene, and loads the room's map itself.
+  sim.client(1).JoinRoom("R");
+  ASSERT_TRUE(sim.RunUntil([&] { return sim.client(1).InRoom(); }, 2));
+  sim.client(1).LoadLevel("Arena");
+  sim.client(0).LoadLevel("Arena");
+  sim.RunFor(1);
+  EXPECT_EQ(loads, std::vector<std::string>{"Arena"});
+  // A later change is loaded, even to the scene already shown.
+  sim.client(0).LoadLevel("Arena");
+  sim.RunFor(1);
+  EXPECT_EQ(loads, (std::vector<std::string>{"Arena", "Arena"}));
 }
 
 TEST(RoomFlowTest, NetworkTimeTracksTheServer) {

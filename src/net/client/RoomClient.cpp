@@ -909,8 +909,14 @@ void RoomClient::Dispatch(const Incoming& in) {
     case Op::SceneChanged: {
       SceneMsg m;
       if (!Decode(in, m)) return;
+      // A join can overtake the master's first scene change of a new room: the joiner
+      // then finds no scene in the room and loads the one the room names itself, and the
+      // change arriving afterwards names that same scene. Loading it again would set the
+      // joiner up twice. Any later change is loaded, even to the scene already shown.
+      const bool alreadyShown =
+          room_->scene.empty() && app_.scene().name() == m.scene && !app_.sceneLoadPending();
       room_->scene = m.scene;
-      if (automaticallySyncScene) app_.LoadScene(m.scene);
+      if (automaticallySyncScene && !alreadyShown) app_.LoadScene(m.scene);
       return;
     }
     default: return;
