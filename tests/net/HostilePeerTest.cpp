@@ -322,7 +322,8 @@ const Case kCases[] = {
     {"join-and-leave cycles never make a TTL room refuse a real player",
      [](ServerLimits&, RoomOptions& room) {
        room.maxPlayers = 4;
-       room.playerTtlMs = 1000;
+       // Long enough that the refused join below is answered within it on a busy machine.
+       room.playerTtlMs = 3000;
      },
      [](Arena& a) {
        RawUdpPeer* cycler = a.Joined("Cycler");
@@ -343,10 +344,11 @@ const Case kCases[] = {
        c.ConnectUsingSettings(kVersion);
        ASSERT_TRUE(a.Until([&] { return c.InLobby(); }));
        c.JoinRoom("R");
-       a.Run(0.2);
+       ASSERT_TRUE(a.Until([&] { return c.state() != ClientState::Joining; }));
        EXPECT_FALSE(c.InRoom()) << "the dropped player's slot is still waiting";
        ASSERT_TRUE(a.Until([&] { return c.InLobby(); }));
-       a.Run(1.0);
+       // The server frees the slot on its own clock; the room's players hear of it.
+       ASSERT_TRUE(a.Until([&] { return Has(ControllerProbe(a.sim.app(0))->events, "left:Cycler"); }));
        c.JoinRoom("R");
        EXPECT_TRUE(a.Until([&] { return c.InRoom(); }));
      }},
@@ -410,7 +412,9 @@ TEST_P(HostilePeerTest, HonestPlayersPlayOn) {
   ASSERT_FALSE(::testing::Test::HasFatalFailure());
   c.attack(a);
   a.pinging = false;
-  a.Run(0.3);  // the last pings arrive
+  // The last pings arrive, and anything arriving twice would have the time to show.
+  a.Until([&] { return a.PingsReceived() >= a.pingsSent; });
+  a.Run(0.3);
   EXPECT_TRUE(a.sim.client(0).InRoom() && a.sim.client(1).InRoom());
   EXPECT_GT(a.pingsSent, 0u);
   EXPECT_EQ(a.PingsReceived(), a.pingsSent) << "an honest player missed a remote call";
