@@ -48,7 +48,8 @@ std::uint16_t ListeningPort(const std::string& line) {
 }
 
 TEST(EnetEndToEndTest, ARoomIsPlayedOverUdpAndSigtermDisconnectsEveryone) {
-  ServerProcess server({"--host", "127.0.0.1", "--port", "0", "--max-players", "8", "--no-backend"});
+  ServerProcess server(
+      {"--host", "127.0.0.1", "--port", "0", "--max-players", "8", "--no-backend"});
   ASSERT_TRUE(server.started()) << server.error();
   auto line = server.ReadLine(In(kProcessDeadline));
   ASSERT_TRUE(line) << "the server printed no listening line";
@@ -176,7 +177,8 @@ TEST(EnetEndToEndTest, ARoomIsPlayedOverUdpAndSigtermDisconnectsEveryone) {
 }
 
 TEST(EnetEndToEndTest, SigintStopsAnIdleServerWithExitCodeZero) {
-  ServerProcess server({"--host", "127.0.0.1", "--port", "0", "--log-level", "error", "--no-backend"});
+  ServerProcess server(
+      {"--host", "127.0.0.1", "--port", "0", "--log-level", "error", "--no-backend"});
   ASSERT_TRUE(server.started()) << server.error();
   auto line = server.ReadLine(In(kProcessDeadline));
   ASSERT_TRUE(line && ListeningPort(*line) != 0) << line.value_or("(nothing)");

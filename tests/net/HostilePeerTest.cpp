@@ -365,7 +365,8 @@ const Case kCases[] = {
        EXPECT_FALSE(c.InRoom()) << "the dropped player's slot is still waiting";
        ASSERT_TRUE(a.Until([&] { return c.InLobby(); }));
        // The server frees the slot on its own clock; the room's players hear of it.
-       ASSERT_TRUE(a.Until([&] { return Has(ControllerProbe(a.sim.app(0))->events, "left:Cycler"); }));
+       ASSERT_TRUE(
+           a.Until([&] { return Has(ControllerProbe(a.sim.app(0))->events, "left:Cycler"); }));
        c.JoinRoom("R");
        EXPECT_TRUE(a.Until([&] { return c.InRoom(); }));
      }},
@@ -379,12 +380,14 @@ const Case kCases[] = {
        RpcMsg call{1, "Blob", RpcTarget::Player, deaf->Actor(), {Value(engine::Bytes(200 * 1000, 7))}};
        for (int i = 0; i < 100 && !flooder->disconnected; ++i) {
          for (int k = 0; k < 4; ++k) flooder->Send(Op::Rpc, call);
-         honest->Send(Op::TimeRequest, TimeRequestMsg{ThreadCpuClock::now().time_since_epoch().count()});
+         honest->Send(Op::TimeRequest,
+                      TimeRequestMsg{ThreadCpuClock::now().time_since_epoch().count()});
          a.Step();
        }
        EXPECT_TRUE(flooder->ToldAndDropped("over the budget"));
        for (int i = 0; i < 10; ++i) {
-         honest->Send(Op::TimeRequest, TimeRequestMsg{ThreadCpuClock::now().time_since_epoch().count()});
+         honest->Send(Op::TimeRequest,
+                      TimeRequestMsg{ThreadCpuClock::now().time_since_epoch().count()});
          a.Step();
        }
        EXPECT_GE(honest->Count(Op::TimeResponse), 10u);
