@@ -286,10 +286,16 @@ TEST(ClientProgram, TheBloomSettingSendsTheViewThroughTheBloomPass) {
   ReadHudList(list, shapes, &bloom);
   EXPECT_EQ(bloom, 1);
   EXPECT_GT(shapes, 10);
-  // The pass hands the whole view on: sky above, ground below, nothing black.
+  // The pass hands the whole view on: sky above, ground below, nothing black. The spawn
+  // point is drawn at random and some face a tower that hides the middle of the sky, so
+  // the sky is the brightest point along the top of the view.
   Picture p;
   ASSERT_TRUE(ReadPicture(shot, p));
-  const unsigned char* sky = p.at(p.width / 2, 2);
+  const unsigned char* sky = p.at(0, 2);
+  for (int x = 1; x < p.width; ++x) {
+    const unsigned char* c = p.at(x, 2);
+    if (c[0] + c[1] + c[2] > sky[0] + sky[1] + sky[2]) sky = c;
+  }
   const unsigned char* ground = p.at(p.width / 2, p.height - 20);
   EXPECT_GT(sky[0] + sky[1] + sky[2], 300);
   EXPECT_GT(

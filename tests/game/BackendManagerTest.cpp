@@ -175,6 +175,9 @@ TEST_F(VersionCheck, AFailedLoginLogsItsThreeLinesAndAsksNothingMore) {
   EXPECT_EQ(failure[1].text, "Here's some debug information:");
   EXPECT_EQ(failure[2].level, LogLevel::Error);
   EXPECT_EQ(failure[2].text.rfind("HTTP 400 InvalidRequest", 0), 0u) << failure[2].text;
+  // The backend counts a request once its reply is written, which may be after the phone
+  // has read that reply; once the backend has shut down, every request it took is counted.
+  backend_->server().Stop();
   EXPECT_EQ(backend_->server().requestCount(), 1u) << "no title data is asked for";
   EXPECT_FALSE(manager.needUpdate);
   EXPECT_FALSE(PanelShown());

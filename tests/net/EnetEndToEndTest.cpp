@@ -25,7 +25,9 @@ using Clock = testing_support::ChildProcess::Clock;
 constexpr double kStepSeconds = 10;
 constexpr auto kProcessDeadline = std::chrono::seconds(10);
 
-// The server binary as a child process.
+// The server binary as a child process. The servers that run are started with
+// --no-backend: tests run side by side, and the backend's default port and database
+// file would be shared by all of them.
 class ServerProcess : public testing_support::ChildProcess {
  public:
   explicit ServerProcess(const std::vector<std::string>& args)
@@ -46,7 +48,8 @@ std::uint16_t ListeningPort(const std::string& line) {
 }
 
 TEST(EnetEndToEndTest, ARoomIsPlayedOverUdpAndSigtermDisconnectsEveryone) {
-  ServerProcess server({"--host", "127.0.0.1", "--port", "0", "--max-players", "8"});
+  ServerProcess server(
+      {"--host", "127.0.0.1", "--port", "0", "--max-players", "8", "--no-backend"});
   ASSERT_TRUE(server.started()) << server.error();
   auto line = server.ReadLine(In(kProcessDeadline));
   ASSERT_TRUE(line) << "the server printed no listening line";
@@ -174,7 +177,8 @@ TEST(EnetEndToEndTest, ARoomIsPlayedOverUdpAndSigtermDisconnectsEveryone) {
 }
 
 TEST(EnetEndToEndTest, SigintStopsAnIdleServerWithExitCodeZero) {
-  ServerProcess server({"--host", "127.0.0.1", "--port", "0", "--log-level", "error"});
+  ServerProcess server(
+      {"--host", "127.0.0.1", "--port", "0", "--log-level", "error", "--no-backend"});
   ASSERT_TRUE(server.started()) << server.error();
   auto line = server.ReadLine(In(kProcessDeadline));
   ASSERT_TRUE(line && ListeningPort(*line) != 0) << line.value_or("(nothing)");
@@ -216,7 +220,7 @@ TEST(EnetEndToEndTest, UsageErrorsExitWithTwoAndAnUnusablePortWithOne) {
   std::uint16_t taken = 0;
   auto holder = ListenEnet("127.0.0.1", 0, 1, error, &taken);
   ASSERT_TRUE(holder) << error;
-  ServerProcess server({"--host", "127.0.0.1", "--port", std::to_string(taken)});
+  ServerProcess server({"--host", "127.0.0.1", "--port", std::to_string(taken), "--no-backend"});
   ASSERT_TRUE(server.started()) << server.error();
   std::vector<std::string> out = server.ReadRest(In(kProcessDeadline));
   ASSERT_TRUE(server.WaitExit(In(kProcessDeadline)));

@@ -4,6 +4,7 @@
 // the honest pair receives every remote call it sent each other meanwhile.
 #include <gtest/gtest.h>
 #include <enet/enet.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cctype>
@@ -23,7 +24,22 @@ namespace {
 using engine::CustomValue;
 using engine::Value;
 using engine::ValueDict;
-using Clock = std::chrono::steady_clock;
+
+// CPU time of the calling thread. The server, the Apps and the raw peers all run on the
+// test's thread, so a round trip timed on it is the work done between request and
+// answer; wall time would also count every wait for a core on a busy machine.
+struct ThreadCpuClock {
+  using duration = std::chrono::nanoseconds;
+  using rep = duration::rep;
+  using period = duration::period;
+  using time_point = std::chrono::time_point<ThreadCpuClock>;
+  static constexpr bool is_steady = true;
+  static time_point now() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return time_point(std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec));
+  }
+};
 
 // A hand-driven UDP client straight on ENet, so it can do what RoomClient never would:
 // stay silent, send a packet over the limit, or stop reading.
@@ -78,8 +94,8 @@ class RawUdpPeer : public Inbox {
           TimeResponseMsg m;
           WireReader r(rest);
           if (ReadBody(r, m, DecodeContext{})) {
-            auto sent = Clock::time_point(Clock::duration(m.clientTimeUs));
-            worstRoundTrip = std::max(worstRoundTrip, Clock::now() - sent);
+            auto sent = ThreadCpuClock::time_point(ThreadCpuClock::duration(m.clientTimeUs));
+            worstRoundTrip = std::max(worstRoundTrip, ThreadCpuClock::now() - sent);
           }
         }
         received.emplace_back(static_cast<Op>(op), Bytes(rest.begin(), rest.end()));
@@ -103,7 +119,8 @@ class RawUdpPeer : public Inbox {
   }
 
   bool connected = false, disconnected = false;
-  Clock::duration worstRoundTrip{};
+  // Of the time requests stamped with ThreadCpuClock.
+  ThreadCpuClock::duration worstRoundTrip{};
 
  private:
   ENetHost* host_ = nullptr;
@@ -322,7 +339,8 @@ const Case kCases[] = {
     {"join-and-leave cycles never make a TTL room refuse a real player",
      [](ServerLimits&, RoomOptions& room) {
        room.maxPlayers = 4;
-       room.playerTtlMs = 1000;
+       // Long enough that the refused join below is answered within it on a busy machine.
+       room.playerTtlMs = 3000;
      },
      [](Arena& a) {
        RawUdpPeer* cycler = a.Joined("Cycler");
@@ -343,10 +361,12 @@ const Case kCases[] = {
        c.ConnectUsingSettings(kVersion);
        ASSERT_TRUE(a.Until([&] { return c.InLobby(); }));
        c.JoinRoom("R");
-       a.Run(0.2);
+       ASSERT_TRUE(a.Until([&] { return c.state() != ClientState::Joining; }));
        EXPECT_FALSE(c.InRoom()) << "the dropped player's slot is still waiting";
        ASSERT_TRUE(a.Until([&] { return c.InLobby(); }));
-       a.Run(1.0);
+       // The server frees the slot on its own clock; the room's players hear of it.
+       ASSERT_TRUE(
+           a.Until([&] { return Has(ControllerProbe(a.sim.app(0))->events, "left:Cycler"); }));
        c.JoinRoom("R");
        EXPECT_TRUE(a.Until([&] { return c.InRoom(); }));
      }},
@@ -360,12 +380,14 @@ const Case kCases[] = {
        RpcMsg call{1, "Blob", RpcTarget::Player, deaf->Actor(), {Value(engine::Bytes(200 * 1000, 7))}};
        for (int i = 0; i < 100 && !flooder->disconnected; ++i) {
          for (int k = 0; k < 4; ++k) flooder->Send(Op::Rpc, call);
-         honest->Send(Op::TimeRequest, TimeRequestMsg{Clock::now().time_since_epoch().count()});
+         honest->Send(Op::TimeRequest,
+                      TimeRequestMsg{ThreadCpuClock::now().time_since_epoch().count()});
          a.Step();
        }
        EXPECT_TRUE(flooder->ToldAndDropped("over the budget"));
        for (int i = 0; i < 10; ++i) {
-         honest->Send(Op::TimeRequest, TimeRequestMsg{Clock::now().time_since_epoch().count()});
+         honest->Send(Op::TimeRequest,
+                      TimeRequestMsg{ThreadCpuClock::now().time_since_epoch().count()});
          a.Step();
        }
        EXPECT_GE(honest->Count(Op::TimeResponse), 10u);
@@ -410,7 +432,9 @@ TEST_P(HostilePeerTest, HonestPlayersPlayOn) {
   ASSERT_FALSE(::testing::Test::HasFatalFailure());
   c.attack(a);
   a.pinging = false;
-  a.Run(0.3);  // the last pings arrive
+  // The last pings arrive, and anything arriving twice would have the time to show.
+  a.Until([&] { return a.PingsReceived() >= a.pingsSent; });
+  a.Run(0.3);
   EXPECT_TRUE(a.sim.client(0).InRoom() && a.sim.client(1).InRoom());
   EXPECT_GT(a.pingsSent, 0u);
   EXPECT_EQ(a.PingsReceived(), a.pingsSent) << "an honest player missed a remote call";
