@@ -20,6 +20,7 @@
 #include "game/player/PlayerManager.h"
 #include "game/weapons/PlayerHealth.h"
 #include "net/sim/SimHarness.h"
+#include "sim/LiveView.h"
 #include "sim/Simulator.h"
 #include "support/TempDir.h"
 
@@ -91,8 +92,14 @@ TEST(BotMatchTest, TenBotsPlayInfectionRoundsToTheirEndAndChangeTheMap) {
   c.assetsDir = data.path();
   c.mode = "Infection";
   c.map = "Warehouse";
-  std::ostringstream log, notes;
+  std::ostringstream log, notes, screen;
   Simulator sim(c, notes, &log);
+  LiveView view(sim.harness(), sim.events(), screen);
+  std::string picture;  // the live view once the first round is over
+  bool roundOver = false;
+  int listener = sim.events().AddListener([&](const Json& e) {
+    roundOver |= e["type"] == "rpc_send" && e["method"] == "RoundIsOver";
+  });
 
   // Where every living player has stood since when, sampled four times a second.
   std::map<int, Stand> stands;
@@ -101,6 +108,7 @@ TEST(BotMatchTest, TenBotsPlayInfectionRoundsToTheirEndAndChangeTheMap) {
   while (sim.harness().now() < c.durationSeconds) {
     sim.Step();
     double now = sim.harness().now();
+    if (picture.empty() && roundOver) picture = view.Render();
     if (now < nextLook) continue;
     nextLook = now + 0.25;
     for (int i = 0; i < sim.harness().size(); ++i) {
@@ -124,7 +132,15 @@ TEST(BotMatchTest, TenBotsPlayInfectionRoundsToTheirEndAndChangeTheMap) {
       }
     }
   }
+  sim.events().RemoveListener(listener);
   EXPECT_EQ(notes.str(), "");
+  // The live view of the match: its clock, both sides, the kill feed and the chat.
+  EXPECT_NE(picture.find("Humans ("), std::string::npos) << picture;
+  EXPECT_NE(picture.find("Zombies ("), std::string::npos) << picture;
+  EXPECT_EQ(picture.find("clock --:--"), std::string::npos) << picture;
+  std::string feed = picture.substr(picture.find("Kill feed"));
+  EXPECT_NE(feed.find("  >  "), std::string::npos) << picture;
+  EXPECT_NE(feed.find("Chat\n  "), std::string::npos) << picture;
   EXPECT_TRUE(stuck.empty()) << ::testing::PrintToString(stuck);
 
   // Replay the log: sides from the players' own "PlayerType", round starts from the
