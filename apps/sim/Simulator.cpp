@@ -169,16 +169,6 @@ void Simulator::CreateBots() {
   }
 }
 
-std::vector<int> Simulator::botApps() const {
-  std::vector<int> out;
-  for (const auto& b : bots_) {
-    for (int i = 0; i < harness_->size(); ++i) {
-      if (&harness_->app(i) == &b->app()) out.push_back(i);
-    }
-  }
-  return out;
-}
-
 Simulator::~Simulator() {
   bots_.clear();
   runner_.reset();

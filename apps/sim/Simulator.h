@@ -73,8 +73,6 @@ class Simulator {
   // The default flow's room: its mode and map (empty with a script).
   const std::string& mode() const { return mode_; }
   const std::string& map() const { return map_; }
-  // The App indexes played by bots, in order.
-  std::vector<int> botApps() const;
   // Where the phones are at the end, for the summary.
   std::string Describe();
 

@@ -1,6 +1,6 @@
 #include "bots/Bot.h"
 
-#include "bots/DirectPlanner.h"
+#include "bots/nav/NavMesh.h"
 #include "engine/core/App.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
@@ -27,17 +27,19 @@ void Bot::ChoosePlanner(const std::string& map) {
   map_ = map;
   brain_.SetPlanner(nullptr);
   ownPlanner_.reset();
-  const PathPlanner* planner = planners_ ? planners_(app_, map) : nullptr;
-  if (!planner) {
-    // Without a mesh the bot roams between the map's spawn points in straight lines.
-    std::vector<engine::Vector3> places;
-    for (engine::GameObject* spawn : app_.FindGameObjectsWithTag("SpawnPoint")) {
-      places.push_back(spawn->transform().position());
-    }
-    ownPlanner_ = std::make_unique<DirectPlanner>(std::move(places));
-    planner = ownPlanner_.get();
+  if (planners_) {
+    brain_.SetPlanner(planners_(app_, map));
+    return;
   }
-  brain_.SetPlanner(planner);
+  try {
+    ownPlanner_ = NavMesh::ForScene(app_.scene());
+  } catch (const NavBuildError& e) {
+    // A map nobody can walk on: said once, and the bot stays where it is rather than
+    // wandering into walls.
+    app_.log().Error(std::string("Bot: no routes on this map: ") + e.what());
+    return;
+  }
+  brain_.SetPlanner(ownPlanner_.get());
 }
 
 void Bot::Update() {

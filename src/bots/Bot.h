@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "bots/BotControls.h"
@@ -28,7 +29,8 @@ namespace hf::bots {
 class PathPlanner;
 
 // The route planner of the map (scene) of that name; null when there is none. It must
-// stay valid, unchanged, while the map is loaded.
+// stay valid, unchanged, while the map is loaded. Without a source a bot takes the map's
+// navigation mesh.
 using PlannerSource = std::function<const PathPlanner*(engine::App& app, const std::string& map)>;
 
 class Bot {
@@ -43,6 +45,9 @@ class Bot {
 
   // One decision, after a frame of the App.
   void Update();
+  // Sends the bot to a spot of the map (the walkable spot nearest to it), where it then
+  // stays, fighting what it meets on the way; nothing: back to roaming the map.
+  void GoTo(std::optional<engine::Vector3> spot) { brain_.SetDestination(spot); }
 
   const Brain& brain() const { return brain_; }
   engine::App& app() { return app_; }
@@ -57,7 +62,7 @@ class Bot {
   Brain brain_;
   PlannerSource planners_;
   std::string map_;
-  std::unique_ptr<PathPlanner> ownPlanner_;  // the spawn-point planner, when no mesh is given
+  std::unique_ptr<PathPlanner> ownPlanner_;  // its own planner on the map's mesh
 };
 
 }  // namespace hf::bots

@@ -13,12 +13,14 @@
 #include "game/match/GameManager.h"
 #include "game/movement/FPSController.h"
 #include "game/player/PlayerManager.h"
+#include "game/weapons/HitBox.h"
 #include "game/weapons/LocalWeapon.h"
 #include "game/weapons/PlayerHealth.h"
 #include "game/weapons/PlayerWeaponManager.h"
 #include "game/weapons/WeaponSelection.h"
 #include "game/weapons/WeaponSlotElement.h"
 #include "physics/BoxCollider.h"
+#include "physics/CharacterController.h"
 #include "physics/Layers.h"
 #include "physics/PhysicsWorld.h"
 
@@ -26,7 +28,8 @@ namespace hf::bots {
 namespace {
 
 constexpr float kRad2Deg = 57.2957795f;
-constexpr float kBodyHeight = 1.0f;  // the middle of a standing body above its feet
+constexpr float kHalfHeight = 1.0f;  // a standing body's origin above its feet
+constexpr float kChest = 0.3f;       // a body's middle above its origin, where no part shows
 constexpr float kHearingDistance = 3;  // this near, a player is noticed behind one's back
 
 // Scenery only: other bodies, one's own and the hands do not block the view.
@@ -109,7 +112,12 @@ Percept BotSenses::Look() const {
   p.alive = health && !health->death && p.side != Side::None;
   if (health) p.health = health->hp;
   const engine::Transform& body = self->transform();
-  p.position = body.position();
+  // The feet: the bottom of the body's capsule (lower while crouching).
+  p.position = body.position() - engine::Vector3(0, kHalfHeight, 0);
+  if (const physics::CharacterController* capsule = self->characterController.Get()) {
+    p.position = body.position() + capsule->center() -
+                 engine::Vector3(0, capsule->height() / 2, 0);
+  }
   const engine::GameObject* camera = self->playerCamera.Get();
   const engine::Transform& eye = camera ? camera->transform() : body;
   p.eye = eye.position();
@@ -131,7 +139,7 @@ Percept BotSenses::Look() const {
   const NetworkObjectManager* registry = app.FindObjectOfType<NetworkObjectManager>();
   if (!registry || !world || !p.alive) return p;
   for (const auto& [name, ref] : registry->players) {
-    const PlayerManager* other = ref.Get();
+    PlayerManager* other = ref.Get();
     if (!other || other == self || !other->gameObject().activeInHierarchy()) continue;
     // A fallen body lies without its collider.
     const physics::BoxCollider* box = other->boxCollider.Get();
@@ -141,8 +149,15 @@ Percept BotSenses::Look() const {
     SeenPlayer s;
     s.name = name;
     s.side = side;
-    s.position = other->transform().position();
-    s.aimPoint = s.position + engine::Vector3(0, kBodyHeight, 0);
+    engine::Vector3 origin = other->transform().position();
+    s.position = origin - engine::Vector3(0, kHalfHeight, 0);
+    s.aimPoint = origin + engine::Vector3(0, kChest, 0);
+    // Where the body is drawn: its torso, or else any part of it.
+    const engine::Transform* part = nullptr;
+    for (HitBox* box : other->gameObject().GetComponentsInChildren<HitBox>()) {
+      if (!part || box->gameObject().name() == "Torso") part = &box->transform();
+    }
+    if (part) s.aimPoint = part->position();
     engine::Vector3 to = s.aimPoint - p.eye;
     s.distance = std::sqrt(to.x * to.x + to.y * to.y + to.z * to.z);
     if (s.distance > profile_.viewDistance || s.distance < 1e-3f) continue;

@@ -13,7 +13,7 @@ constexpr float kArrive = 0.7f;            // metres from a waypoint that count 
 constexpr float kStuckMetres = 0.4f;       // less headway than this ...
 constexpr double kStuckSeconds = 1.2;      // ... in this long is being stuck
 constexpr double kMemorySeconds = 15;      // how long a zombie hunts a lost human
-constexpr float kZombieReach = 1.9f;       // close enough for the hands
+constexpr float kZombieReach = 2.0f;       // eye to chest, close enough for the hands
 constexpr float kKnifeReach = 1.8f;
 constexpr float kKnifeWhenNearer = 4.5f;   // a dry gun gives way to the knife this close
 constexpr float kGroupRadius = 5;          // zombies this close together are a group
@@ -64,6 +64,12 @@ void Brain::SetPlanner(const PathPlanner* planner) {
   goal_.reset();
 }
 
+void Brain::SetDestination(std::optional<engine::Vector3> spot) {
+  destination_ = spot;
+  route_.clear();
+  goal_.reset();
+}
+
 float Brain::Uniform(float lo, float hi) {
   return std::uniform_real_distribution<float>(lo, hi)(rng_);
 }
@@ -87,7 +93,7 @@ void Brain::Think(const Percept& p, const LineOfSight& sight, BotControls& contr
   strafe_ = 0;
   wantYaw_.reset();
   wantPitch_.reset();
-  wantFire_ = wantJump_ = wantRun_ = false;
+  wantFire_ = wantJump_ = wantRun_ = swimStroke_ = climbing_ = false;
 
   if (!p.inMatch || !p.spawned) {
     activity_ = "idle";
@@ -357,10 +363,18 @@ void Brain::ZombieThink(const Percept& p, BotControls& controls) {
     wantRun_ = true;
     AimAt(p, human->aimPoint, true);
     if (human->distance < 4) {
-      // Close in straight; at arm's length, strike.
-      moveTo_ = human->position;
+      // Close in straight to arm's length and strike. Not nearer: a swing that starts
+      // inside the victim's body passes through it.
       route_.clear();
-      wantFire_ = human->distance < kZombieReach + 0.6f && AimOffBy(p) < 30;
+      if (human->distance > kZombieReach - 0.2f) {
+        moveTo_ = human->position;
+      } else if (human->distance < kZombieReach - 0.6f) {
+        engine::Vector3 back = p.position - human->position;
+        back.y = 0;
+        float n = Length(back);
+        if (n > 1e-3f) moveAway_ = back / n;
+      }
+      wantFire_ = human->distance < kZombieReach + 0.4f && AimOffBy(p) < 12;
     } else {
       GoTo(p, human->position, 0.5);
     }
@@ -381,6 +395,13 @@ void Brain::ZombieThink(const Percept& p, BotControls& controls) {
 }
 
 void Brain::Patrol(const Percept& p) {
+  if (destination_) {
+    activity_ = "go to";
+    if (Flat(*destination_, p.position) > kArrive || std::fabs(destination_->y - p.position.y) > 1.5f) {
+      GoTo(p, *destination_, 4);
+    }
+    return;
+  }
   if (!planner_) return;
   if (!patrolling_ || !goal_ || Flat(*goal_, p.position) < kArrive * 2 || route_.empty()) {
     std::optional<engine::Vector3> spot = planner_->RandomPoint(rng_);
@@ -421,6 +442,9 @@ void Brain::FollowRoute(const Percept& p) {
     float rise = std::fabs(w.position.y - p.position.y);
     bool there = w.kind == NavLinkKind::Ladder ? (flat < 1.2f && rise < 0.6f)
                                                : (flat < kArrive && rise < 2.0f);
+    // Latched on to the ladder a little before its end of the route: the climb begins.
+    bool ladderNext = next_ + 1 < route_.size() && route_[next_ + 1].kind == NavLinkKind::Ladder;
+    if (p.onLadder && ladderNext && flat < 2.0f) there = true;
     if (!there) break;
     ++next_;
   }
@@ -430,13 +454,38 @@ void Brain::FollowRoute(const Percept& p) {
   }
   const NavWaypoint& w = route_[next_];
   moveTo_ = w.position;
-  if (w.kind == NavLinkKind::Ladder && (p.onLadder || Flat(w.position, p.position) < 2.0f)) {
-    // On a ladder the look decides the way: up the rungs when looking up.
-    bool up = w.position.y > p.position.y;
+  if (w.kind == NavLinkKind::Ladder && p.onLadder && next_ > 0) {
+    // On the rungs: face the ladder and push on; the look decides the way, up the
+    // ladder when looking up, down it when looking down.
+    const engine::Vector3& from = route_[next_ - 1].position;
+    bool up = w.position.y > from.y;
+    wantYaw_ = up ? HeadingTo(from, w.position) : HeadingTo(w.position, from);
+    climbing_ = true;
+    if (up) {
+      wantPitch_ = -40;
+      climbPush_ = 1;
+    } else if (p.position.y > from.y - 0.6f) {
+      // Still beside the top: back out over the rungs first, looking level (backwards
+      // goes down then), or the first step forward lands on the top again.
+      wantPitch_ = 0;
+      climbPush_ = -1;
+    } else {
+      wantPitch_ = 50;
+      climbPush_ = 1;
+    }
+  } else if (p.onLadder) {
+    // Off the ladder at its end: step away, looking up at the top and down at the foot,
+    // or the rungs carry one the wrong way.
     wantYaw_ = HeadingTo(p.position, w.position);
-    wantPitch_ = up ? -40.0f : 50.0f;
-  } else if (w.kind == NavLinkKind::Swim && p.swimming) {
-    wantPitch_ = w.position.y > p.position.y + 0.5f ? -20.0f : 0.0f;
+    wantPitch_ = w.position.y > p.position.y - 0.3f ? -10.0f : 35.0f;
+  } else if (p.swimming) {
+    // Strokes go where the view points: dive or come up towards the waypoint.
+    float rise = w.position.y - p.position.y;
+    if (std::fabs(rise) > 0.7f) {
+      wantYaw_ = HeadingTo(p.position, w.position);
+      wantPitch_ = PitchTo(p.position, w.position);
+      swimStroke_ = true;
+    }
   }
 }
 
@@ -501,7 +550,14 @@ void Brain::Steer(const Percept& p, BotControls& controls) {
   float rx = std::cos(yawRad), rz = -std::sin(yawRad);  // right
   float v = wx * fx + wz * fz;
   float h = wx * rx + wz * rz + strafe_;
-  if (p.onLadder) h = 0;  // sideways steps let go of the rungs
+  if (climbing_) {
+    // Push on only when facing the rungs: a step sideways or back lets go of them.
+    // And only with the look where it should be: it decides which way the rungs go.
+    bool facing = wantYaw_ && std::fabs(Wrap180(*wantYaw_ - p.yaw)) < 45;
+    bool looking = !wantPitch_ || std::fabs(*wantPitch_ - p.pitch) < 8;
+    v = facing && looking ? climbPush_ : 0.0f;
+    h = 0;
+  }
   float m = std::max({std::fabs(h), std::fabs(v), 1.0f});
   controls.Move(h / m, v / m);
 
@@ -516,7 +572,7 @@ void Brain::Steer(const Percept& p, BotControls& controls) {
   controls.Hold("Fire", wantFire_);
   controls.Hold("Jump", wantJump_ || (p.swimming && !p.onLadder && moveTo_ &&
                                       moveTo_->y > p.position.y + 0.3f));
-  controls.Hold("Run", wantRun_ && !p.swimming);
+  controls.Hold("Run", p.swimming ? swimStroke_ : wantRun_);
 }
 
 }  // namespace hf::bots

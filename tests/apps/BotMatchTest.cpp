@@ -55,7 +55,7 @@ TEST(BotMatchTest, TheSameSeedPlaysTheSameMatch) {
 }
 
 // The game's data with quicker infection rounds and weaker zombies, so that a short run
-// holds whole rounds, kills and the change of map.
+// holds whole rounds, infections and kills, and the change of map.
 class QuickRounds {
  public:
   QuickRounds(int roundTime, int infectionAt, int rounds) {
