@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -53,6 +54,58 @@ TEST(BotMatchTest, TheSameSeedPlaysTheSameMatch) {
   EXPECT_FALSE(Lines(first, "shot").empty()) << "the bots never fired";
   EXPECT_TRUE(first == second) << "two runs of one seed wrote different event logs";
 }
+
+// Which phones took a gun from the loadout menu: a bot does so as soon as it is in the
+// match, an idle phone never.
+std::set<std::string> Armed(const std::string& log) {
+  std::set<std::string> out;
+  for (const Json& e : Lines(log, "hud")) {
+    if (e["widget"] == "bullets" && !e["text"].get<std::string>().empty()) out.insert(e["app"]);
+  }
+  return out;
+}
+
+struct WhoPlaysCase {
+  const char* what;
+  int bots;            // --bots; -1 when not given
+  const char* script;  // a script's text, or null for the default flow
+  std::set<std::string> armed;
+};
+
+class WhoPlays : public ::testing::TestWithParam<WhoPlaysCase> {};
+
+TEST_P(WhoPlays, BotsPlayThePhonesTheyAreGiven) {
+  const WhoPlaysCase& w = GetParam();
+  testing_support::TempDir dir("bot-script");
+  SimConfig c = BotConfig(3, 14, 2);
+  c.bots = w.bots;
+  if (w.script) {
+    c.scriptFile = dir.path() / "run.json";
+    std::ofstream(c.scriptFile) << w.script;
+  }
+  EXPECT_EQ(Armed(PlayedLog(c)), w.armed) << w.what;
+}
+
+constexpr const char* kTwoJoin = R"({"bots": ["Player3"], "steps": [
+  {"at": 3.5, "client": "Player1", "action": "create", "name": "Yard", "mode": "Infection"},
+  {"at": 4, "client": "Player2", "action": "join", "name": "Yard"},
+  {"at": 4, "client": "Player3", "action": "join", "name": "Yard"}]})";
+
+INSTANTIATE_TEST_SUITE_P(
+    BotMatchTest, WhoPlays,
+    ::testing::Values(WhoPlaysCase{"every phone by default", -1, nullptr,
+                                   {"Player1", "Player2", "Player3"}},
+                      WhoPlaysCase{"none with --bots 0", 0, nullptr, {}},
+                      WhoPlaysCase{"the first with --bots 1", 1, nullptr, {"Player1"}},
+                      WhoPlaysCase{"those a script names", -1, kTwoJoin, {"Player3"}},
+                      WhoPlaysCase{"a script's and the first", 1, kTwoJoin, {"Player1", "Player3"}}),
+    [](const ::testing::TestParamInfo<WhoPlaysCase>& info) {
+      std::string name = info.param.what;
+      for (char& ch : name) {
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+      }
+      return name;
+    });
 
 // The game's data with quicker infection rounds and weaker zombies, so that a short run
 // holds whole rounds, infections and kills, and the change of map.

@@ -156,6 +156,13 @@ TEST(SimScriptTest, ABareArrayOfStepsIsAScriptToo) {
   EXPECT_TRUE(Parse(R"({"steps": []})").steps.empty());
 }
 
+TEST(SimScriptTest, NamesThePhonesThatBotsPlayByLabelOrIndex) {
+  Script s = Parse(R"({"bots": ["Player3", 0], "steps": [{"at": 1, "client": 1, "action": "pause"}]})");
+  EXPECT_EQ(s.bots, (std::vector<int>{2, 0}));
+  EXPECT_EQ(s.steps.size(), 1u);
+  EXPECT_TRUE(Parse(R"({"steps": []})").bots.empty());
+}
+
 TEST(SimScriptTest, TheExampleScriptsAreValid) {
   Script s = LoadScript(std::string(HF_SIM_EXAMPLES_DIR) + "/two-phones.json",
                         {{"Player1", "Player2"}, &RealCatalog()});
@@ -210,6 +217,12 @@ INSTANTIATE_TEST_SUITE_P(
                   "{\"steps\": [\n" + kFirstStepOk +
                       "\n\n{\"at\": 2, \"client\": 3, \"action\": \"pause\"}]}",
                   {"run.json:4: step 1 (/steps/1/client)", "no client 3"}},
+        BadScript{"a bot of no client", R"({"bots": ["Player7"], "steps": []})",
+                  {"run.json: 1 (/bots)", "no client 'Player7'"}},
+        BadScript{"a bot named twice", R"({"bots": ["Player2", 1], "steps": []})",
+                  {"(/bots)", "'Player2' is named twice"}},
+        BadScript{"bots that are no list", R"({"bots": "Player2", "steps": []})",
+                  {"(/bots)", "an array of client labels"}},
         BadScript{"client of the wrong type",
                   R"({"steps": [{"at": 2, "client": true, "action": "pause"}]})",
                   {"run.json:1: step 0 (/steps/0/client)"}},
