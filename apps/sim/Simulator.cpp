@@ -166,6 +166,7 @@ void Simulator::CreateBots() {
     std::uint64_t seed = config_.seed * 0x9e3779b97f4a7c15ull + static_cast<std::uint64_t>(i + 1);
     bots_.push_back(
         std::make_unique<bots::Bot>(harness_->app(i), harness_->client(i), *profile, seed));
+    botProblems_.emplace_back();
   }
 }
 
@@ -261,7 +262,15 @@ RunResult Simulator::Run(const std::atomic<bool>* stop) {
 
 void Simulator::Step() {
   harness_->Step();
-  for (auto& b : bots_) b->Update();
+  for (std::size_t i = 0; i < bots_.size(); ++i) {
+    bots_[i]->Update();
+    // Told once per problem, on the run's notes as well as in the phone's log.
+    std::string& told = botProblems_[i];
+    if (bots_[i]->problem() != told) {
+      told = bots_[i]->problem();
+      if (!told.empty()) notes_ << "hordefall-sim: " << bots_[i]->app().label() << "'s bot: " << told << "\n";
+    }
+  }
   for (auto& r : recorders_) r->Poll();
   if (runner_) runner_->Update();
   if (flow_) flow_->Update();

@@ -25,6 +25,7 @@ Bot::~Bot() = default;
 void Bot::ChoosePlanner(const std::string& map) {
   if (map == map_) return;
   map_ = map;
+  problem_.clear();
   brain_.SetPlanner(nullptr);
   ownPlanner_.reset();
   if (planners_) {
@@ -36,7 +37,8 @@ void Bot::ChoosePlanner(const std::string& map) {
   } catch (const NavBuildError& e) {
     // A map nobody can walk on: said once, and the bot stays where it is rather than
     // wandering into walls.
-    app_.log().Error(std::string("Bot: no routes on this map: ") + e.what());
+    problem_ = std::string("no routes on this map: ") + e.what();
+    app_.log().Error("Bot: " + problem_);
     return;
   }
   brain_.SetPlanner(ownPlanner_.get());

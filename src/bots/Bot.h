@@ -50,6 +50,8 @@ class Bot {
   void GoTo(std::optional<engine::Vector3> spot) { brain_.SetDestination(spot); }
 
   const Brain& brain() const { return brain_; }
+  // Why the bot cannot play its map as it should (no routes on it); empty when it can.
+  const std::string& problem() const { return problem_; }
   engine::App& app() { return app_; }
 
  private:
@@ -62,6 +64,7 @@ class Bot {
   Brain brain_;
   PlannerSource planners_;
   std::string map_;
+  std::string problem_;
   std::unique_ptr<PathPlanner> ownPlanner_;  // its own planner on the map's mesh
 };
 

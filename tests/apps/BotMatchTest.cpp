@@ -107,14 +107,54 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
+// A copy of the game's data, to be changed by a test.
+class GameDataCopy {
+ public:
+  GameDataCopy() { fs::copy(HF_ASSETS_DIR, dir_.path(), fs::copy_options::recursive); }
+  const fs::path& path() const { return dir_.path(); }
+  Json Read(const std::string& file) const { return Json::parse(std::ifstream(dir_.path() / file)); }
+  void Write(const std::string& file, const Json& doc) const {
+    std::ofstream(dir_.path() / file) << doc.dump(1);
+  }
+
+ private:
+  testing_support::TempDir dir_{"bot-assets"};
+};
+
+TEST(BotMatchTest, AMapWithoutGroundIsToldOnceForEachBot) {
+  GameDataCopy data;
+  // Warehouse without a single collider: nobody could walk there.
+  Json map = data.Read("maps/Warehouse.json");
+  Json kept = Json::array();
+  for (const Json& object : map["objects"]) {
+    if (object.dump().find("Collider") == std::string::npos) kept.push_back(object);
+  }
+  map["objects"] = kept;
+  data.Write("maps/Warehouse.json", map);
+  SimConfig c = BotConfig(2, 8, 4);
+  c.assetsDir = data.path();
+  c.map = "Warehouse";
+  std::ostringstream log, notes;
+  Simulator sim(c, notes, &log);
+  sim.Run();
+  for (const char* who : {"Player1", "Player2"}) {
+    std::string told = std::string("hordefall-sim: ") + who + "'s bot: no routes on this map: ";
+    EXPECT_NE(notes.str().find(told), std::string::npos) << notes.str();
+  }
+  EXPECT_NE(notes.str().find("'Warehouse'"), std::string::npos) << notes.str();
+  int lines = 0;
+  for (const Json& e : Lines(log.str(), "log")) {
+    lines += e["text"].get<std::string>().rfind("Bot: no routes on this map", 0) == 0;
+  }
+  EXPECT_EQ(lines, 2) << "one error line for each bot";
+}
+
 // The game's data with quicker infection rounds and weaker zombies, so that a short run
 // holds whole rounds, infections and kills, and the change of map.
 class QuickRounds {
  public:
   QuickRounds(int roundTime, int infectionAt, int rounds) {
-    fs::copy(HF_ASSETS_DIR, dir_.path(), fs::copy_options::recursive);
-    fs::path file = dir_.path() / "data" / "GameModes.json";
-    Json doc = Json::parse(std::ifstream(file));
+    Json doc = data_.Read("data/GameModes.json");
     for (Json& asset : doc["assets"]) {
       if (asset["name"] != "Infection") continue;
       Json& f = asset["fields"];
@@ -124,12 +164,12 @@ class QuickRounds {
       f["zombieHp"] = 300;
       f["firstZombieHp"] = 500;
     }
-    std::ofstream(file) << doc.dump(1);
+    data_.Write("data/GameModes.json", doc);
   }
-  const fs::path& path() const { return dir_.path(); }
+  const fs::path& path() const { return data_.path(); }
 
  private:
-  testing_support::TempDir dir_{"bot-assets"};
+  GameDataCopy data_;
 };
 
 struct Stand {
