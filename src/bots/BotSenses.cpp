@@ -110,7 +110,13 @@ Percept BotSenses::Look() const {
   p.side = self->IsHuman() ? Side::Human : self->IsZombie() ? Side::Zombie : Side::None;
   const PlayerHealth* health = self->playerHealth.Get();
   p.alive = health && !health->death && p.side != Side::None;
+  // The health as the HUD shows it; before the HUD has shown any, the body's own.
   if (health) p.health = health->hp;
+  if (ui->hp && !ui->hp->text.empty()) {
+    char* end = nullptr;
+    float shown = std::strtof(ui->hp->text.c_str(), &end);
+    if (end != ui->hp->text.c_str()) p.health = shown;
+  }
   const engine::Transform& body = self->transform();
   // The feet: the bottom of the body's capsule (lower while crouching).
   p.position = body.position() - engine::Vector3(0, kHalfHeight, 0);

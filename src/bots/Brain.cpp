@@ -164,7 +164,6 @@ void Brain::Radio(const std::string& phrase, const Percept& p, BotControls& cont
   if (p.hasMenu || p.time - lastRadio_ < 25) return;
   lastRadio_ = p.time;
   radioWanted_ = phrase;
-  radioAskedAt_ = p.time;
   controls.Tap("Radio");
 }
 
@@ -326,7 +325,7 @@ void Brain::HumanThink(const Percept& p, const LineOfSight& sight, BotControls& 
     }
     if (p.time >= strafeSwitchAt_) {
       strafeSwitchAt_ = p.time + Uniform(0.8f, 2.0f);
-      unstickSide_ = Uniform(0, 1) < 0.5f ? -1.0f : 1.0f;
+      fightSide_ = Uniform(0, 1) < 0.5f ? -1.0f : 1.0f;
     }
     if (zombie->distance < profile_.keepDistance) {
       activity_ = "flee";
@@ -334,11 +333,11 @@ void Brain::HumanThink(const Percept& p, const LineOfSight& sight, BotControls& 
       away.y = 0;
       float n = Length(away);
       moveAway_ = n > 1e-3f ? away / n : engine::Vector3(0, 0, -1);
-      strafe_ = 0.5f * unstickSide_;
+      strafe_ = 0.5f * fightSide_;
       route_.clear();
     } else {
       activity_ = "fight";
-      strafe_ = unstickSide_;  // keep moving: a standing target is an easy one
+      strafe_ = fightSide_;  // keep moving: a standing target is an easy one
     }
     return;
   }

@@ -122,6 +122,7 @@ class Brain {
   bool burstOn_ = false;
   double burstSwitchAt_ = 0;
   double strafeSwitchAt_ = 0;
+  float fightSide_ = 1;  // which way it side-steps in a fight
   double lastReloadTap_ = -1e9;
   double lastReloading_ = -1e9;
   double lastSlotTap_ = -1e9;
@@ -134,7 +135,6 @@ class Brain {
   double menuSeenAt_ = -1;
   std::string menuTitle_;
   std::string radioWanted_;
-  double radioAskedAt_ = -1e9;
   double lastRadio_ = -1e9;
   bool saidThisLife_ = false;
 };
