@@ -2,23 +2,12 @@
 
 #include "bots/nav/NavMesh.h"
 #include "engine/core/App.h"
-#include "engine/core/GameObject.h"
-#include "engine/core/Transform.h"
 #include "net/client/RoomClient.h"
 
 namespace hf::bots {
 
 Bot::Bot(engine::App& app, net::RoomClient& client, BotProfile profile, std::uint64_t seed)
-    : Bot(app, client, profile, seed, {}) {}
-
-Bot::Bot(engine::App& app, net::RoomClient& client, BotProfile profile, std::uint64_t seed,
-         PlannerSource planners)
-    : app_(app),
-      client_(client),
-      senses_(app, profile),
-      controls_(app),
-      brain_(profile, seed),
-      planners_(std::move(planners)) {}
+    : app_(app), client_(client), senses_(app, profile), controls_(app), brain_(profile, seed) {}
 
 Bot::~Bot() = default;
 
@@ -27,13 +16,9 @@ void Bot::ChoosePlanner(const std::string& map) {
   map_ = map;
   problem_.clear();
   brain_.SetPlanner(nullptr);
-  ownPlanner_.reset();
-  if (planners_) {
-    brain_.SetPlanner(planners_(app_, map));
-    return;
-  }
+  planner_.reset();
   try {
-    ownPlanner_ = NavMesh::ForScene(app_.scene());
+    planner_ = NavMesh::ForScene(app_.scene());
   } catch (const NavBuildError& e) {
     // A map nobody can walk on: said once, and the bot stays where it is rather than
     // wandering into walls.
@@ -41,7 +26,7 @@ void Bot::ChoosePlanner(const std::string& map) {
     app_.log().Error("Bot: " + problem_);
     return;
   }
-  brain_.SetPlanner(ownPlanner_.get());
+  brain_.SetPlanner(planner_.get());
 }
 
 void Bot::Update() {

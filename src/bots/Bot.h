@@ -7,7 +7,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,19 +25,12 @@ class RoomClient;
 
 namespace hf::bots {
 
-class PathPlanner;
-
-// The route planner of the map (scene) of that name; null when there is none. It must
-// stay valid, unchanged, while the map is loaded. Without a source a bot takes the map's
-// navigation mesh.
-using PlannerSource = std::function<const PathPlanner*(engine::App& app, const std::string& map)>;
+class NavMesh;
 
 class Bot {
  public:
+  // It plays on each map by a planner of its own on the map's navigation mesh.
   Bot(engine::App& app, net::RoomClient& client, BotProfile profile, std::uint64_t seed);
-  // With planners of one's own choosing (tests use simple ones).
-  Bot(engine::App& app, net::RoomClient& client, BotProfile profile, std::uint64_t seed,
-      PlannerSource planners);
   ~Bot();
   Bot(const Bot&) = delete;
   Bot& operator=(const Bot&) = delete;
@@ -62,10 +54,9 @@ class Bot {
   BotSenses senses_;
   BotControls controls_;
   Brain brain_;
-  PlannerSource planners_;
   std::string map_;
   std::string problem_;
-  std::unique_ptr<PathPlanner> ownPlanner_;  // its own planner on the map's mesh
+  std::unique_ptr<NavMesh> planner_;  // its own planner on the map's mesh
 };
 
 }  // namespace hf::bots

@@ -28,18 +28,17 @@ namespace hf::bots {
 namespace {
 
 constexpr float kRad2Deg = 57.2957795f;
-constexpr float kHalfHeight = 1.0f;  // a standing body's origin above its feet
-constexpr float kChest = 0.3f;       // a body's middle above its origin, where no part shows
+constexpr float kHalfHeight = 1.0f;    // a standing body's origin above its feet
+constexpr float kChest = 0.3f;         // a body's middle above its origin, where no part shows
 constexpr float kHearingDistance = 3;  // this near, a player is noticed behind one's back
 
 // Scenery only: other bodies, one's own and the hands do not block the view.
-const physics::LayerMask kSightMask =
-    ~(physics::LayerMask::Layer(physics::layers::kIgnoreRaycast) |
-      physics::LayerMask::Layer(physics::layers::kWater) |
-      physics::LayerMask::Layer(physics::layers::kLocalPlayer) |
-      physics::LayerMask::Layer(physics::layers::kHumanHitBox) |
-      physics::LayerMask::Layer(physics::layers::kZombieHitBox) |
-      physics::LayerMask::Layer(physics::layers::kLocalWeapon));
+const physics::LayerMask kSightMask = ~(physics::LayerMask::Layer(physics::layers::kIgnoreRaycast) |
+                                        physics::LayerMask::Layer(physics::layers::kWater) |
+                                        physics::LayerMask::Layer(physics::layers::kLocalPlayer) |
+                                        physics::LayerMask::Layer(physics::layers::kHumanHitBox) |
+                                        physics::LayerMask::Layer(physics::layers::kZombieHitBox) |
+                                        physics::LayerMask::Layer(physics::layers::kLocalWeapon));
 
 Side SideOfTag(const std::string& tag) {
   if (tag == "Human") return Side::Human;
@@ -121,8 +120,7 @@ Percept BotSenses::Look() const {
   // The feet: the bottom of the body's capsule (lower while crouching).
   p.position = body.position() - engine::Vector3(0, kHalfHeight, 0);
   if (const physics::CharacterController* capsule = self->characterController.Get()) {
-    p.position = body.position() + capsule->center() -
-                 engine::Vector3(0, capsule->height() / 2, 0);
+    p.position = body.position() + capsule->center() - engine::Vector3(0, capsule->height() / 2, 0);
   }
   const engine::GameObject* camera = self->playerCamera.Get();
   const engine::Transform& eye = camera ? camera->transform() : body;

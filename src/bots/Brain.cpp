@@ -9,14 +9,14 @@ namespace hf::bots {
 namespace {
 
 constexpr float kRad2Deg = 57.2957795f;
-constexpr float kArrive = 0.7f;            // metres from a waypoint that count as there
-constexpr float kStuckMetres = 0.4f;       // less headway than this ...
-constexpr double kStuckSeconds = 1.2;      // ... in this long is being stuck
-constexpr double kMemorySeconds = 15;      // how long a zombie hunts a lost human
-constexpr float kZombieReach = 2.0f;       // eye to chest, close enough for the hands
+constexpr float kArrive = 0.7f;        // metres from a waypoint that count as there
+constexpr float kStuckMetres = 0.4f;   // less headway than this ...
+constexpr double kStuckSeconds = 1.2;  // ... in this long is being stuck
+constexpr double kMemorySeconds = 15;  // how long a zombie hunts a lost human
+constexpr float kZombieReach = 2.0f;   // eye to chest, close enough for the hands
 constexpr float kKnifeReach = 1.8f;
-constexpr float kKnifeWhenNearer = 4.5f;   // a dry gun gives way to the knife this close
-constexpr float kGroupRadius = 5;          // zombies this close together are a group
+constexpr float kKnifeWhenNearer = 4.5f;  // a dry gun gives way to the knife this close
+constexpr float kGroupRadius = 5;         // zombies this close together are a group
 const char* const kLines[] = {"gl hf", "stay together", "watch the corners", "lets go"};
 const char* const kGrenades[] = {"FireGrenade", "FreezeGrenade"};
 
@@ -31,7 +31,9 @@ float Flat(const engine::Vector3& a, const engine::Vector3& b) {
   return std::sqrt(dx * dx + dz * dz);
 }
 
-float Length(const engine::Vector3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
+float Length(const engine::Vector3& v) {
+  return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+}
 
 float HeadingTo(const engine::Vector3& from, const engine::Vector3& to) {
   return std::atan2(to.x - from.x, to.z - from.z) * kRad2Deg;
@@ -54,8 +56,7 @@ bool Has(const std::vector<std::string>& list, const std::string& name) {
 }  // namespace
 
 Brain::Brain(BotProfile profile, std::uint64_t seed)
-    : profile_(profile),
-      rng_(static_cast<std::mt19937::result_type>(seed ^ (seed >> 32))) {}
+    : profile_(profile), rng_(static_cast<std::mt19937::result_type>(seed ^ (seed >> 32))) {}
 
 void Brain::SetPlanner(const PathPlanner* planner) {
   if (planner == planner_) return;
@@ -396,7 +397,8 @@ void Brain::ZombieThink(const Percept& p, BotControls& controls) {
 void Brain::Patrol(const Percept& p) {
   if (destination_) {
     activity_ = "go to";
-    if (Flat(*destination_, p.position) > kArrive || std::fabs(destination_->y - p.position.y) > 1.5f) {
+    if (Flat(*destination_, p.position) > kArrive ||
+        std::fabs(destination_->y - p.position.y) > 1.5f) {
       GoTo(p, *destination_, 4);
     }
     return;
@@ -545,7 +547,7 @@ void Brain::Steer(const Percept& p, BotControls& controls) {
   }
 
   float yawRad = p.yaw / kRad2Deg;
-  float fx = std::sin(yawRad), fz = std::cos(yawRad);  // forward
+  float fx = std::sin(yawRad), fz = std::cos(yawRad);   // forward
   float rx = std::cos(yawRad), rz = -std::sin(yawRad);  // right
   float v = wx * fx + wz * fz;
   float h = wx * rx + wz * rz + strafe_;

@@ -93,12 +93,12 @@ constexpr const char* kTwoJoin = R"({"bots": ["Player3"], "steps": [
 
 INSTANTIATE_TEST_SUITE_P(
     BotMatchTest, WhoPlays,
-    ::testing::Values(WhoPlaysCase{"every phone by default", -1, nullptr,
-                                   {"Player1", "Player2", "Player3"}},
-                      WhoPlaysCase{"none with --bots 0", 0, nullptr, {}},
-                      WhoPlaysCase{"the first with --bots 1", 1, nullptr, {"Player1"}},
-                      WhoPlaysCase{"those a script names", -1, kTwoJoin, {"Player3"}},
-                      WhoPlaysCase{"a script's and the first", 1, kTwoJoin, {"Player1", "Player3"}}),
+    ::testing::Values(
+        WhoPlaysCase{"every phone by default", -1, nullptr, {"Player1", "Player2", "Player3"}},
+        WhoPlaysCase{"none with --bots 0", 0, nullptr, {}},
+        WhoPlaysCase{"the first with --bots 1", 1, nullptr, {"Player1"}},
+        WhoPlaysCase{"those a script names", -1, kTwoJoin, {"Player3"}},
+        WhoPlaysCase{"a script's and the first", 1, kTwoJoin, {"Player1", "Player3"}}),
     [](const ::testing::TestParamInfo<WhoPlaysCase>& info) {
       std::string name = info.param.what;
       for (char& ch : name) {
@@ -112,7 +112,9 @@ class GameDataCopy {
  public:
   GameDataCopy() { fs::copy(HF_ASSETS_DIR, dir_.path(), fs::copy_options::recursive); }
   const fs::path& path() const { return dir_.path(); }
-  Json Read(const std::string& file) const { return Json::parse(std::ifstream(dir_.path() / file)); }
+  Json Read(const std::string& file) const {
+    return Json::parse(std::ifstream(dir_.path() / file));
+  }
   void Write(const std::string& file, const Json& doc) const {
     std::ofstream(dir_.path() / file) << doc.dump(1);
   }
@@ -190,9 +192,8 @@ TEST(BotMatchTest, TenBotsPlayInfectionRoundsToTheirEndAndChangeTheMap) {
   LiveView view(sim.harness(), sim.events(), screen);
   std::string picture;  // the live view once the first round is over
   bool roundOver = false;
-  int listener = sim.events().AddListener([&](const Json& e) {
-    roundOver |= e["type"] == "rpc_send" && e["method"] == "RoundIsOver";
-  });
+  int listener = sim.events().AddListener(
+      [&](const Json& e) { roundOver |= e["type"] == "rpc_send" && e["method"] == "RoundIsOver"; });
 
   // Where every living player has stood since when, sampled four times a second.
   std::map<int, Stand> stands;
@@ -210,11 +211,12 @@ TEST(BotMatchTest, TenBotsPlayInfectionRoundsToTheirEndAndChangeTheMap) {
       GameManager* match = GameManager::Instance->Get();
       PlayerManager* self = match ? match->localPlayerManager.Get() : nullptr;
       Stand& s = stands[i];
-      bool alive = self && self->playerHealth && !self->playerHealth->death &&
-                   !*GameManager::isFinish;
+      bool alive =
+          self && self->playerHealth && !self->playerHealth->death && !*GameManager::isFinish;
       engine::Vector3 at = self ? self->transform().position() : engine::Vector3(0);
-      float moved = std::sqrt((at.x - s.at.x) * (at.x - s.at.x) + (at.y - s.at.y) * (at.y - s.at.y) +
-                              (at.z - s.at.z) * (at.z - s.at.z));
+      float moved =
+          std::sqrt((at.x - s.at.x) * (at.x - s.at.x) + (at.y - s.at.y) * (at.y - s.at.y) +
+                    (at.z - s.at.z) * (at.z - s.at.z));
       if (!alive || !s.alive || moved > 0.5f) {
         s = Stand{at, now, alive};
       } else if (now - s.since > 5) {
@@ -274,8 +276,8 @@ TEST(BotMatchTest, TenBotsPlayInfectionRoundsToTheirEndAndChangeTheMap) {
       } else if (t - roundStart >= kRoundTime - 0.5) {
         endings.push_back("time");
       } else {
-        ADD_FAILURE() << "the round ended at " << t << " s, " << t - roundStart
-                      << " s in, with " << humans << " humans and no rule for it";
+        ADD_FAILURE() << "the round ended at " << t << " s, " << t - roundStart << " s in, with "
+                      << humans << " humans and no rule for it";
       }
     }
   }

@@ -69,19 +69,29 @@ TEST_P(BotRoute, TheBotGetsThere) {
   EXPECT_EQ(self->playerHealth->hp, 100) << c.what << ": the bot got there hurt (a fall?)";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Warehouse, BotRoute,
-    ::testing::Values(
-        RouteCase{"up the ladder to the top of the tower", {13.5f, 1.08f, 0}, {4.5f, 10, 4.5f}, false, true},
-        RouteCase{"down the ladder from the top of the tower", {4.5f, 11.08f, 4.5f}, {13.5f, 0, 0}, false, true},
-        RouteCase{"from the floor of the pool to the far bank", {-7, -3, 0}, {-12, 0, 0}, true, true}),
-    [](const ::testing::TestParamInfo<RouteCase>& info) {
-      std::string name = info.param.what;
-      for (char& ch : name) {
-        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-      }
-      return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Warehouse, BotRoute,
+                         ::testing::Values(RouteCase{"up the ladder to the top of the tower",
+                                                     {13.5f, 1.08f, 0},
+                                                     {4.5f, 10, 4.5f},
+                                                     false,
+                                                     true},
+                                           RouteCase{"down the ladder from the top of the tower",
+                                                     {4.5f, 11.08f, 4.5f},
+                                                     {13.5f, 0, 0},
+                                                     false,
+                                                     true},
+                                           RouteCase{"from the floor of the pool to the far bank",
+                                                     {-7, -3, 0},
+                                                     {-12, 0, 0},
+                                                     true,
+                                                     true}),
+                         [](const ::testing::TestParamInfo<RouteCase>& info) {
+                           std::string name = info.param.what;
+                           for (char& ch : name) {
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           }
+                           return name;
+                         });
 
 }  // namespace
 }  // namespace hf::bots
