@@ -149,7 +149,8 @@ Simulator::Simulator(SimConfig config, std::ostream& notes, std::ostream* events
 void Simulator::CreateBots() {
   std::vector<bool> bot(static_cast<std::size_t>(harness_->size()), false);
   int first = config_.bots >= 0 ? config_.bots : (scripted_ ? 0 : harness_->size());
-  for (int i = 0; i < std::min(first, harness_->size()); ++i) bot[static_cast<std::size_t>(i)] = true;
+  for (int i = 0; i < std::min(first, harness_->size()); ++i)
+    bot[static_cast<std::size_t>(i)] = true;
   for (int i : script_.bots) {
     if (i >= 0 && i < harness_->size()) bot[static_cast<std::size_t>(i)] = true;
   }
@@ -268,7 +269,8 @@ void Simulator::Step() {
     std::string& told = botProblems_[i];
     if (bots_[i]->problem() != told) {
       told = bots_[i]->problem();
-      if (!told.empty()) notes_ << "hordefall-sim: " << bots_[i]->app().label() << "'s bot: " << told << "\n";
+      if (!told.empty())
+        notes_ << "hordefall-sim: " << bots_[i]->app().label() << "'s bot: " << told << "\n";
     }
   }
   for (auto& r : recorders_) r->Poll();
