@@ -62,6 +62,14 @@ Simulator::Simulator(SimConfig config, std::ostream& notes, std::ostream* events
   catalog_ = GameCatalog::Load(config_.assetsDir, registry, errors);
   if (!errors.empty()) throw UsageError("the game's data cannot be read: " + List(errors));
   for (int i = 0; i < config_.clients; ++i) labels_.push_back(Label(i));
+  if (config_.bots > config_.clients) {
+    throw UsageError("--bots " + std::to_string(config_.bots) + ": the run has only " +
+                     std::to_string(config_.clients) + " phones");
+  }
+  if (config_.botProfile != "mixed" && !bots::BotProfile::Named(config_.botProfile)) {
+    throw UsageError("--bot-profile: no profile '" + config_.botProfile + "' (" +
+                     bots::BotProfileNames() + ", mixed)");
+  }
 
   scripted_ = !config_.scriptFile.empty();
   if (scripted_) {
@@ -158,11 +166,7 @@ void Simulator::CreateBots() {
   for (int i = 0; i < harness_->size(); ++i) {
     if (!bot[static_cast<std::size_t>(i)]) continue;
     std::string name = config_.botProfile == "mixed" ? kProfiles[i % 3] : config_.botProfile;
-    std::optional<bots::BotProfile> profile = bots::BotProfile::Named(name);
-    if (!profile) {
-      throw UsageError("--bot-profile: no profile '" + name + "' (" + bots::BotProfileNames() +
-                       ", mixed)");
-    }
+    std::optional<bots::BotProfile> profile = bots::BotProfile::Named(name);  // checked above
     // Each bot its own stream of the run's seed.
     std::uint64_t seed = config_.seed * 0x9e3779b97f4a7c15ull + static_cast<std::uint64_t>(i + 1);
     bots_.push_back(
