@@ -30,6 +30,10 @@ struct SimConfig {
   bool wholeMap = false;
   // Threads stepping the phones of a frame; the command line's default is every core.
   int threads = 1;
+  // Phones played by bots from the match on: the first `bots` ones, plus those a script
+  // names. -1: every phone without a script, none but the named ones with one.
+  int bots = -1;
+  std::string botProfile = "normal";  // easy, normal, hard, or mixed (in turn)
   // Not on the command line: tests point these elsewhere.
   std::filesystem::path assetsDir;  // empty: the build's assets
   double frameRate = 50;

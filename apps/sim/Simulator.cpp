@@ -1,5 +1,7 @@
 #include "sim/Simulator.h"
 
+#include "bots/Bot.h"
+
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -61,6 +63,14 @@ Simulator::Simulator(SimConfig config, std::ostream& notes, std::ostream* events
   catalog_ = GameCatalog::Load(config_.assetsDir, registry, errors);
   if (!errors.empty()) throw UsageError("the game's data cannot be read: " + List(errors));
   for (int i = 0; i < config_.clients; ++i) labels_.push_back(Label(i));
+  if (config_.bots > config_.clients) {
+    throw UsageError("--bots " + std::to_string(config_.bots) + ": the run has only " +
+                     std::to_string(config_.clients) + " phones");
+  }
+  if (config_.botProfile != "mixed" && !bots::BotProfile::Named(config_.botProfile)) {
+    throw UsageError("--bot-profile: no profile '" + config_.botProfile + "' (" +
+                     bots::BotProfileNames() + ", mixed)");
+  }
 
   scripted_ = !config_.scriptFile.empty();
   if (scripted_) {
@@ -130,10 +140,14 @@ Simulator::Simulator(SimConfig config, std::ostream& notes, std::ostream* events
     recorders_.push_back(
         std::make_unique<AppRecorder>(harness_->app(i), harness_->client(i), events_, now));
   }
-  // Each phone's HUD is read on its own thread right after its frame; the lines reach
-  // the log in phone order, whatever the number of threads. Other per-phone work that
-  // touches only its phone (a bot writing the phone's input) belongs in this hook too.
-  harness_->SetAfterFrame([this](int i) { recorders_[static_cast<std::size_t>(i)]->Poll(); });
+  // Each phone's bot plays and its HUD is read on the phone's own thread right after its
+  // frame; the lines reach the log in phone order, whatever the number of threads. A bot
+  // touches only its own phone (and the shared, read-only navigation meshes).
+  harness_->SetAfterFrame([this](int i) {
+    auto at = static_cast<std::size_t>(i);
+    if (at < botOf_.size() && botOf_[at]) botOf_[at]->Update();
+    recorders_[at]->Poll();
+  });
   harness_->SetAfterFrames([this] {
     for (auto& r : recorders_) r->CommitFrame();
   });
@@ -152,15 +166,41 @@ Simulator::Simulator(SimConfig config, std::ostream& notes, std::ostream* events
                                           notes_);
   }
   if (config_.wholeMap) watch_ = std::make_unique<MapWatch>(*harness_);
+  CreateBots();
+}
+
+void Simulator::CreateBots() {
+  std::vector<bool> bot(static_cast<std::size_t>(harness_->size()), false);
+  int first = config_.bots >= 0 ? config_.bots : (scripted_ ? 0 : harness_->size());
+  for (int i = 0; i < std::min(first, harness_->size()); ++i)
+    bot[static_cast<std::size_t>(i)] = true;
+  for (int i : script_.bots) {
+    if (i >= 0 && i < harness_->size()) bot[static_cast<std::size_t>(i)] = true;
+  }
+  static const char* const kProfiles[] = {"easy", "normal", "hard"};
+  botOf_.assign(static_cast<std::size_t>(harness_->size()), nullptr);
+  for (int i = 0; i < harness_->size(); ++i) {
+    if (!bot[static_cast<std::size_t>(i)]) continue;
+    std::string name = config_.botProfile == "mixed" ? kProfiles[i % 3] : config_.botProfile;
+    std::optional<bots::BotProfile> profile = bots::BotProfile::Named(name);  // checked above
+    // Each bot its own stream of the run's seed.
+    std::uint64_t seed = config_.seed * 0x9e3779b97f4a7c15ull + static_cast<std::uint64_t>(i + 1);
+    bots_.push_back(
+        std::make_unique<bots::Bot>(harness_->app(i), harness_->client(i), *profile, seed));
+    botProblems_.emplace_back();
+    botOf_[static_cast<std::size_t>(i)] = bots_.back().get();
+  }
 }
 
 Simulator::~Simulator() {
-  runner_.reset();
-  flow_.reset();
   if (harness_) {
     harness_->SetAfterFrame({});
     harness_->SetAfterFrames({});
   }
+  botOf_.clear();
+  bots_.clear();
+  runner_.reset();
+  flow_.reset();
   recorders_.clear();
   if (harness_ && harness_->server()) harness_->server()->SetLogSink({});
   harness_.reset();
@@ -257,6 +297,15 @@ void Simulator::Step() {
   for (auto& r : recorders_) r->Hold();
   harness_->Step();
   for (auto& r : recorders_) r->CommitPoll();
+  for (std::size_t i = 0; i < bots_.size(); ++i) {
+    // Told once per problem, on the run's notes as well as in the phone's log.
+    std::string& told = botProblems_[i];
+    if (bots_[i]->problem() != told) {
+      told = bots_[i]->problem();
+      if (!told.empty())
+        notes_ << "hordefall-sim: " << bots_[i]->app().label() << "'s bot: " << told << "\n";
+    }
+  }
   if (runner_) runner_->Update();
   if (flow_) flow_->Update();
   if (watch_) watch_->Update();

@@ -24,6 +24,9 @@ class SimHarness;
 namespace hf::services {
 class BackendHost;
 }
+namespace hf::bots {
+class Bot;
+}
 
 namespace hf::sim {
 
@@ -81,6 +84,7 @@ class Simulator {
 
  private:
   void ChooseRoom();
+  void CreateBots();
 
   SimConfig config_;
   std::ostream& notes_;
@@ -97,6 +101,9 @@ class Simulator {
   std::unique_ptr<ScriptRunner> runner_;
   std::unique_ptr<DefaultFlow> flow_;
   std::unique_ptr<MapWatch> watch_;
+  std::vector<std::unique_ptr<bots::Bot>> bots_;  // in App order
+  std::vector<std::string> botProblems_;          // the last one told, per bot
+  std::vector<bots::Bot*> botOf_;                 // per App: its bot, or null
 };
 
 // "60.0 s simulated in 2.41 s wall (24.9 simulated s per wall s), peak memory 181.2 MB, ..."
