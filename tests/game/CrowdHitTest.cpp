@@ -1,6 +1,7 @@
 // Several attackers landing their hits on one player in the same frame: a human is
 // turned once and a zombie dies once, with one kill for one attacker and one feed line,
-// the same on every client.
+// the same on every client; and an infecting hit on a player who has just died counts no
+// second death.
 #include <gtest/gtest.h>
 
 #include "WeaponFixture.h"
@@ -105,6 +106,35 @@ TEST(CrowdHit, ManyHitsInOneFrameTurnOrKillTheVictimOnceForTheFirstAttacker) {
       EXPECT_EQ(f.Copy(i, victim)->playerType, PlayerType::Zombie);
     }
     EXPECT_EQ(infections, c.zombiesAttack ? 4 : 0);
+  }
+}
+
+TEST(CrowdHit, AZombiesHitOnAPlayerWhoDiedInTheSameFrameCountsNothing) {
+  Fight f(2, "Infection", [](GameModeData& m) { m.timeToStartInfection = 600; });
+  ASSERT_TRUE(f.ok);
+  const std::string victim = f.Nick(0), zombie = f.Nick(1);
+  f.Place(0, engine::Vector3(16, 1.08f, 1));
+  f.Place(1, engine::Vector3(16, 1.08f, -0.6f), 0);
+  TurnByTheGame(f, 1);
+  f.m.sim.RunFor(0.6);
+  f.NoSpray(1);
+  engine::GameObject* torso = f.Part(1, victim, "Torso");
+  ASSERT_NE(torso, nullptr);
+  f.AimAt(1, torso->transform().position());
+  f.Forget();
+  {
+    engine::AppScope scope(f.app(0));
+    f.Copy(0, victim)->playerHealth->TakeDamage(1000, engine::Vector3(0), engine::Vector3(0), 0,
+                                                "ground");
+  }
+  f.Shoot(1);
+  ASSERT_EQ(f.Sent(1, "Infection").size(), 1u);
+  f.m.sim.RunFor(0.6);
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(KillersIn(f, i, victim), std::vector<std::string>{"ground"});
+    EXPECT_EQ(ScoreSeen(f, i, victim), "0/1");
+    EXPECT_EQ(ScoreSeen(f, i, zombie), "0/0");
   }
 }
 

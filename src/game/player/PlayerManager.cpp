@@ -19,6 +19,7 @@
 #include "game/movement/UseLadder.h"
 #include "game/player/PlayerEvents.h"
 #include "game/player/PlayerSkin.h"
+#include "game/weapons/PlayerHealth.h"
 #include "net/client/Player.h"
 #include "net/client/RoomClient.h"
 #include "net/view/NetworkView.h"
@@ -117,6 +118,9 @@ bool PlayerManager::DecideInfection(const std::string& fromPlayerId) {
   const std::int32_t sender = message ? message->senderActor : here;
   if (!IsMine()) return sender == view_->ownerActorNr();  // only the owner's word counts
   if (sender == here) return true;                        // the owner's own word
+  // A player who died in this life has been counted once already; it comes back as the
+  // mode decides.
+  if (playerHealth && playerHealth->death) return false;
   view_->Call("Infection", net::RpcTarget::All, fromPlayerId);  // runs here first
   return false;
 }

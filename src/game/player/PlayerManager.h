@@ -73,8 +73,8 @@ class PlayerManager : public engine::Component {
   // The remote call `Infection`: fromPlayerId is the infecting nickname, "Infection"
   // for the round's first zombie or "game" for one made by respawning or joining late.
   // A zombie's hit goes to the victim's owner alone, which turns its player on the first
-  // one and passes that one on to all clients; later hits, and a player already turned,
-  // change nothing.
+  // one and passes that one on to all clients; later hits, and hits on a player already
+  // turned or dead in this life, change nothing.
   void Infection(std::string fromPlayerId);
   void OnPlayerRespawn(PlayerType type, std::string skin);
   void OnPlayerDeath(std::string fromPlayerId);
