@@ -19,7 +19,9 @@
 #include "game/movement/UseLadder.h"
 #include "game/player/PlayerEvents.h"
 #include "game/player/PlayerSkin.h"
+#include "game/weapons/PlayerHealth.h"
 #include "net/client/Player.h"
+#include "net/client/RoomClient.h"
 #include "net/view/NetworkView.h"
 #include "physics/BoxCollider.h"
 #include "physics/CharacterController.h"
@@ -101,7 +103,30 @@ void PlayerManager::ChangePlayerStats() {
   }
 }
 
+bool PlayerManager::DecideInfection(const std::string& fromPlayerId) {
+  if (fromPlayerId == "game") return true;  // the owner's own respawn or late join
+  // A player turns once; a hit that lands after it has turned is a hit on a zombie.
+  if (playerType == PlayerType::Zombie) return false;
+  if (fromPlayerId == "Infection") return true;  // the master's one pick
+  // A zombie's hit names its zombie. Several zombies may hit in the same frame, each
+  // seeing a human, so the victim's own client decides: the first hit to reach it turns
+  // the player there and is passed on to every other client; the rest find a zombie.
+  net::RoomClient* client = net::RoomClient::Of(app());
+  if (!client || !view_) return true;  // no room: nobody else to agree with
+  const net::MessageInfo* message = client->CurrentMessage();
+  const std::int32_t here = client->LocalPlayer().actorNumber;
+  const std::int32_t sender = message ? message->senderActor : here;
+  if (!IsMine()) return sender == view_->ownerActorNr();  // only the owner's word counts
+  if (sender == here) return true;                        // the owner's own word
+  // A player who died in this life has been counted once already; it comes back as the
+  // mode decides.
+  if (playerHealth && playerHealth->death) return false;
+  view_->Call("Infection", net::RpcTarget::All, fromPlayerId);  // runs here first
+  return false;
+}
+
 void PlayerManager::Infection(std::string fromPlayerId) {
+  if (!DecideInfection(fromPlayerId)) return;
   SoundManager* sounds = SoundManager::Instance->Get();
   if (sounds && sounds->soundData && audioSource && !sounds->soundData->infected.empty()) {
     const auto& clips = sounds->soundData->infected;

@@ -72,6 +72,9 @@ class PlayerManager : public engine::Component {
 
   // The remote call `Infection`: fromPlayerId is the infecting nickname, "Infection"
   // for the round's first zombie or "game" for one made by respawning or joining late.
+  // A zombie's hit goes to the victim's owner alone, which turns its player on the first
+  // one and passes that one on to all clients; later hits, and hits on a player already
+  // turned or dead in this life, change nothing.
   void Infection(std::string fromPlayerId);
   void OnPlayerRespawn(PlayerType type, std::string skin);
   void OnPlayerDeath(std::string fromPlayerId);
@@ -83,6 +86,9 @@ class PlayerManager : public engine::Component {
 
  private:
   bool IsMine() const;
+  // Whether this copy carries out the infection now; on the owner, a zombie's first hit
+  // is passed on to all clients instead.
+  bool DecideInfection(const std::string& fromPlayerId);
   std::string OwnerNickname() const;
 
   net::NetworkView* view_ = nullptr;

@@ -411,11 +411,16 @@ void PlayerWeaponManager::CheckFireRayCast(TypeWeapon type) {
         } else {
           PlayerManager* victim =
               object->transform().root().gameObject().GetComponent<PlayerManager>();
-          if (victim && victim->photonView()) {
-            victim->photonView()->Call("Infection", net::RpcTarget::All, me);
+          net::NetworkView* victimView = victim ? victim->photonView() : nullptr;
+          net::Player* victimOwner = victimView ? victimView->Owner() : nullptr;
+          if (victimOwner) {
+            // The victim's own client decides which of several zombies' hits turns it
+            // and tells every client (PlayerManager::Infection).
+            victimView->RPC("Infection", *victimOwner,
+                            engine::ValueArray{engine::ValueCodec<std::string>::To(me)});
           } else {
             app().log().Error("Hit on " + object->name() +
-                              " refused: its player has no network view");
+                              " refused: its player is not in the room");
           }
         }
       }
