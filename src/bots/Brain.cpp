@@ -12,6 +12,7 @@ constexpr float kRad2Deg = 57.2957795f;
 constexpr float kArrive = 0.7f;        // metres from a waypoint that count as there
 constexpr float kStuckMetres = 0.4f;   // less headway than this ...
 constexpr double kStuckSeconds = 1.2;  // ... in this long is being stuck
+constexpr double kPinnedSeconds = 2.5;  // a fighter without headway this long moves elsewhere
 constexpr double kMemorySeconds = 15;  // how long a zombie hunts a lost human
 constexpr float kZombieReach = 2.0f;   // eye to chest, close enough for the hands
 constexpr float kKnifeReach = 1.8f;
@@ -118,6 +119,7 @@ void Brain::Think(const Percept& p, const LineOfSight& sight, BotControls& contr
     saidThisLife_ = false;
     progressAt_ = p.position;
     progressTime_ = p.time;
+    lastHeadway_ = p.time;
   }
   wasAlive_ = true;
   lastSide_ = p.side;
@@ -336,6 +338,10 @@ void Brain::HumanThink(const Percept& p, const LineOfSight& sight, BotControls& 
       moveAway_ = n > 1e-3f ? away / n : engine::Vector3(0, 0, -1);
       strafe_ = 0.5f * fightSide_;
       route_.clear();
+    } else if (p.time - lastHeadway_ > kPinnedSeconds) {
+      // Side-steps that get nowhere (a corner, a wall at the back): fight on the move.
+      activity_ = "reposition";
+      Patrol(p);
     } else {
       activity_ = "fight";
       strafe_ = fightSide_;  // keep moving: a standing target is an easy one
@@ -362,7 +368,11 @@ void Brain::ZombieThink(const Percept& p, BotControls& controls) {
     activity_ = "chase";
     wantRun_ = true;
     AimAt(p, human->aimPoint, true);
-    if (human->distance < 4) {
+    // Straight at a near human only on the same footing: from the water, below a ledge or
+    // pinned against a wall, the way there goes round by the map's routes.
+    bool sameFooting = !p.swimming && std::fabs(human->position.y - p.position.y) < 1.0f &&
+                       p.time - lastHeadway_ < kPinnedSeconds;
+    if (human->distance < 4 && sameFooting) {
       // Close in straight to arm's length and strike. Not nearer: a swing that starts
       // inside the victim's body passes through it.
       route_.clear();
@@ -377,6 +387,7 @@ void Brain::ZombieThink(const Percept& p, BotControls& controls) {
       wantFire_ = human->distance < kZombieReach + 0.4f && AimOffBy(p) < 12;
     } else {
       GoTo(p, human->position, 0.5);
+      wantFire_ = human->distance < kZombieReach + 0.4f && AimOffBy(p) < 12;
     }
     if (p.time - lastRadio_ > 25 && Uniform(0, 1) < 0.005f) Radio("Go go go", p, controls);
     return;
@@ -496,6 +507,7 @@ void Brain::Unstick(const Percept& p) {
   if (!wantsToMove || progressed) {
     progressAt_ = p.position;
     progressTime_ = p.time;
+    lastHeadway_ = p.time;
     stuckStage_ = 0;
     return;
   }

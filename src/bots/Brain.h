@@ -111,6 +111,7 @@ class Brain {
   // Getting stuck.
   engine::Vector3 progressAt_{0};
   double progressTime_ = 0;
+  double lastHeadway_ = 0;  // when the body last got anywhere
   int stuckStage_ = 0;
   double unstickUntil_ = -1;
   float unstickSide_ = 1;
