@@ -40,6 +40,9 @@ std::optional<int> ParseClientOptions(const std::vector<std::string>& args, Clie
   cli.add_option("--profile", out.profileDir, "device settings folder; default ~/.hordefall");
   cli.add_option("--mouse-scale", out.mouseScale, "look per mouse pixel before the sensitivity")
       ->check(CLI::Range(0.001f, 100.0f));
+  cli.add_option("--bots", out.bots,
+                 "run this many bots in this process; they join the room you are in")
+      ->check(CLI::Range(0, 63));
   cli.add_flag("--create-room", out.createRoom, "create a room as soon as the lobby is ready");
   cli.add_option("--mode", out.mode, "game mode of --create-room");
   cli.add_option("--map", out.map, "map of --create-room");

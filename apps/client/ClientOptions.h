@@ -21,6 +21,8 @@ struct ClientOptions {
   // Empty: an embedded backend.
   std::string backendUrl;
   std::string profileDir;   // empty: a folder under the user's home
+  // Headless phones run in this process beside the person's, joining the person's room.
+  int bots = 0;
   float mouseScale = 0.1f;  // touch-pad units per mouse pixel, before the sensitivity setting
   // Lobby actions done at once, through the lobby's widgets, when the lobby is ready.
   bool createRoom = false;

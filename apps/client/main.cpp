@@ -62,12 +62,20 @@ bool WritePicture(const std::string& path, int width, int height) {
   return static_cast<bool>(out);
 }
 
-// The shapes drawn, whether the bloom pass ran, then "x y w h path|text" per drawn HUD text.
+// The shapes drawn, whether the bloom pass ran, the other players' bodies, the particles,
+// the first-person weapon's box and whether its flash showed, then "x y w h path|text" per
+// drawn HUD text.
 bool WriteHudList(const std::string& path, const std::vector<hf::client::DrawnText>& texts,
-                  int shapes, bool bloom) {
+                  const hf::client::SceneRenderer& scene) {
   std::ofstream out(path);
-  out << "shapes " << shapes << "\n";
-  out << "bloom " << (bloom ? 1 : 0) << "\n";
+  out << "shapes " << scene.shapesDrawn() << "\n";
+  out << "bloom " << (scene.bloomDrawn() ? 1 : 0) << "\n";
+  out << "bodies " << scene.bodiesDrawn() << "\n";
+  out << "particles " << scene.particlesDrawn() << "\n";
+  const hf::client::ScreenBox& w = scene.weaponBox();
+  out << "weapon " << static_cast<int>(w.x0) << " " << static_cast<int>(w.y0) << " "
+      << static_cast<int>(w.x1) << " " << static_cast<int>(w.y1) << "\n";
+  out << "flash " << (scene.muzzleFlashDrawn() ? 1 : 0) << "\n";
   for (const auto& t : texts) {
     out << static_cast<int>(t.x) << " " << static_cast<int>(t.y) << " " << static_cast<int>(t.w)
         << " " << static_cast<int>(t.h) << " " << t.path << "|" << t.text << "\n";
@@ -84,8 +92,9 @@ void PickSlot(hf::engine::App& app, int slot) {
     element->OnClick();
 }
 
-// Name bars over the other players.
-void DrawNameBars(const hf::client::SceneRenderer& scene, float width, float height) {
+// Name bars over the other players; each is noted among the drawn texts.
+void DrawNameBars(const hf::client::SceneRenderer& scene, float width, float height,
+                  std::vector<hf::client::DrawnText>& drawn) {
   ImDrawList* draw = ImGui::GetBackgroundDrawList();
   for (const auto& p : scene.players()) {
     glm::vec4 clip = scene.viewProjection() * glm::vec4(p.head, 1.0f);
@@ -98,6 +107,7 @@ void DrawNameBars(const hf::client::SceneRenderer& scene, float width, float hei
                         IM_COL32(0, 0, 0, 140));
     draw->AddText(at, p.zombie ? IM_COL32(140, 255, 120, 255) : IM_COL32(150, 190, 255, 255),
                   p.name.c_str());
+    drawn.push_back({"client/NameBar", p.name, at.x, at.y, size.x, size.y});
   }
 }
 
@@ -191,7 +201,10 @@ int Run(const hf::client::ClientOptions& options) {
       if (hf::Lobby* lobby = hf::sim::ReadyLobby(app, session->client())) {
         std::string problem;
         if (options.createRoom) {
-          problem = hf::sim::CreateRoom(app, *lobby, {"", options.mode, options.map, 0});
+          // Room enough for the bots.
+          problem = hf::sim::CreateRoom(app, *lobby,
+                                        {"", options.mode, options.map,
+                                         options.bots > 0 ? options.bots + 1 : 0});
           lobbyActionDone = true;
         } else if (hf::sim::RoomListed(session->client(), options.joinRoom)) {
           problem = hf::sim::JoinRoom(app, *lobby, options.joinRoom);
@@ -216,9 +229,9 @@ int Run(const hf::client::ClientOptions& options) {
         app, hf::engine::Vector2(static_cast<float>(width), static_cast<float>(height)));
     window->BeginFrame();
     scene->Draw(app, width, height);
-    DrawNameBars(*scene, static_cast<float>(width), static_cast<float>(height));
     hud.Draw(app, static_cast<float>(width), static_cast<float>(height), !captured);
     std::vector<hf::client::DrawnText> drawn = hud.texts();
+    DrawNameBars(*scene, static_cast<float>(width), static_cast<float>(height), drawn);
     if (!notice.empty() && std::chrono::steady_clock::now() < noticeUntil) {
       ImVec2 size = ImGui::CalcTextSize(notice.c_str());
       ImVec2 at((static_cast<float>(width) - size.x) * 0.5f, static_cast<float>(height) * 0.8f);
@@ -258,7 +271,7 @@ int Run(const hf::client::ClientOptions& options) {
         exitCode = 1;
       }
       if (!options.hudList.empty() &&
-          !WriteHudList(options.hudList, drawn, scene->shapesDrawn(), scene->bloomDrawn())) {
+          !WriteHudList(options.hudList, drawn, *scene)) {
         std::cerr << "hordefall: cannot write " << options.hudList << "\n";
         exitCode = 1;
       }
