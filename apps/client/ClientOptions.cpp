@@ -55,6 +55,10 @@ std::optional<int> ParseClientOptions(const std::vector<std::string>& args, Clie
   cli.add_option("--capture-when", out.captureWhen,
                  "take the capture and stop as soon as the HUD shows this text (exit 3 if it does "
                  "not by --exit-after)");
+  cli.add_option("--bench-frames", out.benchFrames,
+                 "measure this many frames of the match, print the frame time (median, 99th "
+                 "percentile) and the share of game, bots, scene, HUD and present, then exit")
+      ->check(CLI::Range(1, 1000000));
   cli.add_option("--screenshot", out.screenshot, "write the last frame as a PPM picture");
   cli.add_option("--hud-list", out.hudList,
                  "write where each HUD text was drawn in the last frame");

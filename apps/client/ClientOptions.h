@@ -36,6 +36,9 @@ struct ClientOptions {
   // --exit-after is only the deadline (exit code 3 when it passes first).
   std::string captureWhen;
   std::string screenshot;
+  // Measure this many frames of the match (from two seconds in, with the bots in), print
+  // the frame time and its parts, and exit.
+  int benchFrames = 0;
   std::string hudList;
 };
 

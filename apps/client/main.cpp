@@ -22,7 +22,9 @@
 #include <imgui.h>
 #include <glm/glm.hpp>
 
+#include "client/BotPlayers.h"
 #include "client/ClientOptions.h"
+#include "client/FrameStats.h"
 #include "client/GameSession.h"
 #include "client/HudRenderer.h"
 #include "client/InputMapper.h"
@@ -157,8 +159,16 @@ int Run(const hf::client::ClientOptions& options) {
   bool showFrameTime = false;
   double frameMs = 0;
   // The frame's work starts when the App's frame does, after the wait for the wall clock.
-  auto frameStart = std::chrono::steady_clock::now();
-  app.AddBeforeFrameHook([&frameStart] { frameStart = std::chrono::steady_clock::now(); });
+  using SteadyClock = std::chrono::steady_clock;
+  auto frameStart = SteadyClock::now(), gameEnd = frameStart;
+  app.AddBeforeFrameHook([&frameStart] { frameStart = SteadyClock::now(); });
+  app.AddEndFrameHook([&gameEnd] { gameEnd = SteadyClock::now(); });
+  // --bench-frames: the frames of a match measured in their parts, once the bots are in.
+  hf::client::FrameStats stats;
+  bool benching = false;
+  auto ms = [](SteadyClock::time_point a, SteadyClock::time_point b) {
+    return std::chrono::duration<double, std::milli>(b - a).count();
+  };
   auto start = std::chrono::steady_clock::now();
   int width = options.width, height = options.height;
 
@@ -193,9 +203,28 @@ int Run(const hf::client::ClientOptions& options) {
     // Held buttons are pressed a second into a match, when its HUD is up to see the press.
     bool onMap = app.FindWithTag("SpawnPoint") != nullptr;
     if (!onMap) matchFrames = 0;
+    if (!onMap && benching) {
+      std::cerr << "hordefall: the match ended before the frames were measured\n";
+      exitCode = 1;
+      break;
+    }
     if (onMap && ++matchFrames > static_cast<int>(kFrameRate))
       for (const std::string& b : options.hold) app.input().SetButton(b, true);
     session->Step();
+    auto stepEnd = SteadyClock::now();
+    if (options.benchFrames > 0 && !benching && onMap) {
+      const hf::client::BotPlayers& bots = session->bots();
+      bool allIn = bots.inRoom() == bots.count();
+      // Two seconds into the match (its set-up done), with every bot in or after waiting
+      // half a minute for them.
+      if ((allIn && matchFrames > 2 * static_cast<int>(kFrameRate)) ||
+          matchFrames > 30 * static_cast<int>(kFrameRate)) {
+        benching = true;
+        if (!allIn)
+          std::cerr << "hordefall: measuring with " << bots.inRoom() << " of " << bots.count()
+                    << " bots in the room\n";
+      }
+    }
     if (!lobbyActionDone && (options.createRoom || !options.joinRoom.empty())) {
       hf::engine::AppScope scope(app);
       if (hf::Lobby* lobby = hf::sim::ReadyLobby(app, session->client())) {
@@ -228,7 +257,11 @@ int Run(const hf::client::ClientOptions& options) {
     hf::engine::SetScreenSize(
         app, hf::engine::Vector2(static_cast<float>(width), static_cast<float>(height)));
     window->BeginFrame();
+    auto sceneStart = SteadyClock::now();
     scene->Draw(app, width, height);
+    // Measured, the GL work is waited for so that it counts where it was asked for.
+    if (benching) glFinish();
+    auto sceneEnd = SteadyClock::now();
     hud.Draw(app, static_cast<float>(width), static_cast<float>(height), !captured);
     std::vector<hf::client::DrawnText> drawn = hud.texts();
     DrawNameBars(*scene, static_cast<float>(width), static_cast<float>(height), drawn);
@@ -261,6 +294,8 @@ int Run(const hf::client::ClientOptions& options) {
       ImGui::GetForegroundDrawList()->AddText(ImVec2(8, 8), IM_COL32(255, 255, 0, 255), line);
     }
     window->Render();
+    if (benching) glFinish();
+    auto hudEnd = SteadyClock::now();
     // The frame's own work (game, scene, HUD), without the wait for the wall clock.
     frameMs =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - frameStart)
@@ -277,6 +312,22 @@ int Run(const hf::client::ClientOptions& options) {
       }
     }
     window->Present();
+    if (benching) {
+      hf::client::FrameSample sample;
+      using P = hf::client::FramePart;
+      sample.ms[static_cast<std::size_t>(P::Game)] = ms(frameStart, gameEnd);
+      sample.ms[static_cast<std::size_t>(P::Phones)] = ms(gameEnd, stepEnd);
+      sample.ms[static_cast<std::size_t>(P::Scene)] = ms(sceneStart, sceneEnd);
+      sample.ms[static_cast<std::size_t>(P::Hud)] =
+          ms(stepEnd, sceneStart) + ms(sceneEnd, hudEnd);
+      sample.ms[static_cast<std::size_t>(P::Present)] = ms(hudEnd, SteadyClock::now());
+      stats.Add(sample);
+      if (static_cast<int>(stats.size()) >= options.benchFrames) {
+        const hf::net::Room* room = session->client().CurrentRoom();
+        stats.Report(std::cout, room ? static_cast<int>(room->players.size()) : 1);
+        break;
+      }
+    }
     if (last) break;
   }
   session->client().RemoveCallbacks(&watch);
