@@ -7,6 +7,7 @@
 
 #include "client/BotPlayers.h"
 #include "engine/core/App.h"
+#include "engine/settings/SettingsStore.h"
 #include "game/GameTypes.h"
 #include "net/sim/SimHarness.h"
 #include "physics/PhysicsSetup.h"
@@ -63,8 +64,12 @@ GameSession::GameSession(const ClientOptions& options, double frameRate) {
     services::InstallDeviceInfo(app, app.label());
     services::InstallAdvertService(app);
     services::InstallBackendClient(app, backendSettings);
-    // The bots keep their log to themselves.
-    if (i > 0) app.log().SetEcho(false);
+    if (i > 0) {
+      // The bots keep their log to themselves, and each has a name of its own from the
+      // start (drawn nicknames would often be the same for bots joining at once).
+      app.log().SetEcho(false);
+      if (!app.settings().HasKey("PlayerName")) app.settings().SetString("PlayerName", app.label());
+    }
   };
   harness_ = std::make_unique<net::SimHarness>(std::move(o));
   serverName_ = options.serverHost.empty()

@@ -1,7 +1,12 @@
 #include "client/HudRenderer.h"
 
 #include <algorithm>
+#include <cfloat>
+#include <cmath>
 #include <cstring>
+#include <vector>
+
+#include <glm/gtc/quaternion.hpp>
 
 #include "engine/core/App.h"
 #include "engine/core/GameObject.h"
@@ -35,24 +40,54 @@ struct CanvasFrame {
   float screenHeight = 0;
 };
 
-// The widget's rectangle in window pixels (top-left origin). An object without a rect of
-// its own (a button's label) fills the rectangle of the nearest one above it.
-bool ScreenRect(const CanvasFrame& frame, engine::GameObject& object, ImVec2& min, ImVec2& max) {
+// The widget's rectangle in window pixels (top-left origin): its four corners (turned
+// with the widget and the objects above it, as a damage arrow is) and the box around
+// them. An object without a rect of its own (a button's label) fills the rectangle of
+// the nearest one above it.
+struct Placed {
+  ImVec2 corner[4];  // lower-left, lower-right, upper-right, upper-left as drawn
+  ImVec2 min, max;
+  bool turned = false;
+};
+
+bool ScreenRect(const CanvasFrame& frame, engine::GameObject& object, Placed& out) {
   engine::RectTransform* rect = nullptr;
   for (const engine::Transform* t = &object.transform(); t && !rect; t = t->parent())
     rect = t->gameObject().GetComponent<engine::RectTransform>();
   if (!rect) return false;
-  Vector2 at{0, 0};
+  std::vector<const engine::Transform*> chain;
   for (const engine::Transform* t = &object.transform(); t && &t->gameObject() != frame.root;
-       t = t->parent()) {
-    at += Vector2(t->localPosition().x, t->localPosition().y);
+       t = t->parent())
+    chain.push_back(t);
+  // From the canvas down: each object's place turned by the turns of those above it.
+  Vector2 at{0, 0};
+  float turn = 0;  // radians, counter-clockwise in canvas units
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    Vector2 local((*it)->localPosition().x, (*it)->localPosition().y);
+    float c = std::cos(turn), s = std::sin(turn);
+    at += Vector2(c * local.x - s * local.y, s * local.x + c * local.y);
+    glm::vec3 euler = glm::eulerAngles((*it)->localRotation());
+    turn += euler.z;
   }
   engine::UiRect r = rect->rect();
-  Vector2 ll = (frame.origin + at + r.position) * frame.scale;
-  Vector2 size = r.size * frame.scale;
-  min = ImVec2(ll.x, frame.screenHeight - ll.y - size.y);
-  max = ImVec2(ll.x + size.x, frame.screenHeight - ll.y);
+  float c = std::cos(turn), s = std::sin(turn);
+  Vector2 local[4] = {r.position, r.position + Vector2(r.size.x, 0), r.position + r.size,
+                      r.position + Vector2(0, r.size.y)};
+  out.min = ImVec2(FLT_MAX, FLT_MAX);
+  out.max = ImVec2(-FLT_MAX, -FLT_MAX);
+  for (int i = 0; i < 4; ++i) {
+    Vector2 p = at + Vector2(c * local[i].x - s * local[i].y, s * local[i].x + c * local[i].y);
+    Vector2 px = (frame.origin + p) * frame.scale;
+    out.corner[i] = ImVec2(px.x, frame.screenHeight - px.y);
+    out.min = ImVec2(std::min(out.min.x, out.corner[i].x), std::min(out.min.y, out.corner[i].y));
+    out.max = ImVec2(std::max(out.max.x, out.corner[i].x), std::max(out.max.y, out.corner[i].y));
+  }
+  out.turned = std::fabs(s) > 1e-3f || c < 0;
   return true;
+}
+
+ImVec2 Lerp(const ImVec2& a, const ImVec2& b, float t) {
+  return ImVec2(a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t);
 }
 
 bool Inside(const ImVec2& p, const ImVec2& min, const ImVec2& max) {
@@ -85,8 +120,9 @@ void HudRenderer::Draw(engine::App& app, float width, float height, bool acceptM
       for (auto it = children.rbegin(); it != children.rend(); ++it)
         stack.push_back(&(*it)->gameObject());
 
-      ImVec2 min, max;
-      if (!ScreenRect(frame, *o, min, max)) continue;
+      Placed placed;
+      if (!ScreenRect(frame, *o, placed)) continue;
+      ImVec2 min = placed.min, max = placed.max;
       float alpha = engine::GroupAlpha(*o);
       // Controls drawn by their kind, under whatever images and labels they carry.
       for (engine::Selectable* s : o->GetComponents<engine::Selectable>()) {
@@ -118,8 +154,23 @@ void HudRenderer::Draw(engine::App& app, float width, float height, bool acceptM
       }
       if (auto* image = o->GetComponent<engine::Image>();
           image && engine::IsWidgetVisible(*image)) {
-        ImVec2 fillMax(min.x + (max.x - min.x) * image->fillAmount(), max.y);
-        draw->AddRectFilled(min, fillMax, ToImColor(image->drawnColor(), alpha));
+        ImU32 colour = ToImColor(image->drawnColor(), alpha);
+        const ImVec2* q = placed.corner;
+        float fill = image->fillAmount();
+        if (image->sprite) {
+          // A picture this client has no pixels for: its frame, lightly filled, so an
+          // icon shows where it is without hiding what is drawn on it.
+          engine::Color faint = image->drawnColor();
+          faint.a *= 0.25f;
+          draw->AddQuadFilled(q[0], Lerp(q[0], q[1], fill), Lerp(q[3], q[2], fill), q[3],
+                              ToImColor(faint, alpha));
+          draw->AddQuad(q[0], q[1], q[2], q[3], colour, 2);
+        } else if (placed.turned) {
+          draw->AddQuadFilled(q[0], Lerp(q[0], q[1], fill), Lerp(q[3], q[2], fill), q[3], colour);
+        } else {
+          ImVec2 fillMax(min.x + (max.x - min.x) * fill, max.y);
+          draw->AddRectFilled(min, fillMax, colour);
+        }
       }
       if (auto* text = o->GetComponent<engine::Text>(); text && engine::IsWidgetVisible(*text)) {
         std::string shown = text->shownText();

@@ -17,6 +17,7 @@
 #include "engine/ui/CanvasScaler.h"
 #include "engine/ui/Dropdown.h"
 #include "engine/ui/FadeGroup.h"
+#include "engine/ui/HorizontalLayoutGroup.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/RectTransform.h"
@@ -444,6 +445,41 @@ TEST(UiLayout, AVerticalGroupStacksItsActiveChildrenInOrder) {
             "Canvas/List/First: text \"First\" at=-10,-55.5\n"
             "Canvas/List/Second: text \"Second\" at=-60,32.5\n"
             "Canvas/List/Third: text \"Third\" at=-10,50.5\n");
+}
+
+TEST(UiLayout, AHorizontalGroupPutsItsActiveChildrenSideBySideWhereItIsAligned) {
+  App app(UiConfig());
+  SetScreenSize(app, {1000, 1000});
+  GameObject* canvas = app.CreateGameObject("Canvas");
+  canvas->AddComponent<Canvas>();
+  canvas->AddComponent<RectTransform>();
+  GameObject* bar = app.CreateGameObject("Bar", &canvas->transform());
+  bar->AddComponent<RectTransform>()->SetSizeDelta({600, 100});  // x from -300 to 300
+  auto* group = bar->AddComponent<HorizontalLayoutGroup>();
+  group->padding = {10, 20, 0, 0};
+  group->spacing = 5;
+  std::vector<GameObject*> slots;
+  for (const char* name : {"One", "Hidden", "Two", "Three"}) {
+    GameObject* slot = app.CreateGameObject(name, &bar->transform());
+    slot->AddComponent<RectTransform>()->SetSizeDelta({100, 40});
+    slots.push_back(slot);
+  }
+  slots[1]->SetActive(false);
+  EXPECT_FLOAT_EQ(group->PreferredWidth(), 10 + 100 + 5 + 100 + 5 + 100 + 20);
+  // The row is 310 wide inside 570: left, middle and right leave 0, 130 and 260 free on
+  // the left.
+  struct Case {
+    float align, firstCentre;
+  };
+  for (Case c : {Case{0, -240}, Case{0.5f, -110}, Case{1, 20}}) {
+    group->align = c.align;
+    app.Tick(0.02f);
+    EXPECT_EQ(slots[0]->transform().localPosition(), Vector3(c.firstCentre, 0, 0)) << c.align;
+    EXPECT_EQ(slots[2]->transform().localPosition(), Vector3(c.firstCentre + 105, 0, 0))
+        << c.align;
+    EXPECT_EQ(slots[3]->transform().localPosition(), Vector3(c.firstCentre + 210, 0, 0))
+        << c.align;
+  }
 }
 
 TEST(UiLayout, AScrollViewShowsThePartOfItsContentInItsViewport) {
