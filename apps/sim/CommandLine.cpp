@@ -75,6 +75,14 @@ std::optional<int> ParseCommandLine(const std::vector<std::string>& args, SimCon
   cli.add_flag("--fresh-devices", config.freshDevices,
                "Start every phone without a stored nickname (the lobby draws one)");
   cli.add_flag("--quiet", config.quiet, "No live view");
+  cli.add_option("--bots", config.bots,
+                 "The first N phones are played by bots from the match on (default: all of "
+                 "them without a script, none with one; 0: the phones stand idle)")
+      ->check(CLI::Range(0, 30));
+  cli.add_option("--bot-profile", config.botProfile,
+                 "How well the bots play: easy, normal, hard, or mixed (in turn)")
+      ->capture_default_str()
+      ->check(CLI::IsMember({"easy", "normal", "hard", "mixed"}));
 
   // CLI11 wants argv; the program name comes first.
   std::vector<std::string> storage;

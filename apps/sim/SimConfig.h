@@ -25,6 +25,10 @@ struct SimConfig {
   bool realtime = false;
   bool freshDevices = false;
   bool quiet = false;
+  // Phones played by bots from the match on: the first `bots` ones, plus those a script
+  // names. -1: every phone without a script, none but the named ones with one.
+  int bots = -1;
+  std::string botProfile = "normal";  // easy, normal, hard, or mixed (in turn)
   // Not on the command line: tests point these elsewhere.
   std::filesystem::path assetsDir;  // empty: the build's assets
   double frameRate = 50;

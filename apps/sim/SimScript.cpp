@@ -416,6 +416,42 @@ std::vector<int> StepLines(std::string_view text) {
   return lines;
 }
 
+namespace {
+
+// The "bots" list: client labels ("Player2") or indexes from 0, each named once.
+std::vector<int> ReadBots(const Json& list, const std::string& fileName,
+                          const ScriptContext& context) {
+  auto fail = [&](const std::string& why) {
+    throw ScriptError(fileName + ": 1 (/bots): " + why);
+  };
+  if (!list.is_array()) fail("\"bots\" must be an array of client labels such as \"Player2\"");
+  const std::vector<std::string>& labels = context.clientLabels;
+  std::vector<int> out;
+  for (const Json& entry : list) {
+    int index = -1;
+    if (entry.is_string()) {
+      auto it = std::find(labels.begin(), labels.end(), entry.get<std::string>());
+      if (it == labels.end()) fail("no client '" + entry.get<std::string>() + "' in this run");
+      index = static_cast<int>(it - labels.begin());
+    } else if (entry.is_number_integer()) {
+      std::int64_t i = entry.get<std::int64_t>();
+      if (i < 0 || i >= static_cast<std::int64_t>(labels.size())) {
+        fail("no client " + std::to_string(i) + " in this run");
+      }
+      index = static_cast<int>(i);
+    } else {
+      fail("a bot is a client label such as \"Player2\" or an index from 0");
+    }
+    if (std::find(out.begin(), out.end(), index) != out.end()) {
+      fail("'" + labels[static_cast<std::size_t>(index)] + "' is named twice");
+    }
+    out.push_back(index);
+  }
+  return out;
+}
+
+}  // namespace
+
 Script ParseScript(std::string_view text, const std::string& fileName,
                    const ScriptContext& context) {
   Json doc;
@@ -430,8 +466,9 @@ Script ParseScript(std::string_view text, const std::string& fileName,
     steps = &doc;
   } else if (doc.is_object()) {
     for (auto it = doc.begin(); it != doc.end(); ++it) {
-      if (it.key() != "steps") {
-        throw ScriptError(fileName + ": 1 (/" + it.key() + "): a script has only \"steps\"");
+      if (it.key() != "steps" && it.key() != "bots") {
+        throw ScriptError(fileName + ": 1 (/" + it.key() +
+                          "): a script has only \"steps\" and \"bots\"");
       }
     }
     auto it = doc.find("steps");
@@ -445,6 +482,9 @@ Script ParseScript(std::string_view text, const std::string& fileName,
   }
   std::vector<int> lines = StepLines(text);
   Script script;
+  if (doc.is_object()) {
+    if (auto it = doc.find("bots"); it != doc.end()) script.bots = ReadBots(*it, fileName, context);
+  }
   for (std::size_t i = 0; i < steps->size(); ++i) {
     int line = i < lines.size() ? lines[i] : 0;
     std::string where = fileName + ":" + std::to_string(line) + ": step " + std::to_string(i);

@@ -130,6 +130,8 @@ struct ScriptStep {
 
 struct Script {
   std::vector<ScriptStep> steps;
+  // The clients (indexes) that bots play from the match on: the top-level "bots" list.
+  std::vector<int> bots;
 };
 
 class ScriptError : public std::runtime_error {

@@ -1,5 +1,7 @@
 #include "sim/Simulator.h"
 
+#include "bots/Bot.h"
+
 #include <sys/resource.h>
 
 #include <chrono>
@@ -141,9 +143,44 @@ Simulator::Simulator(SimConfig config, std::ostream& notes, std::ostream* events
     flow_ = std::make_unique<DefaultFlow>(*harness_, RoomRequest{"", mode_, map_, config_.clients},
                                           notes_);
   }
+  CreateBots();
+}
+
+void Simulator::CreateBots() {
+  std::vector<bool> bot(static_cast<std::size_t>(harness_->size()), false);
+  int first = config_.bots >= 0 ? config_.bots : (scripted_ ? 0 : harness_->size());
+  for (int i = 0; i < std::min(first, harness_->size()); ++i) bot[static_cast<std::size_t>(i)] = true;
+  for (int i : script_.bots) {
+    if (i >= 0 && i < harness_->size()) bot[static_cast<std::size_t>(i)] = true;
+  }
+  static const char* const kProfiles[] = {"easy", "normal", "hard"};
+  for (int i = 0; i < harness_->size(); ++i) {
+    if (!bot[static_cast<std::size_t>(i)]) continue;
+    std::string name = config_.botProfile == "mixed" ? kProfiles[i % 3] : config_.botProfile;
+    std::optional<bots::BotProfile> profile = bots::BotProfile::Named(name);
+    if (!profile) {
+      throw UsageError("--bot-profile: no profile '" + name + "' (" + bots::BotProfileNames() +
+                       ", mixed)");
+    }
+    // Each bot its own stream of the run's seed.
+    std::uint64_t seed = config_.seed * 0x9e3779b97f4a7c15ull + static_cast<std::uint64_t>(i + 1);
+    bots_.push_back(
+        std::make_unique<bots::Bot>(harness_->app(i), harness_->client(i), *profile, seed));
+  }
+}
+
+std::vector<int> Simulator::botApps() const {
+  std::vector<int> out;
+  for (const auto& b : bots_) {
+    for (int i = 0; i < harness_->size(); ++i) {
+      if (&harness_->app(i) == &b->app()) out.push_back(i);
+    }
+  }
+  return out;
 }
 
 Simulator::~Simulator() {
+  bots_.clear();
   runner_.reset();
   flow_.reset();
   recorders_.clear();
@@ -234,6 +271,7 @@ RunResult Simulator::Run(const std::atomic<bool>* stop) {
 
 void Simulator::Step() {
   harness_->Step();
+  for (auto& b : bots_) b->Update();
   for (auto& r : recorders_) r->Poll();
   if (runner_) runner_->Update();
   if (flow_) flow_->Update();

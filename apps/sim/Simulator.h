@@ -23,6 +23,9 @@ class SimHarness;
 namespace hf::services {
 class BackendHost;
 }
+namespace hf::bots {
+class Bot;
+}
 
 namespace hf::sim {
 
@@ -70,11 +73,14 @@ class Simulator {
   // The default flow's room: its mode and map (empty with a script).
   const std::string& mode() const { return mode_; }
   const std::string& map() const { return map_; }
+  // The App indexes played by bots, in order.
+  std::vector<int> botApps() const;
   // Where the phones are at the end, for the summary.
   std::string Describe();
 
  private:
   void ChooseRoom();
+  void CreateBots();
 
   SimConfig config_;
   std::ostream& notes_;
@@ -90,6 +96,7 @@ class Simulator {
   std::vector<std::unique_ptr<AppRecorder>> recorders_;
   std::unique_ptr<ScriptRunner> runner_;
   std::unique_ptr<DefaultFlow> flow_;
+  std::vector<std::unique_ptr<bots::Bot>> bots_;  // in App order
 };
 
 // "60.0 s simulated in 2.41 s wall (24.9 simulated s per wall s), peak memory 181.2 MB, ..."

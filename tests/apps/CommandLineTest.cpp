@@ -48,6 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
                           EXPECT_FALSE(c.realtime);
                           EXPECT_FALSE(c.quiet);
                           EXPECT_FALSE(c.freshDevices);
+                          EXPECT_EQ(c.bots, -1) << "bots play every phone unless told";
                         }},
         CommandLineCase{"values",
                         {"--clients", "4",          "--mode",    "Survival",   "--map",
@@ -97,7 +98,16 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{"no time", {"--duration", "0"}, 2, {}},
         CommandLineCase{"unknown transport", {"--transport", "udp"}, 2, {}},
         CommandLineCase{"missing script file", {"--script", "/nonexistent/run.json"}, 2, {}},
-        CommandLineCase{"unknown option", {"--bots", "3"}, 2, {}}),
+        CommandLineCase{"bots",
+                        {"--bots", "3", "--bot-profile", "mixed"},
+                        std::nullopt,
+                        [](const SimConfig& c) {
+                          EXPECT_EQ(c.bots, 3);
+                          EXPECT_EQ(c.botProfile, "mixed");
+                        }},
+        CommandLineCase{"more bots than phones can be", {"--bots", "31"}, 2, {}},
+        CommandLineCase{"unknown bot profile", {"--bot-profile", "godlike"}, 2, {}},
+        CommandLineCase{"unknown option", {"--no-such-option", "3"}, 2, {}}),
     [](const ::testing::TestParamInfo<CommandLineCase>& info) {
       std::string name = info.param.what;
       for (char& ch : name) {

@@ -1,0 +1,199 @@
+// Matches played by bots from the command line's default: every phone a bot. The same
+// seed plays the same match; ten bots play infection rounds to an end the mode's rules
+// allow, with infections by hits, zombies shot dead, nobody standing stuck, and the
+// change of map after the last round.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ExampleRuns.h"
+#include "engine/core/App.h"
+#include "engine/core/Transform.h"
+#include "game/match/GameManager.h"
+#include "game/player/PlayerManager.h"
+#include "game/weapons/PlayerHealth.h"
+#include "net/sim/SimHarness.h"
+#include "sim/LiveView.h"
+#include "sim/Simulator.h"
+#include "support/TempDir.h"
+
+namespace hf::sim {
+namespace {
+
+namespace fs = std::filesystem;
+
+SimConfig BotConfig(int clients, double seconds, std::uint64_t seed) {
+  SimConfig c;
+  c.clients = clients;
+  c.durationSeconds = seconds;
+  c.seed = seed;
+  c.quiet = true;
+  return c;
+}
+
+std::string PlayedLog(const SimConfig& config) {
+  std::ostringstream log, notes;
+  Simulator sim(config, notes, &log);
+  sim.Run();
+  EXPECT_EQ(notes.str(), "");
+  return log.str();
+}
+
+TEST(BotMatchTest, TheSameSeedPlaysTheSameMatch) {
+  SimConfig c = BotConfig(4, 30, 5);
+  std::string first = PlayedLog(c);
+  std::string second = PlayedLog(c);
+  EXPECT_FALSE(Lines(first, "shot").empty()) << "the bots never fired";
+  EXPECT_TRUE(first == second) << "two runs of one seed wrote different event logs";
+}
+
+// The game's data with quicker infection rounds and weaker zombies, so that a short run
+// holds whole rounds, kills and the change of map.
+class QuickRounds {
+ public:
+  QuickRounds(int roundTime, int infectionAt, int rounds) {
+    fs::copy(HF_ASSETS_DIR, dir_.path(), fs::copy_options::recursive);
+    fs::path file = dir_.path() / "data" / "GameModes.json";
+    Json doc = Json::parse(std::ifstream(file));
+    for (Json& asset : doc["assets"]) {
+      if (asset["name"] != "Infection") continue;
+      Json& f = asset["fields"];
+      f["roundTime"] = roundTime;
+      f["timeToStartInfection"] = infectionAt;
+      f["rounds"] = rounds;
+      f["zombieHp"] = 300;
+      f["firstZombieHp"] = 500;
+    }
+    std::ofstream(file) << doc.dump(1);
+  }
+  const fs::path& path() const { return dir_.path(); }
+
+ private:
+  testing_support::TempDir dir_{"bot-assets"};
+};
+
+struct Stand {
+  engine::Vector3 at{0};
+  double since = 0;
+  bool alive = false;
+};
+
+TEST(BotMatchTest, TenBotsPlayInfectionRoundsToTheirEndAndChangeTheMap) {
+  constexpr int kRoundTime = 35;
+  QuickRounds data(kRoundTime, 6, 2);
+  SimConfig c = BotConfig(10, 2 * (kRoundTime + 5) + 12, 11);
+  c.assetsDir = data.path();
+  c.mode = "Infection";
+  c.map = "Warehouse";
+  std::ostringstream log, notes, screen;
+  Simulator sim(c, notes, &log);
+  LiveView view(sim.harness(), sim.events(), screen);
+  std::string picture;  // the live view once the first round is over
+  bool roundOver = false;
+  int listener = sim.events().AddListener([&](const Json& e) {
+    roundOver |= e["type"] == "rpc_send" && e["method"] == "RoundIsOver";
+  });
+
+  // Where every living player has stood since when, sampled four times a second.
+  std::map<int, Stand> stands;
+  std::vector<std::string> stuck;
+  double nextLook = 0;
+  while (sim.harness().now() < c.durationSeconds) {
+    sim.Step();
+    double now = sim.harness().now();
+    if (picture.empty() && roundOver) picture = view.Render();
+    if (now < nextLook) continue;
+    nextLook = now + 0.25;
+    for (int i = 0; i < sim.harness().size(); ++i) {
+      engine::App& app = sim.harness().app(i);
+      engine::AppScope scope(app);
+      GameManager* match = GameManager::Instance->Get();
+      PlayerManager* self = match ? match->localPlayerManager.Get() : nullptr;
+      Stand& s = stands[i];
+      bool alive = self && self->playerHealth && !self->playerHealth->death &&
+                   !*GameManager::isFinish;
+      engine::Vector3 at = self ? self->transform().position() : engine::Vector3(0);
+      float moved = std::sqrt((at.x - s.at.x) * (at.x - s.at.x) + (at.y - s.at.y) * (at.y - s.at.y) +
+                              (at.z - s.at.z) * (at.z - s.at.z));
+      if (!alive || !s.alive || moved > 0.5f) {
+        s = Stand{at, now, alive};
+      } else if (now - s.since > 5) {
+        stuck.push_back(app.label() + " stood at (" + std::to_string(at.x) + ", " +
+                        std::to_string(at.y) + ", " + std::to_string(at.z) + ") from " +
+                        std::to_string(s.since) + " s to " + std::to_string(now) + " s");
+        s = Stand{at, now, alive};
+      }
+    }
+  }
+  sim.events().RemoveListener(listener);
+  EXPECT_EQ(notes.str(), "");
+  // The live view of the match: its clock, both sides, the kill feed and the chat.
+  EXPECT_NE(picture.find("Humans ("), std::string::npos) << picture;
+  EXPECT_NE(picture.find("Zombies ("), std::string::npos) << picture;
+  EXPECT_EQ(picture.find("clock --:--"), std::string::npos) << picture;
+  std::string feed = picture.substr(picture.find("Kill feed"));
+  EXPECT_NE(feed.find("  >  "), std::string::npos) << picture;
+  EXPECT_NE(feed.find("Chat\n  "), std::string::npos) << picture;
+  EXPECT_TRUE(stuck.empty()) << ::testing::PrintToString(stuck);
+
+  // Replay the log: sides from the players' own "PlayerType", round starts from the
+  // room's "StartTime", and why the master ended each round.
+  std::map<std::string, int> side;  // nickname -> 1 human, 2 zombie
+  double roundStart = 0;
+  double lastZombieDeath = -100;
+  int infectionsByHits = 0, zombiesKilled = 0;
+  std::vector<std::string> endings;
+  std::vector<std::string> scenes;
+  std::istringstream in(log.str());
+  for (std::string line; std::getline(in, line);) {
+    Json e = Json::parse(line);
+    const std::string type = e["type"];
+    double t = e["t"];
+    if (type == "scene" && e["app"] == "Player1") scenes.push_back(e["name"]);
+    if (type == "prop" && e["scope"] == "player" && e["key"] == "PlayerType") {
+      side[e["player"]] = e["value"];
+    }
+    if (type == "prop" && e["scope"] == "room" && e["key"] == "StartTime") roundStart = t;
+    if (type != "rpc_send") continue;
+    const std::string method = e["method"];
+    const std::string nick = e.value("nick", "");
+    if (method == "Infection") {
+      const std::string by = e["args"][0];
+      if (side.count(by) && side[by] == 2) ++infectionsByHits;
+    } else if (method == "OnPlayerDeathSendNetwork" && side[nick] == 2) {
+      const std::string killer = e["args"][0];
+      if (side.count(killer) && side[killer] == 1) ++zombiesKilled;
+      lastZombieDeath = t;
+    } else if (method == "RoundIsOver") {
+      int humans = 0;
+      for (const auto& [who, s] : side) humans += s == 1;
+      if (humans == 0) {
+        endings.push_back("all infected");
+      } else if (t - lastZombieDeath < 1) {
+        endings.push_back("the zombie fell");
+      } else if (t - roundStart >= kRoundTime - 0.5) {
+        endings.push_back("time");
+      } else {
+        ADD_FAILURE() << "the round ended at " << t << " s, " << t - roundStart
+                      << " s in, with " << humans << " humans and no rule for it";
+      }
+    }
+  }
+  EXPECT_GE(endings.size(), 2u) << "the bots did not play two rounds to their end";
+  EXPECT_GT(infectionsByHits, 0) << "no zombie infected a human by its hands";
+  EXPECT_GT(zombiesKilled, 0) << "no human killed a zombie";
+  ASSERT_FALSE(scenes.empty());
+  EXPECT_NE(scenes.back(), "Warehouse") << "the map did not change after the last round";
+  std::cout << "[ endings  ] " << ::testing::PrintToString(endings) << ", " << infectionsByHits
+            << " infections by hits, " << zombiesKilled << " zombies killed\n";
+}
+
+}  // namespace
+}  // namespace hf::sim
