@@ -1,19 +1,34 @@
 #include "client/BotPlayers.h"
 
+#include <algorithm>
 #include <ostream>
 
+#include "bots/Bot.h"
 #include "net/client/RoomClient.h"
 #include "net/sim/SimHarness.h"
 #include "sim/LobbyDriver.h"
 
 namespace hf::client {
 
-BotPlayers::BotPlayers(net::SimHarness& sim, int first, std::ostream& notes)
-    : sim_(sim), first_(first), count_(sim.size() - first), notes_(notes) {
-  lastProblem_.resize(static_cast<std::size_t>(count_ > 0 ? count_ : 0));
+BotPlayers::BotPlayers(net::SimHarness& sim, int first,
+                       const std::vector<bots::BotProfile>& profiles, std::uint64_t seed,
+                       std::ostream& notes)
+    : sim_(sim), first_(first), count_(std::max(0, sim.size() - first)), notes_(notes) {
+  lastProblem_.resize(static_cast<std::size_t>(count_));
+  for (int k = 0; k < count_; ++k) {
+    bots::BotProfile profile = profiles.empty()
+                                   ? bots::BotProfile{}
+                                   : profiles[static_cast<std::size_t>(k) % profiles.size()];
+    std::uint64_t own = seed * 0x9e3779b97f4a7c15ull + static_cast<std::uint64_t>(k + 1);
+    brains_.push_back(
+        std::make_unique<bots::Bot>(sim.app(first + k), sim.client(first + k), profile, own));
+  }
 }
 
+BotPlayers::~BotPlayers() = default;
+
 void BotPlayers::Update() {
+  for (auto& brain : brains_) brain->Update();
   net::RoomClient& person = sim_.client(0);
   room_ = person.InRoom() && person.CurrentRoom() ? person.CurrentRoom()->name : "";
   inRoom_ = 0;

@@ -1,13 +1,21 @@
 // The other players of a game played alone: headless phones in the same embedded
-// harness as the person's App. Each goes through its own lobby the way a person would
-// and joins the room the person is in as soon as its room list shows it; one that
-// finds itself back in its lobby joins again.
+// harness as the person's App, each played by a bot. Each goes through its own lobby the
+// way a person would and joins the room the person is in as soon as its room list shows
+// it; one that finds itself back in its lobby joins again. In the match its bot moves,
+// looks, fires and chats through the phone's own input.
 #pragma once
 
+#include <cstdint>
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "bots/BotProfile.h"
+
+namespace hf::bots {
+class Bot;
+}
 namespace hf::net {
 class SimHarness;
 }
@@ -17,7 +25,11 @@ namespace hf::client {
 class BotPlayers {
  public:
   // The harness's Apps from index `first` on are the bots; the person's App is index 0.
-  BotPlayers(net::SimHarness& sim, int first, std::ostream& notes);
+  // Each bot plays with the profile `profiles(k)` of the k-th bot and its own stream of
+  // `seed`.
+  BotPlayers(net::SimHarness& sim, int first, const std::vector<bots::BotProfile>& profiles,
+             std::uint64_t seed, std::ostream& notes);
+  ~BotPlayers();
 
   // Call after each frame.
   void Update();
@@ -34,6 +46,7 @@ class BotPlayers {
   std::string room_;
   int inRoom_ = 0;
   std::vector<std::string> lastProblem_;  // per bot, so a repeated problem is told once
+  std::vector<std::unique_ptr<bots::Bot>> brains_;
 };
 
 }  // namespace hf::client

@@ -43,6 +43,10 @@ std::optional<int> ParseClientOptions(const std::vector<std::string>& args, Clie
   cli.add_option("--bots", out.bots,
                  "run this many bots in this process; they join the room you are in")
       ->check(CLI::Range(0, 63));
+  std::string botProfile = "normal";
+  cli.add_option("--bot-profile", botProfile,
+                 "how well the bots play: " + bots::BotProfileNames() + ", or mixed (in turn)")
+      ->capture_default_str();
   cli.add_flag("--create-room", out.createRoom, "create a room as soon as the lobby is ready");
   cli.add_option("--mode", out.mode, "game mode of --create-room");
   cli.add_option("--map", out.map, "map of --create-room");
@@ -73,6 +77,16 @@ std::optional<int> ParseClientOptions(const std::vector<std::string>& args, Clie
     return 2;
   }
   out.vsync = !noVsync;
+  out.botProfiles.clear();
+  for (const char* name : {"easy", "normal", "hard"}) {
+    if (botProfile == "mixed" || botProfile == name)
+      out.botProfiles.push_back(*bots::BotProfile::Named(name));
+  }
+  if (out.botProfiles.empty()) {
+    se << "hordefall: --bot-profile: no profile '" << botProfile << "' (" << bots::BotProfileNames()
+       << ", mixed)\n";
+    return 2;
+  }
   if (!server.empty()) {
     auto colon = server.rfind(':');
     int port = 0;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "bots/BotProfile.h"
+
 namespace hf::client {
 
 struct ClientOptions {
@@ -21,8 +23,10 @@ struct ClientOptions {
   // Empty: an embedded backend.
   std::string backendUrl;
   std::string profileDir;   // empty: a folder under the user's home
-  // Headless phones run in this process beside the person's, joining the person's room.
+  // Headless phones run in this process beside the person's, joining the person's room,
+  // each played by a bot of these profiles in turn.
   int bots = 0;
+  std::vector<bots::BotProfile> botProfiles;
   float mouseScale = 0.1f;  // touch-pad units per mouse pixel, before the sensitivity setting
   // Lobby actions done at once, through the lobby's widgets, when the lobby is ready.
   bool createRoom = false;

@@ -88,7 +88,8 @@ GameSession::GameSession(const ClientOptions& options, double frameRate) {
     if (!b.LoadSceneNow(kBotScene))
       throw std::runtime_error(std::string("cannot load the scene \"") + kBotScene + "\"");
   }
-  bots_ = std::make_unique<BotPlayers>(*harness_, 1, std::cerr);
+  bots_ = std::make_unique<BotPlayers>(*harness_, 1, options.botProfiles, harness_->options().seed,
+                                       std::cerr);
 }
 
 GameSession::~GameSession() {
