@@ -398,6 +398,45 @@ TEST(UiDump, EscapedTextShowsAsItsOwnCharactersInsideMarkup) {
   }
 }
 
+TEST(UiDump, RichTextRunsCarryTheColourOfTheInnermostOpenTag) {
+  auto runs = RichTextRuns("<color=yellow>Round </color> <color=red>1/<b>3</b></color> ");
+  ASSERT_EQ(runs.size(), 4u);
+  EXPECT_EQ(runs[0].text, "Round ");
+  EXPECT_EQ(runs[0].color, "yellow");
+  EXPECT_EQ(runs[1].text, " ");
+  EXPECT_EQ(runs[1].color, "");
+  EXPECT_EQ(runs[2].text, "1/3");
+  EXPECT_EQ(runs[2].color, "red");
+  // Nested colours return to the outer one; escaped player text stays text.
+  std::string line = "<color=#00ff00>" + EscapeRichText("<color=red>x") + "<color=blue>y</color>z";
+  runs = RichTextRuns(line);
+  ASSERT_EQ(runs.size(), 3u);
+  EXPECT_EQ(runs[0].text, "<color=red>x");
+  EXPECT_EQ(runs[0].color, "#00ff00");
+  EXPECT_EQ(runs[1].color, "blue");
+  EXPECT_EQ(runs[2].text, "z");
+  EXPECT_EQ(runs[2].color, "#00ff00");
+  std::string joined;
+  for (const auto& r : RichTextRuns(line)) joined += r.text;
+  EXPECT_EQ(joined, StripRichText(line));
+
+  struct Case {
+    const char* value;
+    bool ok;
+    float rgba[4];
+  };
+  const Case cases[] = {{"red", true, {1, 0, 0, 1}},           {"YELLOW", true, {1, 0.92f, 0.016f, 1}},
+                        {"#336699", true, {0.2f, 0.4f, 0.6f, 1}}, {"#33669980", true, {0.2f, 0.4f, 0.6f, 128 / 255.0f}},
+                        {"#12345", false, {}},                    {"#12345g", false, {}},
+                        {"reddish", false, {}}};
+  for (const Case& c : cases) {
+    float got[4] = {-1, -1, -1, -1};
+    EXPECT_EQ(ParseRichTextColor(c.value, got), c.ok) << c.value;
+    if (!c.ok) continue;
+    for (int k = 0; k < 4; ++k) EXPECT_NEAR(got[k], c.rgba[k], 1e-3f) << c.value << " " << k;
+  }
+}
+
 TEST(UiLayout, AVerticalGroupStacksItsActiveChildrenInOrder) {
   App app(UiConfig());
   SetScreenSize(app, {1000, 1000});
