@@ -33,6 +33,8 @@
 #include "engine/core/App.h"
 #include "engine/input/Input.h"
 #include "engine/ui/Screen.h"
+#include "engine/ui/Button.h"
+#include "game/hud/ContextUIMenu.h"
 #include "game/weapons/WeaponSelection.h"
 #include "game/weapons/WeaponSlotElement.h"
 #include "net/client/NetworkCallbacks.h"
@@ -85,8 +87,18 @@ bool WriteHudList(const std::string& path, const std::vector<hf::client::DrawnTe
   return static_cast<bool>(out);
 }
 
+// A number key: the entry of that number in an open menu (the loadout, the radio
+// phrases), otherwise the weapon slot.
 void PickSlot(hf::engine::App& app, int slot) {
   hf::engine::AppScope scope(app);
+  if (hf::ContextUIMenu* menu = hf::ContextUIMenu::Instance.Get(app).Get(); menu && menu->isOpen()) {
+    if (slot >= 0 && slot < static_cast<int>(menu->entities.size())) {
+      hf::engine::GameObject* entry = menu->entities[static_cast<std::size_t>(slot)].Get();
+      if (auto* button = entry ? entry->GetComponentInChildren<hf::engine::Button>() : nullptr)
+        button->Click();
+    }
+    return;
+  }
   hf::WeaponSelection* selection = hf::WeaponSelection::Instance.Get(app).Get();
   if (!selection || slot < 0 || slot >= static_cast<int>(selection->weaponSlotElements.size()))
     return;
