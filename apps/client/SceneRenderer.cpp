@@ -392,7 +392,7 @@ void SceneRenderer::DrawMesh(const Mesh& mesh, const Matrix4& model, const Color
 
 bool SceneRenderer::Draw(engine::App& app, int width, int height) {
   shapes_ = 0;
-  bodies_ = particles_ = 0;
+  bodies_ = bodiesDrawn_ = particles_ = 0;
   weaponBox_ = {};
   flash_ = false;
   players_.clear();
@@ -418,6 +418,16 @@ bool SceneRenderer::Draw(engine::App& app, int width, int height) {
   float aspect = static_cast<float>(width) / static_cast<float>(std::max(height, 1));
   Matrix4 proj = glm::perspective(glm::radians(kFov), aspect, 0.05f, 500.0f);
   viewProjection_ = proj * view;
+  // The six planes of the view, inward, for skipping what lies wholly outside it.
+  {
+    Matrix4 m = glm::transpose(viewProjection_);
+    engine::Vector4 rows[4] = {m[0], m[1], m[2], m[3]};
+    for (int i = 0; i < 3; ++i) {
+      planes_[2 * i] = rows[3] + rows[i];
+      planes_[2 * i + 1] = rows[3] - rows[i];
+    }
+    for (engine::Vector4& p : planes_) p /= glm::length(Vector3(p));
+  }
   const engine::GameObject* ownPlayer = PlayerRoot(*camera);
 
   glEnable(GL_DEPTH_TEST);
@@ -442,6 +452,9 @@ bool SceneRenderer::Draw(engine::App& app, int width, int height) {
       physics::ShapeGeometry g = c->WorldGeometry();
       if (!g.HasVolume()) continue;
       physics::ShapePose pose = c->WorldPose();
+      float reach = g.kind == physics::ShapeGeometry::Kind::Box ? glm::length(g.halfExtents)
+                                                                : g.radius + g.halfSegment;
+      if (!InView(pose.position, reach)) continue;
       Color color = SurfaceColor(o->tag());
       Matrix4 placed = glm::translate(Matrix4(1), pose.position) * glm::mat4_cast(pose.rotation);
       using Kind = physics::ShapeGeometry::Kind;
@@ -469,6 +482,12 @@ bool SceneRenderer::Draw(engine::App& app, int width, int height) {
   glUseProgram(0);
   glDisable(GL_DEPTH_TEST);
   if (bloom_) Bloom(width, height, bloom->intensity, bloom->threshold);
+  return true;
+}
+
+bool SceneRenderer::InView(const Vector3& centre, float radius) const {
+  for (const engine::Vector4& p : planes_)
+    if (glm::dot(Vector3(p), centre) + p.w < -radius) return false;
   return true;
 }
 
@@ -506,6 +525,9 @@ Vector3 SceneRenderer::DrawBody(engine::GameObject& root) {
     physics::ShapeGeometry g = capsule->WorldGeometry();
     feet.y = capsule->WorldPose().position.y - g.halfSegment - g.radius;
   }
+  ++bodies_;
+  // A body wholly out of view is not drawn; its name bar still needs its head.
+  if (!InView(feet + Vector3(0, 1, 0), 1.8f)) return feet + Vector3(0, 1.75f, 0);
   Matrix4 placed = glm::translate(Matrix4(1), feet) * glm::mat4_cast(Yaw(t));
   auto* skin = root.GetComponent<PlayerSkin>();
   float shade = SkinShade(skin ? skin->currentSkin : root.name());
@@ -530,7 +552,7 @@ Vector3 SceneRenderer::DrawBody(engine::GameObject& root) {
                  p.color);
     }
   }
-  ++bodies_;
+  ++bodiesDrawn_;
   return Vector3(placed * engine::Vector4(body.head, 1));
 }
 
@@ -542,6 +564,7 @@ void SceneRenderer::DrawParticles(engine::App& app) {
       ParticleTimes times{ps->duration, ps->startLifetime, ps->looping, ps->playTime()};
       auto seed = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(ps) >> 4);
       const engine::Transform& t = o->transform();
+      if (!InView(t.position(), 8)) continue;  // a burst's reach
       Matrix4 placed = glm::translate(Matrix4(1), t.position()) * glm::mat4_cast(t.rotation());
       for (const ParticleDot& d : LiveParticles(KindOfEffect(*o), times, seed)) {
         Vector3 at = Vector3(placed * engine::Vector4(d.position, 1)) - Vector3(0, d.drop, 0);

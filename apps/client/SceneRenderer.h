@@ -47,9 +47,11 @@ class SceneRenderer {
   int shapesDrawn() const { return shapes_; }
   // Whether the last frame went through the bloom pass (the camera's effect is on).
   bool bloomDrawn() const { return bloom_; }
-  // From the last frame: the other players' bodies, the particles, and where on the
-  // window the first-person weapon and its muzzle flash were drawn.
-  int bodiesDrawn() const { return bodies_; }
+  // From the last frame: the other players' bodies posed (and those of them in view,
+  // drawn), the particles, and where on the window the first-person weapon and its
+  // muzzle flash were drawn. Shapes wholly out of view are skipped.
+  int bodies() const { return bodies_; }
+  int bodiesDrawn() const { return bodiesDrawn_; }
   int particlesDrawn() const { return particles_; }
   const ScreenBox& weaponBox() const { return weaponBox_; }
   bool muzzleFlashDrawn() const { return flash_; }
@@ -86,7 +88,9 @@ class SceneRenderer {
   engine::Matrix4 viewProjection_{1};
   std::vector<SeenPlayer> players_;
   int shapes_ = 0;
-  int bodies_ = 0, particles_ = 0;
+  int bodies_ = 0, bodiesDrawn_ = 0, particles_ = 0;
+  engine::Vector4 planes_[6];
+  bool InView(const engine::Vector3& centre, float radius) const;
   ScreenBox weaponBox_;
   bool flash_ = false;
 };

@@ -66,15 +66,15 @@ bool WritePicture(const std::string& path, int width, int height) {
   return static_cast<bool>(out);
 }
 
-// The shapes drawn, whether the bloom pass ran, the other players' bodies, the particles,
-// the first-person weapon's box and whether its flash showed, then "x y w h path|text" per
-// drawn HUD text.
+// The shapes drawn, whether the bloom pass ran, the other players' bodies (all, in view),
+// the particles, the first-person weapon's box and whether its flash showed, then
+// "x y w h path|text" per drawn HUD text.
 bool WriteHudList(const std::string& path, const std::vector<hf::client::DrawnText>& texts,
                   const hf::client::SceneRenderer& scene) {
   std::ofstream out(path);
   out << "shapes " << scene.shapesDrawn() << "\n";
   out << "bloom " << (scene.bloomDrawn() ? 1 : 0) << "\n";
-  out << "bodies " << scene.bodiesDrawn() << "\n";
+  out << "bodies " << scene.bodies() << " " << scene.bodiesDrawn() << "\n";
   out << "particles " << scene.particlesDrawn() << "\n";
   const hf::client::ScreenBox& w = scene.weaponBox();
   out << "weapon " << static_cast<int>(w.x0) << " " << static_cast<int>(w.y0) << " "
