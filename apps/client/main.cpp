@@ -170,10 +170,11 @@ int Run(const hf::client::ClientOptions& options) {
   int matchFrames = 0;
   bool showFrameTime = false;
   double frameMs = 0;
-  // The frame's work starts when the App's frame does, after the wait for the wall clock.
   using SteadyClock = std::chrono::steady_clock;
   auto frameStart = SteadyClock::now(), gameEnd = frameStart;
-  app.AddBeforeFrameHook([&frameStart] { frameStart = SteadyClock::now(); });
+  // The frame's work starts when the App's frame does (after the wait for the wall clock),
+  // before the room network delivers what arrived.
+  app.AddBeforeFrameHook([&frameStart] { frameStart = SteadyClock::now(); }, true);
   app.AddEndFrameHook([&gameEnd] { gameEnd = SteadyClock::now(); });
   // --bench-frames: the frames of a match measured in their parts, once the bots are in.
   hf::client::FrameStats stats;
