@@ -458,6 +458,9 @@ TEST(ClientProgram, RefusesWhatItCannotUse) {
       {"capture without time", "", "--screenshot x.ppm", 2, "--exit-after"},
       {"capture condition without time", "", "--capture-when Leave", 2, "--exit-after"},
       {"create and join", "", "--create-room --join Room", 2, "exclude"},
+      {"unknown bot profile", "", "--bots 2 --bot-profile wizard", 2, "no profile 'wizard'"},
+      {"too many bots", "", "--bots 64", 2, "--bots"},
+      {"no frames to measure", "", "--bench-frames 0", 2, "--bench-frames"},
   };
   for (const Case& c : cases) {
     Outcome o = RunClient(c.environment, c.args, 30);
