@@ -102,6 +102,21 @@ int Contrasting(const Picture& p, const HudText& t, const unsigned char* base) {
   return n;
 }
 
+// The share of the lowest quarter of the picture that clearly differs from the clear
+// colour of the sky (the renderer's backdrop, also the fog's colour).
+double NotSky(const Picture& p) {
+  const int sky[3] = {140, 166, 199};
+  int differ = 0, all = 0;
+  for (int y = p.height * 3 / 4; y < p.height; ++y) {
+    for (int x = 0; x < p.width; ++x, ++all) {
+      const unsigned char* c = p.at(x, y);
+      if (std::abs(c[0] - sky[0]) + std::abs(c[1] - sky[1]) + std::abs(c[2] - sky[2]) > 30)
+        ++differ;
+    }
+  }
+  return all ? static_cast<double>(differ) / all : 0;
+}
+
 // A virtual X server on a free display number, for as long as the object lives.
 class VirtualDisplay {
  public:
@@ -257,12 +272,9 @@ TEST(ClientProgram, DrawsAMatchWithItsMapAndScoreboard) {
   EXPECT_TRUE(shows("ScorePanel/ZombiesTitle", "Zombies"));
   EXPECT_TRUE(shows("ScorePanel/HumanRoot/PlayerListElement/Nickname", ""));
 
-  // The sky above, the map's ground below: the bottom of the view is not sky.
-  const unsigned char* sky = p.at(p.width / 2, 2);
-  const unsigned char* ground = p.at(p.width / 2 - 200, p.height - 20);
-  EXPECT_GT(
-      std::abs(sky[0] - ground[0]) + std::abs(sky[1] - ground[1]) + std::abs(sky[2] - ground[2]),
-      30);
+  // The map is drawn: the lower part of the view, where the ground and the nearer
+  // scenery are whichever way the player faces, is mostly not the colour of the sky.
+  EXPECT_GT(NotSky(p), 0.5) << "the map's ground is not drawn";
 
   // The held knife in the lower right, in the hand that holds it: warm skin-coloured
   // pixels, which neither the sky nor the map's surfaces have.
@@ -289,12 +301,11 @@ TEST(ClientProgram, BotsJoinTheRoomAndAreDrawnAsBodies) {
   TempDir dir("client-bots");
   auto list = dir.path() / "bots.txt";
   // The bots join through their lobbies within moments; the capture comes well after.
-  Outcome o = RunClient("DISPLAY=" + x.display(),
-                        "--width 1280 --height 720 --no-vsync --profile " +
-                            (dir.path() / "profile").string() +
-                            " --create-room --bots 2 --hold Score --exit-after 25 --hud-list " +
-                            list.string(),
-                        90);
+  Outcome o = RunClient(
+      "DISPLAY=" + x.display(),
+      "--width 1280 --height 720 --no-vsync --profile " + (dir.path() / "profile").string() +
+          " --create-room --bots 2 --hold Score --exit-after 25 --hud-list " + list.string(),
+      90);
   ASSERT_TRUE(o.finished) << o.output;
   if (o.exitCode == 2 && o.output.find("OpenGL 3.3") != std::string::npos)
     GTEST_SKIP() << "the display offers no OpenGL 3.3: " << o.output;
@@ -335,15 +346,13 @@ TEST(ClientProgram, TheBloomSettingSendsTheViewThroughTheBloomPass) {
   ReadHudList(list, shapes, &bloom);
   EXPECT_EQ(bloom, 1);
   EXPECT_GT(shapes, 10);
-  // The pass hands the whole view on: sky above, ground below, nothing black.
+  // The pass hands the whole view on: the map below, nothing turned black.
   Picture p;
   ASSERT_TRUE(ReadPicture(shot, p));
-  const unsigned char* sky = p.at(p.width / 2, 2);
-  const unsigned char* ground = p.at(p.width / 2, p.height - 20);
-  EXPECT_GT(sky[0] + sky[1] + sky[2], 300);
-  EXPECT_GT(
-      std::abs(sky[0] - ground[0]) + std::abs(sky[1] - ground[1]) + std::abs(sky[2] - ground[2]),
-      30);
+  EXPECT_GT(NotSky(p), 0.5) << "the map's ground is not drawn";
+  double sum = 0;
+  for (unsigned char c : p.rgb) sum += c;
+  EXPECT_GT(sum / static_cast<double>(p.rgb.size()), 40) << "the bloom pass darkened the view";
 }
 
 // A UDP port on which nothing listens: bound once to find it free, then let go.
