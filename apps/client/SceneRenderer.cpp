@@ -24,6 +24,7 @@
 #include "engine/particles/ParticleSystem.h"
 #include "game/movement/FPSController.h"
 #include "game/player/PlayerSkin.h"
+#include "game/weapons/Grenade.h"
 #include "game/weapons/NetworkWeapon.h"
 #include "game/weapons/PlayerWeaponManager.h"
 #include "physics/CharacterController.h"
@@ -447,6 +448,19 @@ bool SceneRenderer::Draw(engine::App& app, int width, int height) {
     // A player's colliders are its hit boxes and its capsule: the body stands for them
     // (and the camera sits inside its own).
     if (player) continue;
+    // A thrown grenade in flight (its collider is only a trigger): a small ball, reddish
+    // for fire, pale blue for frost.
+    if (auto* grenade = o->GetComponent<Grenade>()) {
+      engine::GameObject* model = grenade->visualModel.Get();
+      if (model && model->activeInHierarchy() && InView(model->transform().position(), 0.2f)) {
+        Color c = grenade->buffName == "Freeze" ? Color{0.55f, 0.75f, 0.95f, 1}
+                                                : Color{0.7f, 0.25f, 0.15f, 1};
+        DrawMesh(sphere_,
+                 glm::scale(glm::translate(Matrix4(1), model->transform().position()),
+                            Vector3(0.09f)),
+                 c);
+      }
+    }
     for (physics::Collider* c : o->GetComponents<physics::Collider>()) {
       if (!c->enabled() || c->isTrigger()) continue;
       physics::ShapeGeometry g = c->WorldGeometry();
