@@ -421,9 +421,7 @@ namespace {
 // The "bots" list: client labels ("Player2") or indexes from 0, each named once.
 std::vector<int> ReadBots(const Json& list, const std::string& fileName,
                           const ScriptContext& context) {
-  auto fail = [&](const std::string& why) {
-    throw ScriptError(fileName + ": 1 (/bots): " + why);
-  };
+  auto fail = [&](const std::string& why) { throw ScriptError(fileName + ": 1 (/bots): " + why); };
   if (!list.is_array()) fail("\"bots\" must be an array of client labels such as \"Player2\"");
   const std::vector<std::string>& labels = context.clientLabels;
   std::vector<int> out;

@@ -62,6 +62,14 @@ Simulator::Simulator(SimConfig config, std::ostream& notes, std::ostream* events
   catalog_ = GameCatalog::Load(config_.assetsDir, registry, errors);
   if (!errors.empty()) throw UsageError("the game's data cannot be read: " + List(errors));
   for (int i = 0; i < config_.clients; ++i) labels_.push_back(Label(i));
+  if (config_.bots > config_.clients) {
+    throw UsageError("--bots " + std::to_string(config_.bots) + ": the run has only " +
+                     std::to_string(config_.clients) + " phones");
+  }
+  if (config_.botProfile != "mixed" && !bots::BotProfile::Named(config_.botProfile)) {
+    throw UsageError("--bot-profile: no profile '" + config_.botProfile + "' (" +
+                     bots::BotProfileNames() + ", mixed)");
+  }
 
   scripted_ = !config_.scriptFile.empty();
   if (scripted_) {
@@ -149,7 +157,8 @@ Simulator::Simulator(SimConfig config, std::ostream& notes, std::ostream* events
 void Simulator::CreateBots() {
   std::vector<bool> bot(static_cast<std::size_t>(harness_->size()), false);
   int first = config_.bots >= 0 ? config_.bots : (scripted_ ? 0 : harness_->size());
-  for (int i = 0; i < std::min(first, harness_->size()); ++i) bot[static_cast<std::size_t>(i)] = true;
+  for (int i = 0; i < std::min(first, harness_->size()); ++i)
+    bot[static_cast<std::size_t>(i)] = true;
   for (int i : script_.bots) {
     if (i >= 0 && i < harness_->size()) bot[static_cast<std::size_t>(i)] = true;
   }
@@ -157,26 +166,13 @@ void Simulator::CreateBots() {
   for (int i = 0; i < harness_->size(); ++i) {
     if (!bot[static_cast<std::size_t>(i)]) continue;
     std::string name = config_.botProfile == "mixed" ? kProfiles[i % 3] : config_.botProfile;
-    std::optional<bots::BotProfile> profile = bots::BotProfile::Named(name);
-    if (!profile) {
-      throw UsageError("--bot-profile: no profile '" + name + "' (" + bots::BotProfileNames() +
-                       ", mixed)");
-    }
+    std::optional<bots::BotProfile> profile = bots::BotProfile::Named(name);  // checked above
     // Each bot its own stream of the run's seed.
     std::uint64_t seed = config_.seed * 0x9e3779b97f4a7c15ull + static_cast<std::uint64_t>(i + 1);
     bots_.push_back(
         std::make_unique<bots::Bot>(harness_->app(i), harness_->client(i), *profile, seed));
+    botProblems_.emplace_back();
   }
-}
-
-std::vector<int> Simulator::botApps() const {
-  std::vector<int> out;
-  for (const auto& b : bots_) {
-    for (int i = 0; i < harness_->size(); ++i) {
-      if (&harness_->app(i) == &b->app()) out.push_back(i);
-    }
-  }
-  return out;
 }
 
 Simulator::~Simulator() {
@@ -271,7 +267,16 @@ RunResult Simulator::Run(const std::atomic<bool>* stop) {
 
 void Simulator::Step() {
   harness_->Step();
-  for (auto& b : bots_) b->Update();
+  for (std::size_t i = 0; i < bots_.size(); ++i) {
+    bots_[i]->Update();
+    // Told once per problem, on the run's notes as well as in the phone's log.
+    std::string& told = botProblems_[i];
+    if (bots_[i]->problem() != told) {
+      told = bots_[i]->problem();
+      if (!told.empty())
+        notes_ << "hordefall-sim: " << bots_[i]->app().label() << "'s bot: " << told << "\n";
+    }
+  }
   for (auto& r : recorders_) r->Poll();
   if (runner_) runner_->Update();
   if (flow_) flow_->Update();

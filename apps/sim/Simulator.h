@@ -73,8 +73,6 @@ class Simulator {
   // The default flow's room: its mode and map (empty with a script).
   const std::string& mode() const { return mode_; }
   const std::string& map() const { return map_; }
-  // The App indexes played by bots, in order.
-  std::vector<int> botApps() const;
   // Where the phones are at the end, for the summary.
   std::string Describe();
 
@@ -97,6 +95,7 @@ class Simulator {
   std::unique_ptr<ScriptRunner> runner_;
   std::unique_ptr<DefaultFlow> flow_;
   std::vector<std::unique_ptr<bots::Bot>> bots_;  // in App order
+  std::vector<std::string> botProblems_;          // the last one told, per bot
 };
 
 // "60.0 s simulated in 2.41 s wall (24.9 simulated s per wall s), peak memory 181.2 MB, ..."

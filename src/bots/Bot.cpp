@@ -1,43 +1,32 @@
 #include "bots/Bot.h"
 
-#include "bots/DirectPlanner.h"
+#include "bots/nav/NavMesh.h"
 #include "engine/core/App.h"
-#include "engine/core/GameObject.h"
-#include "engine/core/Transform.h"
 #include "net/client/RoomClient.h"
 
 namespace hf::bots {
 
 Bot::Bot(engine::App& app, net::RoomClient& client, BotProfile profile, std::uint64_t seed)
-    : Bot(app, client, profile, seed, {}) {}
-
-Bot::Bot(engine::App& app, net::RoomClient& client, BotProfile profile, std::uint64_t seed,
-         PlannerSource planners)
-    : app_(app),
-      client_(client),
-      senses_(app, profile),
-      controls_(app),
-      brain_(profile, seed),
-      planners_(std::move(planners)) {}
+    : app_(app), client_(client), senses_(app, profile), controls_(app), brain_(profile, seed) {}
 
 Bot::~Bot() = default;
 
 void Bot::ChoosePlanner(const std::string& map) {
   if (map == map_) return;
   map_ = map;
+  problem_.clear();
   brain_.SetPlanner(nullptr);
-  ownPlanner_.reset();
-  const PathPlanner* planner = planners_ ? planners_(app_, map) : nullptr;
-  if (!planner) {
-    // Without a mesh the bot roams between the map's spawn points in straight lines.
-    std::vector<engine::Vector3> places;
-    for (engine::GameObject* spawn : app_.FindGameObjectsWithTag("SpawnPoint")) {
-      places.push_back(spawn->transform().position());
-    }
-    ownPlanner_ = std::make_unique<DirectPlanner>(std::move(places));
-    planner = ownPlanner_.get();
+  planner_.reset();
+  try {
+    planner_ = NavMesh::ForScene(app_.scene());
+  } catch (const NavBuildError& e) {
+    // A map nobody can walk on: said once, and the bot stays where it is rather than
+    // wandering into walls.
+    problem_ = std::string("no routes on this map: ") + e.what();
+    app_.log().Error("Bot: " + problem_);
+    return;
   }
-  brain_.SetPlanner(planner);
+  brain_.SetPlanner(planner_.get());
 }
 
 void Bot::Update() {

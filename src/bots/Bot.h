@@ -7,8 +7,8 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "bots/BotControls.h"
@@ -25,26 +25,25 @@ class RoomClient;
 
 namespace hf::bots {
 
-class PathPlanner;
-
-// The route planner of the map (scene) of that name; null when there is none. It must
-// stay valid, unchanged, while the map is loaded.
-using PlannerSource = std::function<const PathPlanner*(engine::App& app, const std::string& map)>;
+class NavMesh;
 
 class Bot {
  public:
+  // It plays on each map by a planner of its own on the map's navigation mesh.
   Bot(engine::App& app, net::RoomClient& client, BotProfile profile, std::uint64_t seed);
-  // With planners of one's own choosing (tests use simple ones).
-  Bot(engine::App& app, net::RoomClient& client, BotProfile profile, std::uint64_t seed,
-      PlannerSource planners);
   ~Bot();
   Bot(const Bot&) = delete;
   Bot& operator=(const Bot&) = delete;
 
   // One decision, after a frame of the App.
   void Update();
+  // Sends the bot to a spot of the map (the walkable spot nearest to it), where it then
+  // stays, fighting what it meets on the way; nothing: back to roaming the map.
+  void GoTo(std::optional<engine::Vector3> spot) { brain_.SetDestination(spot); }
 
   const Brain& brain() const { return brain_; }
+  // Why the bot cannot play its map as it should (no routes on it); empty when it can.
+  const std::string& problem() const { return problem_; }
   engine::App& app() { return app_; }
 
  private:
@@ -55,9 +54,9 @@ class Bot {
   BotSenses senses_;
   BotControls controls_;
   Brain brain_;
-  PlannerSource planners_;
   std::string map_;
-  std::unique_ptr<PathPlanner> ownPlanner_;  // the spawn-point planner, when no mesh is given
+  std::string problem_;
+  std::unique_ptr<NavMesh> planner_;  // its own planner on the map's mesh
 };
 
 }  // namespace hf::bots

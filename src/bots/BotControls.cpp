@@ -53,7 +53,9 @@ void BotControls::Hold(std::string_view button, bool held) {
   app_.input().SetButton(button, held);
 }
 
-void BotControls::Tap(std::string_view button) { app_.input().TapButton(button); }
+void BotControls::Tap(std::string_view button) {
+  app_.input().TapButton(button);
+}
 
 void BotControls::ReleaseAll() {
   Move(0, 0);

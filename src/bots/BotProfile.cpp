@@ -22,6 +22,8 @@ std::optional<BotProfile> BotProfile::Named(std::string_view name) {
   return std::nullopt;
 }
 
-std::string BotProfileNames() { return "easy, normal, hard"; }
+std::string BotProfileNames() {
+  return "easy, normal, hard";
+}
 
 }  // namespace hf::bots

@@ -13,12 +13,14 @@
 #include "game/match/GameManager.h"
 #include "game/movement/FPSController.h"
 #include "game/player/PlayerManager.h"
+#include "game/weapons/HitBox.h"
 #include "game/weapons/LocalWeapon.h"
 #include "game/weapons/PlayerHealth.h"
 #include "game/weapons/PlayerWeaponManager.h"
 #include "game/weapons/WeaponSelection.h"
 #include "game/weapons/WeaponSlotElement.h"
 #include "physics/BoxCollider.h"
+#include "physics/CharacterController.h"
 #include "physics/Layers.h"
 #include "physics/PhysicsWorld.h"
 
@@ -26,17 +28,17 @@ namespace hf::bots {
 namespace {
 
 constexpr float kRad2Deg = 57.2957795f;
-constexpr float kBodyHeight = 1.0f;  // the middle of a standing body above its feet
+constexpr float kHalfHeight = 1.0f;    // a standing body's origin above its feet
+constexpr float kChest = 0.3f;         // a body's middle above its origin, where no part shows
 constexpr float kHearingDistance = 3;  // this near, a player is noticed behind one's back
 
 // Scenery only: other bodies, one's own and the hands do not block the view.
-const physics::LayerMask kSightMask =
-    ~(physics::LayerMask::Layer(physics::layers::kIgnoreRaycast) |
-      physics::LayerMask::Layer(physics::layers::kWater) |
-      physics::LayerMask::Layer(physics::layers::kLocalPlayer) |
-      physics::LayerMask::Layer(physics::layers::kHumanHitBox) |
-      physics::LayerMask::Layer(physics::layers::kZombieHitBox) |
-      physics::LayerMask::Layer(physics::layers::kLocalWeapon));
+const physics::LayerMask kSightMask = ~(physics::LayerMask::Layer(physics::layers::kIgnoreRaycast) |
+                                        physics::LayerMask::Layer(physics::layers::kWater) |
+                                        physics::LayerMask::Layer(physics::layers::kLocalPlayer) |
+                                        physics::LayerMask::Layer(physics::layers::kHumanHitBox) |
+                                        physics::LayerMask::Layer(physics::layers::kZombieHitBox) |
+                                        physics::LayerMask::Layer(physics::layers::kLocalWeapon));
 
 Side SideOfTag(const std::string& tag) {
   if (tag == "Human") return Side::Human;
@@ -107,9 +109,19 @@ Percept BotSenses::Look() const {
   p.side = self->IsHuman() ? Side::Human : self->IsZombie() ? Side::Zombie : Side::None;
   const PlayerHealth* health = self->playerHealth.Get();
   p.alive = health && !health->death && p.side != Side::None;
+  // The health as the HUD shows it; before the HUD has shown any, the body's own.
   if (health) p.health = health->hp;
+  if (ui->hp && !ui->hp->text.empty()) {
+    char* end = nullptr;
+    float shown = std::strtof(ui->hp->text.c_str(), &end);
+    if (end != ui->hp->text.c_str()) p.health = shown;
+  }
   const engine::Transform& body = self->transform();
-  p.position = body.position();
+  // The feet: the bottom of the body's capsule (lower while crouching).
+  p.position = body.position() - engine::Vector3(0, kHalfHeight, 0);
+  if (const physics::CharacterController* capsule = self->characterController.Get()) {
+    p.position = body.position() + capsule->center() - engine::Vector3(0, capsule->height() / 2, 0);
+  }
   const engine::GameObject* camera = self->playerCamera.Get();
   const engine::Transform& eye = camera ? camera->transform() : body;
   p.eye = eye.position();
@@ -131,7 +143,7 @@ Percept BotSenses::Look() const {
   const NetworkObjectManager* registry = app.FindObjectOfType<NetworkObjectManager>();
   if (!registry || !world || !p.alive) return p;
   for (const auto& [name, ref] : registry->players) {
-    const PlayerManager* other = ref.Get();
+    PlayerManager* other = ref.Get();
     if (!other || other == self || !other->gameObject().activeInHierarchy()) continue;
     // A fallen body lies without its collider.
     const physics::BoxCollider* box = other->boxCollider.Get();
@@ -141,8 +153,15 @@ Percept BotSenses::Look() const {
     SeenPlayer s;
     s.name = name;
     s.side = side;
-    s.position = other->transform().position();
-    s.aimPoint = s.position + engine::Vector3(0, kBodyHeight, 0);
+    engine::Vector3 origin = other->transform().position();
+    s.position = origin - engine::Vector3(0, kHalfHeight, 0);
+    s.aimPoint = origin + engine::Vector3(0, kChest, 0);
+    // Where the body is drawn: its torso, or else any part of it.
+    const engine::Transform* part = nullptr;
+    for (HitBox* box : other->gameObject().GetComponentsInChildren<HitBox>()) {
+      if (!part || box->gameObject().name() == "Torso") part = &box->transform();
+    }
+    if (part) s.aimPoint = part->position();
     engine::Vector3 to = s.aimPoint - p.eye;
     s.distance = std::sqrt(to.x * to.x + to.y * to.y + to.z * to.z);
     if (s.distance > profile_.viewDistance || s.distance < 1e-3f) continue;

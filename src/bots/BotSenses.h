@@ -3,8 +3,8 @@
 // distance and not hidden behind scenery (a physics ray from the eye). It only reads.
 #pragma once
 
-#include "bots/Brain.h"
 #include "bots/BotProfile.h"
+#include "bots/Brain.h"
 #include "bots/Percept.h"
 
 namespace hf::engine {

@@ -9,14 +9,14 @@ namespace hf::bots {
 namespace {
 
 constexpr float kRad2Deg = 57.2957795f;
-constexpr float kArrive = 0.7f;            // metres from a waypoint that count as there
-constexpr float kStuckMetres = 0.4f;       // less headway than this ...
-constexpr double kStuckSeconds = 1.2;      // ... in this long is being stuck
-constexpr double kMemorySeconds = 15;      // how long a zombie hunts a lost human
-constexpr float kZombieReach = 1.9f;       // close enough for the hands
+constexpr float kArrive = 0.7f;        // metres from a waypoint that count as there
+constexpr float kStuckMetres = 0.4f;   // less headway than this ...
+constexpr double kStuckSeconds = 1.2;  // ... in this long is being stuck
+constexpr double kMemorySeconds = 15;  // how long a zombie hunts a lost human
+constexpr float kZombieReach = 2.0f;   // eye to chest, close enough for the hands
 constexpr float kKnifeReach = 1.8f;
-constexpr float kKnifeWhenNearer = 4.5f;   // a dry gun gives way to the knife this close
-constexpr float kGroupRadius = 5;          // zombies this close together are a group
+constexpr float kKnifeWhenNearer = 4.5f;  // a dry gun gives way to the knife this close
+constexpr float kGroupRadius = 5;         // zombies this close together are a group
 const char* const kLines[] = {"gl hf", "stay together", "watch the corners", "lets go"};
 const char* const kGrenades[] = {"FireGrenade", "FreezeGrenade"};
 
@@ -31,7 +31,9 @@ float Flat(const engine::Vector3& a, const engine::Vector3& b) {
   return std::sqrt(dx * dx + dz * dz);
 }
 
-float Length(const engine::Vector3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
+float Length(const engine::Vector3& v) {
+  return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+}
 
 float HeadingTo(const engine::Vector3& from, const engine::Vector3& to) {
   return std::atan2(to.x - from.x, to.z - from.z) * kRad2Deg;
@@ -54,12 +56,17 @@ bool Has(const std::vector<std::string>& list, const std::string& name) {
 }  // namespace
 
 Brain::Brain(BotProfile profile, std::uint64_t seed)
-    : profile_(profile),
-      rng_(static_cast<std::mt19937::result_type>(seed ^ (seed >> 32))) {}
+    : profile_(profile), rng_(static_cast<std::mt19937::result_type>(seed ^ (seed >> 32))) {}
 
 void Brain::SetPlanner(const PathPlanner* planner) {
   if (planner == planner_) return;
   planner_ = planner;
+  route_.clear();
+  goal_.reset();
+}
+
+void Brain::SetDestination(std::optional<engine::Vector3> spot) {
+  destination_ = spot;
   route_.clear();
   goal_.reset();
 }
@@ -87,7 +94,7 @@ void Brain::Think(const Percept& p, const LineOfSight& sight, BotControls& contr
   strafe_ = 0;
   wantYaw_.reset();
   wantPitch_.reset();
-  wantFire_ = wantJump_ = wantRun_ = false;
+  wantFire_ = wantJump_ = wantRun_ = swimStroke_ = climbing_ = false;
 
   if (!p.inMatch || !p.spawned) {
     activity_ = "idle";
@@ -158,7 +165,6 @@ void Brain::Radio(const std::string& phrase, const Percept& p, BotControls& cont
   if (p.hasMenu || p.time - lastRadio_ < 25) return;
   lastRadio_ = p.time;
   radioWanted_ = phrase;
-  radioAskedAt_ = p.time;
   controls.Tap("Radio");
 }
 
@@ -320,7 +326,7 @@ void Brain::HumanThink(const Percept& p, const LineOfSight& sight, BotControls& 
     }
     if (p.time >= strafeSwitchAt_) {
       strafeSwitchAt_ = p.time + Uniform(0.8f, 2.0f);
-      unstickSide_ = Uniform(0, 1) < 0.5f ? -1.0f : 1.0f;
+      fightSide_ = Uniform(0, 1) < 0.5f ? -1.0f : 1.0f;
     }
     if (zombie->distance < profile_.keepDistance) {
       activity_ = "flee";
@@ -328,11 +334,11 @@ void Brain::HumanThink(const Percept& p, const LineOfSight& sight, BotControls& 
       away.y = 0;
       float n = Length(away);
       moveAway_ = n > 1e-3f ? away / n : engine::Vector3(0, 0, -1);
-      strafe_ = 0.5f * unstickSide_;
+      strafe_ = 0.5f * fightSide_;
       route_.clear();
     } else {
       activity_ = "fight";
-      strafe_ = unstickSide_;  // keep moving: a standing target is an easy one
+      strafe_ = fightSide_;  // keep moving: a standing target is an easy one
     }
     return;
   }
@@ -357,10 +363,18 @@ void Brain::ZombieThink(const Percept& p, BotControls& controls) {
     wantRun_ = true;
     AimAt(p, human->aimPoint, true);
     if (human->distance < 4) {
-      // Close in straight; at arm's length, strike.
-      moveTo_ = human->position;
+      // Close in straight to arm's length and strike. Not nearer: a swing that starts
+      // inside the victim's body passes through it.
       route_.clear();
-      wantFire_ = human->distance < kZombieReach + 0.6f && AimOffBy(p) < 30;
+      if (human->distance > kZombieReach - 0.2f) {
+        moveTo_ = human->position;
+      } else if (human->distance < kZombieReach - 0.6f) {
+        engine::Vector3 back = p.position - human->position;
+        back.y = 0;
+        float n = Length(back);
+        if (n > 1e-3f) moveAway_ = back / n;
+      }
+      wantFire_ = human->distance < kZombieReach + 0.4f && AimOffBy(p) < 12;
     } else {
       GoTo(p, human->position, 0.5);
     }
@@ -381,6 +395,14 @@ void Brain::ZombieThink(const Percept& p, BotControls& controls) {
 }
 
 void Brain::Patrol(const Percept& p) {
+  if (destination_) {
+    activity_ = "go to";
+    if (Flat(*destination_, p.position) > kArrive ||
+        std::fabs(destination_->y - p.position.y) > 1.5f) {
+      GoTo(p, *destination_, 4);
+    }
+    return;
+  }
   if (!planner_) return;
   if (!patrolling_ || !goal_ || Flat(*goal_, p.position) < kArrive * 2 || route_.empty()) {
     std::optional<engine::Vector3> spot = planner_->RandomPoint(rng_);
@@ -421,6 +443,9 @@ void Brain::FollowRoute(const Percept& p) {
     float rise = std::fabs(w.position.y - p.position.y);
     bool there = w.kind == NavLinkKind::Ladder ? (flat < 1.2f && rise < 0.6f)
                                                : (flat < kArrive && rise < 2.0f);
+    // Latched on to the ladder a little before its end of the route: the climb begins.
+    bool ladderNext = next_ + 1 < route_.size() && route_[next_ + 1].kind == NavLinkKind::Ladder;
+    if (p.onLadder && ladderNext && flat < 2.0f) there = true;
     if (!there) break;
     ++next_;
   }
@@ -430,13 +455,38 @@ void Brain::FollowRoute(const Percept& p) {
   }
   const NavWaypoint& w = route_[next_];
   moveTo_ = w.position;
-  if (w.kind == NavLinkKind::Ladder && (p.onLadder || Flat(w.position, p.position) < 2.0f)) {
-    // On a ladder the look decides the way: up the rungs when looking up.
-    bool up = w.position.y > p.position.y;
+  if (w.kind == NavLinkKind::Ladder && p.onLadder && next_ > 0) {
+    // On the rungs: face the ladder and push on; the look decides the way, up the
+    // ladder when looking up, down it when looking down.
+    const engine::Vector3& from = route_[next_ - 1].position;
+    bool up = w.position.y > from.y;
+    wantYaw_ = up ? HeadingTo(from, w.position) : HeadingTo(w.position, from);
+    climbing_ = true;
+    if (up) {
+      wantPitch_ = -40;
+      climbPush_ = 1;
+    } else if (p.position.y > from.y - 0.6f) {
+      // Still beside the top: back out over the rungs first, looking level (backwards
+      // goes down then), or the first step forward lands on the top again.
+      wantPitch_ = 0;
+      climbPush_ = -1;
+    } else {
+      wantPitch_ = 50;
+      climbPush_ = 1;
+    }
+  } else if (p.onLadder) {
+    // Off the ladder at its end: step away, looking up at the top and down at the foot,
+    // or the rungs carry one the wrong way.
     wantYaw_ = HeadingTo(p.position, w.position);
-    wantPitch_ = up ? -40.0f : 50.0f;
-  } else if (w.kind == NavLinkKind::Swim && p.swimming) {
-    wantPitch_ = w.position.y > p.position.y + 0.5f ? -20.0f : 0.0f;
+    wantPitch_ = w.position.y > p.position.y - 0.3f ? -10.0f : 35.0f;
+  } else if (p.swimming) {
+    // Strokes go where the view points: dive or come up towards the waypoint.
+    float rise = w.position.y - p.position.y;
+    if (std::fabs(rise) > 0.7f) {
+      wantYaw_ = HeadingTo(p.position, w.position);
+      wantPitch_ = PitchTo(p.position, w.position);
+      swimStroke_ = true;
+    }
   }
 }
 
@@ -497,11 +547,18 @@ void Brain::Steer(const Percept& p, BotControls& controls) {
   }
 
   float yawRad = p.yaw / kRad2Deg;
-  float fx = std::sin(yawRad), fz = std::cos(yawRad);  // forward
+  float fx = std::sin(yawRad), fz = std::cos(yawRad);   // forward
   float rx = std::cos(yawRad), rz = -std::sin(yawRad);  // right
   float v = wx * fx + wz * fz;
   float h = wx * rx + wz * rz + strafe_;
-  if (p.onLadder) h = 0;  // sideways steps let go of the rungs
+  if (climbing_) {
+    // Push on only when facing the rungs: a step sideways or back lets go of them.
+    // And only with the look where it should be: it decides which way the rungs go.
+    bool facing = wantYaw_ && std::fabs(Wrap180(*wantYaw_ - p.yaw)) < 45;
+    bool looking = !wantPitch_ || std::fabs(*wantPitch_ - p.pitch) < 8;
+    v = facing && looking ? climbPush_ : 0.0f;
+    h = 0;
+  }
   float m = std::max({std::fabs(h), std::fabs(v), 1.0f});
   controls.Move(h / m, v / m);
 
@@ -516,7 +573,7 @@ void Brain::Steer(const Percept& p, BotControls& controls) {
   controls.Hold("Fire", wantFire_);
   controls.Hold("Jump", wantJump_ || (p.swimming && !p.onLadder && moveTo_ &&
                                       moveTo_->y > p.position.y + 0.3f));
-  controls.Hold("Run", wantRun_ && !p.swimming);
+  controls.Hold("Run", p.swimming ? swimStroke_ : wantRun_);
 }
 
 }  // namespace hf::bots

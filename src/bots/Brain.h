@@ -37,10 +37,15 @@ class Brain {
 
   // The map's planner; null while the bot has none (it then stands where it is).
   void SetPlanner(const PathPlanner* planner);
+  // A spot to go to and stay at instead of roaming; nothing: roam again.
+  void SetDestination(std::optional<engine::Vector3> spot);
   void Think(const Percept& p, const LineOfSight& sight, BotControls& controls);
 
   // For tests and logs: what it is doing now ("patrol", "chase", "flee", ...).
   const char* activity() const { return activity_; }
+  // The route it follows and the waypoint it heads for.
+  const std::vector<NavWaypoint>& route() const { return route_; }
+  std::size_t nextWaypoint() const { return next_; }
 
  private:
   struct Target {
@@ -91,7 +96,9 @@ class Brain {
   engine::Vector3 moveAway_{0};            // or a world direction, when nonzero
   float strafe_ = 0;                       // sideways on top, -1 left .. 1 right
   std::optional<float> wantYaw_, wantPitch_;
-  bool wantFire_ = false, wantJump_ = false, wantRun_ = false;
+  bool wantFire_ = false, wantJump_ = false, wantRun_ = false, swimStroke_ = false;
+  bool climbing_ = false;
+  float climbPush_ = 1;  // the joystick on the rungs
 
   // The route.
   std::vector<NavWaypoint> route_;
@@ -99,6 +106,7 @@ class Brain {
   std::optional<engine::Vector3> goal_;
   double plannedAt_ = -1e9;
   bool patrolling_ = false;
+  std::optional<engine::Vector3> destination_;
 
   // Getting stuck.
   engine::Vector3 progressAt_{0};
@@ -114,6 +122,7 @@ class Brain {
   bool burstOn_ = false;
   double burstSwitchAt_ = 0;
   double strafeSwitchAt_ = 0;
+  float fightSide_ = 1;  // which way it side-steps in a fight
   double lastReloadTap_ = -1e9;
   double lastReloading_ = -1e9;
   double lastSlotTap_ = -1e9;
@@ -126,7 +135,6 @@ class Brain {
   double menuSeenAt_ = -1;
   std::string menuTitle_;
   std::string radioWanted_;
-  double radioAskedAt_ = -1e9;
   double lastRadio_ = -1e9;
   bool saidThisLife_ = false;
 };

@@ -36,7 +36,7 @@ struct Percept {
   Side side = Side::None;
 
   // Own body and view.
-  engine::Vector3 position{0};  // feet
+  engine::Vector3 position{0};  // feet, on the ground when standing
   engine::Vector3 eye{0};
   float yaw = 0;    // degrees, heading about y (0 looks along +z)
   float pitch = 0;  // degrees, positive looks down

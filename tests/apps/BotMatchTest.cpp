@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -54,14 +55,108 @@ TEST(BotMatchTest, TheSameSeedPlaysTheSameMatch) {
   EXPECT_TRUE(first == second) << "two runs of one seed wrote different event logs";
 }
 
+// Which phones took a gun from the loadout menu: a bot does so as soon as it is in the
+// match, an idle phone never.
+std::set<std::string> Armed(const std::string& log) {
+  std::set<std::string> out;
+  for (const Json& e : Lines(log, "hud")) {
+    if (e["widget"] == "bullets" && !e["text"].get<std::string>().empty()) out.insert(e["app"]);
+  }
+  return out;
+}
+
+struct WhoPlaysCase {
+  const char* what;
+  int bots;            // --bots; -1 when not given
+  const char* script;  // a script's text, or null for the default flow
+  std::set<std::string> armed;
+};
+
+class WhoPlays : public ::testing::TestWithParam<WhoPlaysCase> {};
+
+TEST_P(WhoPlays, BotsPlayThePhonesTheyAreGiven) {
+  const WhoPlaysCase& w = GetParam();
+  testing_support::TempDir dir("bot-script");
+  SimConfig c = BotConfig(3, 14, 2);
+  c.bots = w.bots;
+  if (w.script) {
+    c.scriptFile = dir.path() / "run.json";
+    std::ofstream(c.scriptFile) << w.script;
+  }
+  EXPECT_EQ(Armed(PlayedLog(c)), w.armed) << w.what;
+}
+
+constexpr const char* kTwoJoin = R"({"bots": ["Player3"], "steps": [
+  {"at": 3.5, "client": "Player1", "action": "create", "name": "Yard", "mode": "Infection"},
+  {"at": 4, "client": "Player2", "action": "join", "name": "Yard"},
+  {"at": 4, "client": "Player3", "action": "join", "name": "Yard"}]})";
+
+INSTANTIATE_TEST_SUITE_P(
+    BotMatchTest, WhoPlays,
+    ::testing::Values(
+        WhoPlaysCase{"every phone by default", -1, nullptr, {"Player1", "Player2", "Player3"}},
+        WhoPlaysCase{"none with --bots 0", 0, nullptr, {}},
+        WhoPlaysCase{"the first with --bots 1", 1, nullptr, {"Player1"}},
+        WhoPlaysCase{"those a script names", -1, kTwoJoin, {"Player3"}},
+        WhoPlaysCase{"a script's and the first", 1, kTwoJoin, {"Player1", "Player3"}}),
+    [](const ::testing::TestParamInfo<WhoPlaysCase>& info) {
+      std::string name = info.param.what;
+      for (char& ch : name) {
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+      }
+      return name;
+    });
+
+// A copy of the game's data, to be changed by a test.
+class GameDataCopy {
+ public:
+  GameDataCopy() { fs::copy(HF_ASSETS_DIR, dir_.path(), fs::copy_options::recursive); }
+  const fs::path& path() const { return dir_.path(); }
+  Json Read(const std::string& file) const {
+    return Json::parse(std::ifstream(dir_.path() / file));
+  }
+  void Write(const std::string& file, const Json& doc) const {
+    std::ofstream(dir_.path() / file) << doc.dump(1);
+  }
+
+ private:
+  testing_support::TempDir dir_{"bot-assets"};
+};
+
+TEST(BotMatchTest, AMapWithoutGroundIsToldOnceForEachBot) {
+  GameDataCopy data;
+  // Warehouse without a single collider: nobody could walk there.
+  Json map = data.Read("maps/Warehouse.json");
+  Json kept = Json::array();
+  for (const Json& object : map["objects"]) {
+    if (object.dump().find("Collider") == std::string::npos) kept.push_back(object);
+  }
+  map["objects"] = kept;
+  data.Write("maps/Warehouse.json", map);
+  SimConfig c = BotConfig(2, 8, 4);
+  c.assetsDir = data.path();
+  c.map = "Warehouse";
+  std::ostringstream log, notes;
+  Simulator sim(c, notes, &log);
+  sim.Run();
+  for (const char* who : {"Player1", "Player2"}) {
+    std::string told = std::string("hordefall-sim: ") + who + "'s bot: no routes on this map: ";
+    EXPECT_NE(notes.str().find(told), std::string::npos) << notes.str();
+  }
+  EXPECT_NE(notes.str().find("'Warehouse'"), std::string::npos) << notes.str();
+  int lines = 0;
+  for (const Json& e : Lines(log.str(), "log")) {
+    lines += e["text"].get<std::string>().rfind("Bot: no routes on this map", 0) == 0;
+  }
+  EXPECT_EQ(lines, 2) << "one error line for each bot";
+}
+
 // The game's data with quicker infection rounds and weaker zombies, so that a short run
-// holds whole rounds, kills and the change of map.
+// holds whole rounds, infections and kills, and the change of map.
 class QuickRounds {
  public:
   QuickRounds(int roundTime, int infectionAt, int rounds) {
-    fs::copy(HF_ASSETS_DIR, dir_.path(), fs::copy_options::recursive);
-    fs::path file = dir_.path() / "data" / "GameModes.json";
-    Json doc = Json::parse(std::ifstream(file));
+    Json doc = data_.Read("data/GameModes.json");
     for (Json& asset : doc["assets"]) {
       if (asset["name"] != "Infection") continue;
       Json& f = asset["fields"];
@@ -71,12 +166,12 @@ class QuickRounds {
       f["zombieHp"] = 300;
       f["firstZombieHp"] = 500;
     }
-    std::ofstream(file) << doc.dump(1);
+    data_.Write("data/GameModes.json", doc);
   }
-  const fs::path& path() const { return dir_.path(); }
+  const fs::path& path() const { return data_.path(); }
 
  private:
-  testing_support::TempDir dir_{"bot-assets"};
+  GameDataCopy data_;
 };
 
 struct Stand {
@@ -97,9 +192,8 @@ TEST(BotMatchTest, TenBotsPlayInfectionRoundsToTheirEndAndChangeTheMap) {
   LiveView view(sim.harness(), sim.events(), screen);
   std::string picture;  // the live view once the first round is over
   bool roundOver = false;
-  int listener = sim.events().AddListener([&](const Json& e) {
-    roundOver |= e["type"] == "rpc_send" && e["method"] == "RoundIsOver";
-  });
+  int listener = sim.events().AddListener(
+      [&](const Json& e) { roundOver |= e["type"] == "rpc_send" && e["method"] == "RoundIsOver"; });
 
   // Where every living player has stood since when, sampled four times a second.
   std::map<int, Stand> stands;
@@ -117,11 +211,12 @@ TEST(BotMatchTest, TenBotsPlayInfectionRoundsToTheirEndAndChangeTheMap) {
       GameManager* match = GameManager::Instance->Get();
       PlayerManager* self = match ? match->localPlayerManager.Get() : nullptr;
       Stand& s = stands[i];
-      bool alive = self && self->playerHealth && !self->playerHealth->death &&
-                   !*GameManager::isFinish;
+      bool alive =
+          self && self->playerHealth && !self->playerHealth->death && !*GameManager::isFinish;
       engine::Vector3 at = self ? self->transform().position() : engine::Vector3(0);
-      float moved = std::sqrt((at.x - s.at.x) * (at.x - s.at.x) + (at.y - s.at.y) * (at.y - s.at.y) +
-                              (at.z - s.at.z) * (at.z - s.at.z));
+      float moved =
+          std::sqrt((at.x - s.at.x) * (at.x - s.at.x) + (at.y - s.at.y) * (at.y - s.at.y) +
+                    (at.z - s.at.z) * (at.z - s.at.z));
       if (!alive || !s.alive || moved > 0.5f) {
         s = Stand{at, now, alive};
       } else if (now - s.since > 5) {
@@ -181,8 +276,8 @@ TEST(BotMatchTest, TenBotsPlayInfectionRoundsToTheirEndAndChangeTheMap) {
       } else if (t - roundStart >= kRoundTime - 0.5) {
         endings.push_back("time");
       } else {
-        ADD_FAILURE() << "the round ended at " << t << " s, " << t - roundStart
-                      << " s in, with " << humans << " humans and no rule for it";
+        ADD_FAILURE() << "the round ended at " << t << " s, " << t - roundStart << " s in, with "
+                      << humans << " humans and no rule for it";
       }
     }
   }

@@ -156,6 +156,14 @@ TEST(SimScriptTest, ABareArrayOfStepsIsAScriptToo) {
   EXPECT_TRUE(Parse(R"({"steps": []})").steps.empty());
 }
 
+TEST(SimScriptTest, NamesThePhonesThatBotsPlayByLabelOrIndex) {
+  Script s =
+      Parse(R"({"bots": ["Player3", 0], "steps": [{"at": 1, "client": 1, "action": "pause"}]})");
+  EXPECT_EQ(s.bots, (std::vector<int>{2, 0}));
+  EXPECT_EQ(s.steps.size(), 1u);
+  EXPECT_TRUE(Parse(R"({"steps": []})").bots.empty());
+}
+
 TEST(SimScriptTest, TheExampleScriptsAreValid) {
   Script s = LoadScript(std::string(HF_SIM_EXAMPLES_DIR) + "/two-phones.json",
                         {{"Player1", "Player2"}, &RealCatalog()});
@@ -210,6 +218,15 @@ INSTANTIATE_TEST_SUITE_P(
                   "{\"steps\": [\n" + kFirstStepOk +
                       "\n\n{\"at\": 2, \"client\": 3, \"action\": \"pause\"}]}",
                   {"run.json:4: step 1 (/steps/1/client)", "no client 3"}},
+        BadScript{"a bot of no client",
+                  R"({"bots": ["Player7"], "steps": []})",
+                  {"run.json: 1 (/bots)", "no client 'Player7'"}},
+        BadScript{"a bot named twice",
+                  R"({"bots": ["Player2", 1], "steps": []})",
+                  {"(/bots)", "'Player2' is named twice"}},
+        BadScript{"bots that are no list",
+                  R"({"bots": "Player2", "steps": []})",
+                  {"(/bots)", "an array of client labels"}},
         BadScript{"client of the wrong type",
                   R"({"steps": [{"at": 2, "client": true, "action": "pause"}]})",
                   {"run.json:1: step 0 (/steps/0/client)"}},
@@ -279,12 +296,14 @@ INSTANTIATE_TEST_SUITE_P(
                   {"run.json:3: step 1 (/1)"}},
         BadScript{"unknown top-level key", R"({"stepz": []})", {"(/stepz)", "only \"steps\""}},
         BadScript{"not JSON", R"({"steps": [)", {"run.json: not valid JSON"}},
-        BadScript{"a hold of no time",
-                  R"([{"at": 5, "client": 0, "action": "axis", "name": "Touch X", "value": 1, "for": 0}])",
-                  {"(/0/for)", "above zero"}},
-        BadScript{"a timed hold that is also a tap",
-                  R"([{"at": 5, "client": 0, "action": "button", "name": "Jump", "tap": true, "for": 1}])",
-                  {"(/0/for)", "no \"tap\""}},
+        BadScript{
+            "a hold of no time",
+            R"([{"at": 5, "client": 0, "action": "axis", "name": "Touch X", "value": 1, "for": 0}])",
+            {"(/0/for)", "above zero"}},
+        BadScript{
+            "a timed hold that is also a tap",
+            R"([{"at": 5, "client": 0, "action": "button", "name": "Jump", "tap": true, "for": 1}])",
+            {"(/0/for)", "no \"tap\""}},
         BadScript{"a drag that is no pair",
                   R"([{"at": 5, "client": 0, "action": "touch", "delta": [1]}])",
                   {"(/0/delta)", "[x, y]"}},

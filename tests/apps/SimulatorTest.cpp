@@ -464,7 +464,12 @@ INSTANTIATE_TEST_SUITE_P(
                                  "no control widget 'Nope'"},
                       RefusedRun{"mode beside a script", [](SimConfig& c) { c.mode = "Survival"; },
                                  R"([{"at": 1, "client": 0, "action": "pause"}])",
-                                 "a script creates its own rooms"}),
+                                 "a script creates its own rooms"},
+                      RefusedRun{"more bots than phones", [](SimConfig& c) { c.bots = 3; }, "",
+                                 "--bots 3: the run has only 2 phones"},
+                      RefusedRun{"an unknown bot profile",
+                                 [](SimConfig& c) { c.botProfile = "godlike"; }, "",
+                                 "no profile 'godlike'"}),
     CaseName<RefusedRun>);
 
 }  // namespace

@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <set>
 #include <string>
 #include <thread>
+
+#include <nlohmann/json.hpp>
 
 #include "bots/nav/NavMesh.h"
 #include "engine/core/App.h"
@@ -119,6 +122,9 @@ TEST_P(EachMap, TheTowerTopIsReachedByItsLadder) {
   ASSERT_TRUE(nav->FindPath(top, m.Spawns()[0], down));
   EXPECT_TRUE(Has(down, NavLinkKind::Ladder)) << Describe(down);
   EXPECT_FALSE(Has(down, NavLinkKind::Drop)) << Describe(down);
+  // A bot halfway up still has a way on.
+  Vector3 ladder = m.app.Find("TowerLadder")->transform().position();
+  EXPECT_TRUE(nav->FindPath(ladder, m.Spawns()[0], down));
 }
 
 TEST_P(EachMap, ARouteIntoThePoolSwimsAndTheFloorOfThePoolIsLeftByItsLadder) {
@@ -137,7 +143,11 @@ TEST_P(EachMap, ARouteIntoThePoolSwimsAndTheFloorOfThePoolIsLeftByItsLadder) {
   ASSERT_TRUE(bottom.has_value());
   ASSERT_TRUE(nav->FindPath(*bottom, m.Spawns()[0], path));
   EXPECT_TRUE(path.front().kind == NavLinkKind::Swim) << Describe(path);
-  EXPECT_TRUE(Has(path, NavLinkKind::Ladder)) << Describe(path);
+  auto climb = std::find_if(path.begin(), path.end(),
+                            [](const NavWaypoint& w) { return w.kind == NavLinkKind::Ladder; });
+  ASSERT_NE(climb, path.end()) << Describe(path);
+  EXPECT_FALSE(nav->InWater(climb->position))
+      << "the ladder ends on dry ground: " << Describe(path);
   EXPECT_FALSE(nav->InWater(path.back().position));
 }
 
@@ -193,6 +203,24 @@ TEST_P(EachMap, AStraightWalkStopsAtWallsLedgesAndWater) {
   for (const Case& c : cases) EXPECT_EQ(nav->StraightWalk(c.from, c.to), c.walks) << c.what;
   EXPECT_TRUE(nav->InWater(pool));
   EXPECT_FALSE(nav->InWater(spawn));
+}
+
+TEST_P(EachMap, AGoalNoOneCanReachEndsTheRouteAtTheClosestReachableSpot) {
+  MapApp m(GetParam());
+  ASSERT_TRUE(m.loaded);
+  auto nav = m.Planner();
+  Vector3 spawn = m.Spawns()[0];
+  // The duct's roof is walkable but only a jump leads there; the sky is nowhere.
+  Vector3 duct = m.app.Find("Duct")->transform().position() + Vector3(0, 0.15f, 0);
+  std::vector<NavWaypoint> path;
+  ASSERT_TRUE(nav->FindPath(spawn, duct, path));
+  EXPECT_LT(path.back().position.y, 0.3f) << Describe(path);
+  EXPECT_LT(Flat(path.back().position, duct), 2.5f) << Describe(path);
+  ASSERT_TRUE(nav->FindPath(spawn, Vector3(0, 300, 0), path));
+  EXPECT_EQ(path.size(), 1u) << "no goal near the ground: stay";
+  EXPECT_FALSE(nav->FindPath(Vector3(500, 0, 500), spawn, path));
+  EXPECT_TRUE(path.empty());
+  EXPECT_FALSE(nav->Nearest(Vector3(0, 300, 0)).has_value());
 }
 
 TEST_P(EachMap, RoutesBetweenRandomSpotsAreUnbroken) {
@@ -265,26 +293,70 @@ TEST(NavMeshCache, AppsOnManyThreadsShareOneMeshPerMapVersion) {
   EXPECT_NE(MapApp("Warehouse").Planner()->shared(), planners[0]->shared());
 }
 
-// A scene file beside a copy of the game's own assets (the player template among them).
-class SceneDir {
+// A copy of the game's own assets that a test may add scenes to or edit.
+class AssetsCopy {
  public:
-  SceneDir(const std::string& name, const std::string& objects) {
+  AssetsCopy() {
     dir_ = fs::temp_directory_path() / ("hf-nav-" + std::to_string(::getpid()));
     fs::remove_all(dir_);
     fs::copy(HF_ASSETS_DIR, dir_, fs::copy_options::recursive);
-    fs::remove_all(dir_ / "maps");
-    std::ofstream(dir_ / (name + ".json"))
-        << R"({"kind": "scene", "objects": [)" << objects << "]}";
   }
-  ~SceneDir() {
+  ~AssetsCopy() {
     std::error_code ec;
     fs::remove_all(dir_, ec);
+  }
+  void AddScene(const std::string& name, const std::string& objects) {
+    std::ofstream(dir_ / "maps" / (name + ".json"))
+        << R"({"kind": "scene", "objects": [)" << objects << "]}";
+  }
+  // Sets fields of a component of the player template's root.
+  void EditPlayer(const std::string& component, const nlohmann::json& fields) {
+    fs::path file = dir_ / "templates" / "MyPlayer.json";
+    nlohmann::json t = nlohmann::json::parse(std::ifstream(file));
+    for (auto& c : t["root"]["components"]) {
+      if (c["type"] == component) c["fields"].update(fields);
+    }
+    std::ofstream(file) << t.dump();
   }
   const fs::path& dir() const { return dir_; }
 
  private:
   fs::path dir_;
 };
+
+TEST(NavMeshAgent, TheMeshIsBuiltForThePlayerTemplatesBody) {
+  AssetsCopy assets;
+  assets.EditPlayer("CharacterController",
+                    {{"radius", 0.9}, {"height", 1.5}, {"stepOffset", 0.5}, {"slopeLimit", 50}});
+  assets.EditPlayer("FPSController", {{"slideLimit", 35}, {"normalFDTreshold", 4}});
+  MapApp m("Outpost", assets.dir());
+  ASSERT_TRUE(m.loaded);
+  auto nav = m.Planner();
+  const bots::NavAgent& a = nav->agent();
+  EXPECT_FLOAT_EQ(a.radius, 0.9f);
+  EXPECT_FLOAT_EQ(a.height, 1.5f);
+  EXPECT_FLOAT_EQ(a.climb, 0.5f);
+  EXPECT_FLOAT_EQ(a.maxSlope, 35) << "the flatter of slope and slide limit";
+  EXPECT_LT(a.maxDrop, 4);
+  // Another body is another mesh, and a wider one keeps farther from walls.
+  MapApp plain("Outpost");
+  EXPECT_NE(plain.Planner()->shared(), nav->shared());
+  Vector3 tower = m.app.Find("Tower")->transform().position();
+  std::optional<Vector3> wide = nav->Nearest(Vector3(tower.x + 1.6f, 0, tower.z), 2);
+  ASSERT_TRUE(wide.has_value());
+  EXPECT_GT(wide->x - tower.x, 1.5f + 0.8f);
+
+  fs::remove(assets.dir() / "templates" / "MyPlayer.json");
+  MapApp missing("Outpost", assets.dir());
+  ASSERT_TRUE(missing.loaded);
+  try {
+    missing.Planner();
+    ADD_FAILURE() << "built without a player";
+  } catch (const bots::NavBuildError& e) {
+    EXPECT_NE(std::string(e.what()).find("\"MyPlayer\" cannot be read"), std::string::npos)
+        << e.what();
+  }
+}
 
 TEST(NavMeshErrors, AMapWithoutWalkableGroundIsRefusedNamingTheMapAndWhy) {
   struct Case {
@@ -306,8 +378,9 @@ TEST(NavMeshErrors, AMapWithoutWalkableGroundIsRefusedNamingTheMapAndWhy) {
        "spawn points stands on walkable ground"},
   };
   for (const Case& c : cases) {
-    SceneDir dir("Bare", c.objects);
-    MapApp m("Bare", dir.dir());
+    AssetsCopy assets;
+    assets.AddScene("Bare", c.objects);
+    MapApp m("Bare", assets.dir());
     ASSERT_TRUE(m.loaded) << c.what;
     try {
       m.Planner();

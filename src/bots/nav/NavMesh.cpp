@@ -23,6 +23,8 @@ constexpr int kMaxCorners = 512;
 constexpr float kTouching = 0.05f;
 // The step length of a straight walk's check: well under the gap a wall leaves in the mesh.
 constexpr float kStride = 0.2f;
+// How far up or down a start on a ladder looks for the ground.
+constexpr float kLadderReach = 12.0f;
 // Swimming is a third of walking speed; ladders and drops are quick.
 constexpr float kWaterCost = 3.0f;
 
@@ -48,7 +50,7 @@ NavMesh::NavMesh(std::shared_ptr<const NavMeshData> data)
     : data_(std::move(data)),
       query_(dtAllocNavMeshQuery()),
       filter_(std::make_unique<dtQueryFilter>()) {
-  if (!query_ || dtStatusFailed(query_->init(&data_->mesh(), 4096))) {
+  if (!query_ || dtStatusFailed(query_->init(&data_->mesh(), 2048))) {
     dtFreeNavMeshQuery(query_);
     throw NavBuildError("navigation mesh of map '" + data_->mapName() + "': no memory for a query");
   }
@@ -61,13 +63,29 @@ NavMesh::~NavMesh() {
   dtFreeNavMeshQuery(query_);
 }
 
-unsigned long long NavMesh::Snap(const Vector3& point, float reach, Vector3& out) const {
+unsigned long long NavMesh::Snap(const Vector3& point, float reach, Vector3& out,
+                                 float height) const {
   dtPolyRef ref = 0;
   // Tall enough to find the floor under a standing player's origin.
-  float half[3] = {reach, std::max(reach, data_->agent().height), reach};
+  float half[3] = {reach, std::max({reach, height, data_->agent().height}), reach};
   if (dtStatusFailed(query_->findNearestPoly(&point.x, half, filter_.get(), &ref, &out.x)))
     return 0;
   return ref;
+}
+
+NavLinkKind NavMesh::KindAt(unsigned long long ref) const {
+  unsigned char area = 0;
+  data_->mesh().getPolyArea(ref, &area);
+  switch (area) {
+    case kAreaWater:
+      return NavLinkKind::Swim;
+    case kAreaLadder:
+      return NavLinkKind::Ladder;
+    case kAreaDrop:
+      return NavLinkKind::Drop;
+    default:
+      return NavLinkKind::Walk;
+  }
 }
 
 bool NavMesh::FindPath(const Vector3& from, const Vector3& to,
@@ -75,6 +93,8 @@ bool NavMesh::FindPath(const Vector3& from, const Vector3& to,
   out.clear();
   Vector3 start, end;
   dtPolyRef startRef = Snap(from, 4.0f, start);
+  // Halfway up a tall ladder both ends are far below and above: look farther up and down.
+  if (!startRef) startRef = Snap(from, 4.0f, start, kLadderReach);
   if (!startRef) return false;
   dtPolyRef endRef = Snap(to, 4.0f, end);
   dtPolyRef polys[kMaxPolys];
@@ -83,11 +103,9 @@ bool NavMesh::FindPath(const Vector3& from, const Vector3& to,
     query_->findPath(startRef, endRef, &start.x, &end.x, filter_.get(), polys, &count, kMaxPolys);
   }
   if (count == 0) {
-    // The goal is nowhere near the walkable area: the route ends on the start polygon,
-    // at its spot closest to the goal.
-    polys[0] = startRef;
-    count = 1;
-    end = start;
+    // The goal is nowhere near the walkable area: the route is the snapped start alone.
+    out.push_back({start, KindAt(startRef)});
+    return true;
   }
   if (polys[count - 1] != endRef) {
     // Partial route: end at the reachable spot nearest to the goal.
@@ -99,36 +117,19 @@ bool NavMesh::FindPath(const Vector3& from, const Vector3& to,
   int n = 0;
   query_->findStraightPath(&start.x, &end.x, polys, count, corners, flags, refs, &n, kMaxCorners,
                            DT_STRAIGHTPATH_AREA_CROSSINGS);
-  const dtNavMesh& mesh = data_->mesh();
-  auto kindOf = [&mesh](dtPolyRef ref) {
-    unsigned char area = 0;
-    mesh.getPolyArea(ref, &area);
-    switch (area) {
-      case kAreaWater:
-        return NavLinkKind::Swim;
-      case kAreaLadder:
-        return NavLinkKind::Ladder;
-      case kAreaDrop:
-        return NavLinkKind::Drop;
-      default:
-        return NavLinkKind::Walk;
-    }
-  };
   out.reserve(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) {
     NavWaypoint w;
     w.position = Vector3(corners[3 * i], corners[3 * i + 1], corners[3 * i + 2]);
     // The step to corner i runs through the polygon entered at corner i - 1.
-    w.kind = kindOf(i == 0 ? startRef : refs[i - 1]);
+    w.kind = KindAt(i == 0 ? startRef : refs[i - 1]);
     if (i > 0 && !(flags[i - 1] & DT_STRAIGHTPATH_OFFMESH_CONNECTION) &&
         (w.kind == NavLinkKind::Ladder || w.kind == NavLinkKind::Drop)) {
       w.kind = NavLinkKind::Walk;
     }
-    // Corners repeat where an area change falls on a corner.
-    if (!out.empty() && glm::length(out.back().position - w.position) < 1e-4f) {
-      if (w.kind != NavLinkKind::Walk) out.back().kind = w.kind;
-      continue;
-    }
+    // Corners repeat where an area change falls on a corner; the step after the repeat
+    // still takes its kind from the polygon entered there.
+    if (!out.empty() && glm::length(out.back().position - w.position) < 1e-4f) continue;
     out.push_back(w);
   }
   return !out.empty();

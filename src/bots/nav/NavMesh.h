@@ -6,7 +6,8 @@
 // (the scene's name and a hash of its colliders) per process and shared read-only by
 // every App on every thread; each planner holds its own Detour query, so one planner
 // serves one bot on one thread at a time. ForScene throws NavBuildError, naming the map,
-// when the map has no walkable area: call it when the map loads, before a bot plays.
+// when the map has no walkable area: call it when the map loads, before a bot plays, on
+// the thread that steps the scene's App (it reads the scene's objects).
 //
 // Positions are on the walkable surface, where a player's feet are: its origin stands
 // half the agent's height above the waypoint. Queries take either (a point is snapped to
@@ -67,7 +68,11 @@ class NavMesh final : public PathPlanner {
   const std::shared_ptr<const NavMeshData>& shared() const { return data_; }
 
  private:
-  unsigned long long Snap(const engine::Vector3& point, float reach, engine::Vector3& out) const;
+  // The nearest polygon (0 for none) and the spot on it.
+  unsigned long long Snap(const engine::Vector3& point, float reach, engine::Vector3& out,
+                          float height = 0) const;
+  // How one moves through a polygon: its area's kind.
+  NavLinkKind KindAt(unsigned long long ref) const;
 
   std::shared_ptr<const NavMeshData> data_;
   dtNavMeshQuery* query_;

@@ -10,6 +10,8 @@
 #include <cmath>
 #include <deque>
 #include <limits>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <unordered_set>
 
@@ -44,6 +46,13 @@ using MeshPtr = std::unique_ptr<dtNavMesh, NavMeshDeleter>;
 
 [[noreturn]] void Fail(const NavSource& s, const std::string& why) {
   throw NavBuildError("navigation mesh of map '" + s.mapName + "': " + why);
+}
+
+// "0.4", not "0.400000".
+std::string Number(float value) {
+  std::ostringstream out;
+  out << value;
+  return out.str();
 }
 
 Vector3 V(const float* p) {
@@ -160,8 +169,8 @@ void Voxelise(const NavSource& s, const NavAgent& a, Ground& g) {
   }
   if (g.poly->npolys == 0) {
     Fail(s, "no walkable area: none of its " + std::to_string(solidTris) +
-                " solid triangles has ground a body of radius " + std::to_string(a.radius) +
-                " and height " + std::to_string(a.height) + " can stand on");
+                " solid triangles has ground a body of radius " + Number(a.radius) +
+                " and height " + Number(a.height) + " can stand on");
   }
   for (int i = 0; i < g.poly->npolys; ++i) {
     bool water = g.poly->areas[i] == kAreaWater;
@@ -229,15 +238,16 @@ class Finder {
  public:
   explicit Finder(const dtNavMesh& mesh) : query_(dtAllocNavMeshQuery()) {
     query_->init(&mesh, 2048);
-    filter_.setIncludeFlags(kFlagWalk | kFlagSwim);
+    dry_.setIncludeFlags(kFlagWalk);
+    any_.setIncludeFlags(kFlagWalk | kFlagSwim);
   }
   // The spot within the box whose height is best by `higher` (highest or lowest), among
-  // those no farther than `reach` sideways from the centre.
+  // those no farther than `reach` sideways from the centre; dry ground only if `dry`.
   std::optional<Vector3> Extreme(const Vector3& centre, const Vector3& half, float reach,
-                                 bool higher) const {
+                                 bool higher, bool dry = false) const {
     dtPolyRef refs[64];
     int n = 0;
-    query_->queryPolygons(&centre.x, &half.x, &filter_, refs, &n, 64);
+    query_->queryPolygons(&centre.x, &half.x, dry ? &dry_ : &any_, refs, &n, 64);
     std::optional<Vector3> best;
     for (int i = 0; i < n; ++i) {
       Vector3 p;
@@ -253,20 +263,62 @@ class Finder {
     return best;
   }
 
+  // The spot within the box nearest to its centre; dry ground only if `dry`.
+  std::optional<Vector3> Closest(const Vector3& centre, const Vector3& half, bool dry) const {
+    dtPolyRef ref = 0;
+    Vector3 p;
+    if (dtStatusFailed(
+            query_->findNearestPoly(&centre.x, &half.x, dry ? &dry_ : &any_, &ref, &p.x)) ||
+        !ref) {
+      return std::nullopt;
+    }
+    return p;
+  }
+
  private:
   std::unique_ptr<dtNavMeshQuery, QueryDeleter> query_;
-  dtQueryFilter filter_;
+  dtQueryFilter dry_, any_;
 };
+
+// The level direction from a ladder's middle to the wall it leans on, if one is near.
+std::optional<Vector3> WallSide(const NavSource& s, const NavBox& b, float beyond) {
+  Vector3 mid = (b.min + b.max) * 0.5f;
+  Vector3 size = b.max - b.min;
+  std::optional<Vector3> best;
+  float nearest = std::numeric_limits<float>::max();
+  for (Vector3 dir : {Vector3(1, 0, 0), Vector3(-1, 0, 0), Vector3(0, 0, 1), Vector3(0, 0, -1)}) {
+    float half = std::abs(dir.x) > 0 ? size.x * 0.5f : size.z * 0.5f;
+    // Rays of growing length: the first that meets something names the wall's side.
+    for (float reach = 0.1f; reach <= half + beyond; reach += 0.1f) {
+      if (reach >= nearest) break;
+      if (Blocked(s, mid, mid + dir * reach)) {
+        nearest = reach;
+        best = dir;
+        break;
+      }
+    }
+  }
+  return best;
+}
 
 void AddLadders(const NavSource& s, const NavAgent& a, const Finder& find,
                 std::vector<NavLink>& links) {
   for (const NavBox& b : s.ladders) {
     Vector3 mid = (b.min + b.max) * 0.5f;
-    float reach = std::max(b.max.x - b.min.x, b.max.z - b.min.z) * 0.5f + 2 * a.radius + 0.5f;
+    float width = std::max(b.max.x - b.min.x, b.max.z - b.min.z) * 0.5f;
+    float reach = width + 2 * a.radius + 0.5f;
     Vector3 half(reach, 1.0f, reach);
     auto foot = find.Extreme(Vector3(mid.x, b.min.y, mid.z), half, reach, false);
-    auto top = find.Extreme(Vector3(mid.x, b.max.y - 0.5f, mid.z), Vector3(reach, 1.0f, reach),
-                            reach, true);
+    // The climb ends over the top of the wall the ladder leans on, on dry ground (a ladder
+    // out of the water leads out of it, not to its surface).
+    Vector3 above(mid.x, b.max.y - 0.5f, mid.z);
+    std::optional<Vector3> top;
+    if (auto wall = WallSide(s, b, 0.5f)) {
+      float past = (std::abs(wall->x) > 0 ? b.max.x - b.min.x : b.max.z - b.min.z) * 0.5f;
+      top = find.Closest(above + *wall * (past + a.radius + 0.3f), half, true);
+    }
+    if (!top) top = find.Extreme(above, half, reach, true, true);
+    if (!top) top = find.Extreme(above, half, reach, true);
     if (foot && top && top->y - foot->y > a.climb) {
       links.push_back({*foot, *top, NavLinkKind::Ladder});
     }
