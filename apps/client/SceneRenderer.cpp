@@ -605,6 +605,23 @@ void SceneRenderer::DrawViewWeapon(engine::GameObject& player, const Matrix4& vi
   glClear(GL_DEPTH_BUFFER_BIT);
   glUniformMatrix4fv(uViewProj_, 1, GL_FALSE, glm::value_ptr(viewProj));
   Matrix4 placed = glm::translate(Matrix4(1), t.position()) * glm::mat4_cast(t.rotation());
+  // The model's animator state moves it: drawn up from below, dipped and tilted through a
+  // reload, kicked back by a shot.
+  if (engine::Animator* a = held->gameObject().GetComponent<engine::Animator>();
+      a && a->controller() && a->layerCount()) {
+    engine::AnimatorStateInfo state = a->GetCurrentAnimatorStateInfo(0);
+    float k = std::clamp(state.normalizedTime, 0.0f, 1.0f);
+    float drop = 0, tilt = 0, back = 0;
+    if (state.IsName("Draw")) drop = 0.25f * (1 - k) * (1 - k);
+    if (state.IsName("Reload") || state.IsTag("Reload")) {
+      float s = std::sin(static_cast<float>(M_PI) * k);
+      drop = 0.12f * s;
+      tilt = 35 * s;
+    }
+    if (state.IsName("Fire") || state.IsName("Shoot")) back = 0.04f * (1 - k);
+    placed = glm::translate(placed, Vector3(0, -drop, -back)) *
+             glm::rotate(Matrix4(1), glm::radians(tilt), Vector3(1, 0, 0));
+  }
   ScreenBox box{static_cast<float>(width), static_cast<float>(height), 0, 0};
   auto note = [&](const Matrix4& model) {
     for (int corner = 0; corner < 8; ++corner) {
