@@ -15,7 +15,8 @@ std::string KeyList() {
          "  R                reload          Space          jump\n"
          "  C, Left Ctrl     sit (crouch)    Left Shift     run\n"
          "  Tab              scoreboard      B              radio menu\n"
-         "  1 ... 9          weapon slots    X              grenade key\n"
+         "  1 ... 9, 0       weapon slots, or the entries of an open menu (loadout, radio)\n"
+         "  X                grenade key\n"
          "  Escape           release the mouse (click the window to capture it again)\n"
          "  F11              full screen on/off       F3   frame time on/off\n"
          "In the lobby and menus the mouse clicks buttons, drags sliders, opens dropdowns\n"
@@ -40,6 +41,13 @@ std::optional<int> ParseClientOptions(const std::vector<std::string>& args, Clie
   cli.add_option("--profile", out.profileDir, "device settings folder; default ~/.hordefall");
   cli.add_option("--mouse-scale", out.mouseScale, "look per mouse pixel before the sensitivity")
       ->check(CLI::Range(0.001f, 100.0f));
+  cli.add_option("--bots", out.bots,
+                 "run this many bots in this process; they join the room you are in")
+      ->check(CLI::Range(0, 63));
+  std::string botProfile = "normal";
+  cli.add_option("--bot-profile", botProfile,
+                 "how well the bots play: " + bots::BotProfileNames() + ", or mixed (in turn)")
+      ->capture_default_str();
   cli.add_flag("--create-room", out.createRoom, "create a room as soon as the lobby is ready");
   cli.add_option("--mode", out.mode, "game mode of --create-room");
   cli.add_option("--map", out.map, "map of --create-room");
@@ -52,6 +60,10 @@ std::optional<int> ParseClientOptions(const std::vector<std::string>& args, Clie
   cli.add_option("--capture-when", out.captureWhen,
                  "take the capture and stop as soon as the HUD shows this text (exit 3 if it does "
                  "not by --exit-after)");
+  cli.add_option("--bench-frames", out.benchFrames,
+                 "measure this many frames of the match, print the frame time (median, 99th "
+                 "percentile) and the share of game, bots, scene, HUD and present, then exit")
+      ->check(CLI::Range(1, 1000000));
   cli.add_option("--screenshot", out.screenshot, "write the last frame as a PPM picture");
   cli.add_option("--hud-list", out.hudList,
                  "write where each HUD text was drawn in the last frame");
@@ -66,6 +78,16 @@ std::optional<int> ParseClientOptions(const std::vector<std::string>& args, Clie
     return 2;
   }
   out.vsync = !noVsync;
+  out.botProfiles.clear();
+  for (const char* name : {"easy", "normal", "hard"}) {
+    if (botProfile == "mixed" || botProfile == name)
+      out.botProfiles.push_back(*bots::BotProfile::Named(name));
+  }
+  if (out.botProfiles.empty()) {
+    se << "hordefall: --bot-profile: no profile '" << botProfile << "' (" << bots::BotProfileNames()
+       << ", mixed)\n";
+    return 2;
+  }
   if (!server.empty()) {
     auto colon = server.rfind(':');
     int port = 0;

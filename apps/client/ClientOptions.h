@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "bots/BotProfile.h"
+
 namespace hf::client {
 
 struct ClientOptions {
@@ -21,6 +23,10 @@ struct ClientOptions {
   // Empty: an embedded backend.
   std::string backendUrl;
   std::string profileDir;   // empty: a folder under the user's home
+  // Headless phones run in this process beside the person's, joining the person's room,
+  // each played by a bot of these profiles in turn.
+  int bots = 0;
+  std::vector<bots::BotProfile> botProfiles;
   float mouseScale = 0.1f;  // touch-pad units per mouse pixel, before the sensitivity setting
   // Lobby actions done at once, through the lobby's widgets, when the lobby is ready.
   bool createRoom = false;
@@ -34,6 +40,9 @@ struct ClientOptions {
   // --exit-after is only the deadline (exit code 3 when it passes first).
   std::string captureWhen;
   std::string screenshot;
+  // Measure this many frames of the match (from two seconds in, with the bots in), print
+  // the frame time and its parts, and exit.
+  int benchFrames = 0;
   std::string hudList;
 };
 

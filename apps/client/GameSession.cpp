@@ -1,10 +1,13 @@
 #include "client/GameSession.h"
 
 #include <cstdlib>
+#include <iostream>
 #include <random>
 #include <stdexcept>
 
+#include "client/BotPlayers.h"
 #include "engine/core/App.h"
+#include "engine/settings/SettingsStore.h"
 #include "game/GameTypes.h"
 #include "net/sim/SimHarness.h"
 #include "physics/PhysicsSetup.h"
@@ -16,6 +19,7 @@
 namespace hf::client {
 namespace {
 constexpr const char* kFirstScene = "LoadScreen";
+constexpr const char* kBotScene = "LoadScreen";
 constexpr const char* kDeviceLabel = "Desktop";
 }  // namespace
 
@@ -45,7 +49,7 @@ GameSession::GameSession(const ClientOptions& options, double frameRate) {
   backendSettings.baseUrl = backendUrl;
 
   net::SimOptions o;
-  o.clients = 1;
+  o.clients = 1 + options.bots;
   o.transport = net::SimTransport::Enet;
   o.frameRate = frameRate;
   o.seed = static_cast<std::uint64_t>(std::random_device{}());
@@ -54,31 +58,49 @@ GameSession::GameSession(const ClientOptions& options, double frameRate) {
   o.externalHost = options.serverHost;
   o.externalPort = options.serverPort;
   o.echoLog = true;
-  o.label = [](int) { return std::string(kDeviceLabel); };
-  o.setupApp = [backendSettings](engine::App& app, int) {
+  o.label = [](int i) { return i == 0 ? std::string(kDeviceLabel) : "Bot" + std::to_string(i); };
+  o.setupApp = [backendSettings](engine::App& app, int i) {
     physics::InstallPhysics(app);
     services::InstallDeviceInfo(app, app.label());
-    services::InstallBackendClient(app, backendSettings);
     services::InstallAdvertService(app);
+    services::InstallBackendClient(app, backendSettings);
+    if (i > 0) {
+      // The bots keep their log to themselves, and each has a name of its own from the
+      // start (drawn nicknames would often be the same for bots joining at once).
+      app.log().SetEcho(false);
+      if (!app.settings().HasKey("PlayerName")) app.settings().SetString("PlayerName", app.label());
+    }
   };
   harness_ = std::make_unique<net::SimHarness>(std::move(o));
   serverName_ = options.serverHost.empty()
                     ? "embedded server on 127.0.0.1:" + std::to_string(harness_->enetPort())
                     : options.serverHost + ":" + std::to_string(options.serverPort);
 
-  engine::App& a = app();
-  engine::AppScope scope(a);
-  if (!a.LoadSceneNow(kFirstScene))
-    throw std::runtime_error(std::string("cannot load the scene \"") + kFirstScene + "\"");
+  {
+    engine::App& a = app();
+    engine::AppScope scope(a);
+    if (!a.LoadSceneNow(kFirstScene))
+      throw std::runtime_error(std::string("cannot load the scene \"") + kFirstScene + "\"");
+  }
+  for (int i = 1; i < harness_->size(); ++i) {
+    engine::App& b = harness_->app(i);
+    engine::AppScope scope(b);
+    if (!b.LoadSceneNow(kBotScene))
+      throw std::runtime_error(std::string("cannot load the scene \"") + kBotScene + "\"");
+  }
+  bots_ = std::make_unique<BotPlayers>(*harness_, 1, options.botProfiles, harness_->options().seed,
+                                       std::cerr);
 }
 
 GameSession::~GameSession() {
+  bots_.reset();
   harness_.reset();
   backend_.reset();
 }
 
 void GameSession::Step() {
   harness_->Step();
+  bots_->Update();
 }
 engine::App& GameSession::app() {
   return harness_->app(0);

@@ -1,7 +1,12 @@
 #include "client/HudRenderer.h"
 
 #include <algorithm>
+#include <cfloat>
+#include <cmath>
 #include <cstring>
+#include <vector>
+
+#include <glm/gtc/quaternion.hpp>
 
 #include "engine/core/App.h"
 #include "engine/core/GameObject.h"
@@ -13,6 +18,8 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/RichText.h"
+#include "engine/ui/ScrollRect.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
@@ -22,6 +29,8 @@ namespace hf::client {
 namespace {
 
 using engine::Vector2;
+
+constexpr float kWheelStep = 40;  // canvas units of content a wheel notch scrolls
 
 ImU32 ToImColor(const engine::Color& c, float alpha) {
   auto byte = [](float v) { return static_cast<int>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
@@ -35,24 +44,54 @@ struct CanvasFrame {
   float screenHeight = 0;
 };
 
-// The widget's rectangle in window pixels (top-left origin). An object without a rect of
-// its own (a button's label) fills the rectangle of the nearest one above it.
-bool ScreenRect(const CanvasFrame& frame, engine::GameObject& object, ImVec2& min, ImVec2& max) {
+// The widget's rectangle in window pixels (top-left origin): its four corners (turned
+// with the widget and the objects above it, as a damage arrow is) and the box around
+// them. An object without a rect of its own (a button's label) fills the rectangle of
+// the nearest one above it.
+struct Placed {
+  ImVec2 corner[4];  // lower-left, lower-right, upper-right, upper-left as drawn
+  ImVec2 min, max;
+  bool turned = false;
+};
+
+bool ScreenRect(const CanvasFrame& frame, engine::GameObject& object, Placed& out) {
   engine::RectTransform* rect = nullptr;
   for (const engine::Transform* t = &object.transform(); t && !rect; t = t->parent())
     rect = t->gameObject().GetComponent<engine::RectTransform>();
   if (!rect) return false;
-  Vector2 at{0, 0};
+  std::vector<const engine::Transform*> chain;
   for (const engine::Transform* t = &object.transform(); t && &t->gameObject() != frame.root;
-       t = t->parent()) {
-    at += Vector2(t->localPosition().x, t->localPosition().y);
+       t = t->parent())
+    chain.push_back(t);
+  // From the canvas down: each object's place turned by the turns of those above it.
+  Vector2 at{0, 0};
+  float turn = 0;  // radians, counter-clockwise in canvas units
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    Vector2 local((*it)->localPosition().x, (*it)->localPosition().y);
+    float c = std::cos(turn), s = std::sin(turn);
+    at += Vector2(c * local.x - s * local.y, s * local.x + c * local.y);
+    glm::vec3 euler = glm::eulerAngles((*it)->localRotation());
+    turn += euler.z;
   }
   engine::UiRect r = rect->rect();
-  Vector2 ll = (frame.origin + at + r.position) * frame.scale;
-  Vector2 size = r.size * frame.scale;
-  min = ImVec2(ll.x, frame.screenHeight - ll.y - size.y);
-  max = ImVec2(ll.x + size.x, frame.screenHeight - ll.y);
+  float c = std::cos(turn), s = std::sin(turn);
+  Vector2 local[4] = {r.position, r.position + Vector2(r.size.x, 0), r.position + r.size,
+                      r.position + Vector2(0, r.size.y)};
+  out.min = ImVec2(FLT_MAX, FLT_MAX);
+  out.max = ImVec2(-FLT_MAX, -FLT_MAX);
+  for (int i = 0; i < 4; ++i) {
+    Vector2 p = at + Vector2(c * local[i].x - s * local[i].y, s * local[i].x + c * local[i].y);
+    Vector2 px = (frame.origin + p) * frame.scale;
+    out.corner[i] = ImVec2(px.x, frame.screenHeight - px.y);
+    out.min = ImVec2(std::min(out.min.x, out.corner[i].x), std::min(out.min.y, out.corner[i].y));
+    out.max = ImVec2(std::max(out.max.x, out.corner[i].x), std::max(out.max.y, out.corner[i].y));
+  }
+  out.turned = std::fabs(s) > 1e-3f || c < 0;
   return true;
+}
+
+ImVec2 Lerp(const ImVec2& a, const ImVec2& b, float t) {
+  return ImVec2(a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t);
 }
 
 bool Inside(const ImVec2& p, const ImVec2& min, const ImVec2& max) {
@@ -63,6 +102,7 @@ bool Inside(const ImVec2& p, const ImVec2& min, const ImVec2& max) {
 
 void HudRenderer::Draw(engine::App& app, float width, float height, bool acceptMouse) {
   texts_.clear();
+  scrollViews_.clear();
   std::vector<Control> controls;
   ImDrawList* draw = ImGui::GetBackgroundDrawList();
   ImFont* font = ImGui::GetFont();
@@ -75,18 +115,35 @@ void HudRenderer::Draw(engine::App& app, float width, float height, bool acceptM
     CanvasFrame frame{root, -rootRect->rect().position, canvas->scaleFactor(), height};
     (void)width;
 
-    // Parents first, children in sibling order, as the widgets are layered.
-    std::vector<engine::GameObject*> stack{root};
+    // Parents first, children in sibling order, as the widgets are layered. Whatever is
+    // under a scroll view is cut at its viewport.
+    struct Visit {
+      engine::GameObject* object;
+      ImVec4 clip;  // x0, y0, x1, y1 in window pixels
+    };
+    std::vector<Visit> stack{{root, ImVec4(0, 0, width, height)}};
     while (!stack.empty()) {
-      engine::GameObject* o = stack.back();
+      auto [o, clip] = stack.back();
       stack.pop_back();
       if (!o->activeInHierarchy()) continue;
+      Placed placed;
+      bool hasRect = ScreenRect(frame, *o, placed);
+      ImVec4 inner = clip;
+      if (auto* scroll = o->GetComponent<engine::ScrollRect>(); scroll && hasRect) {
+        inner = ImVec4(std::max(clip.x, placed.min.x), std::max(clip.y, placed.min.y),
+                       std::min(clip.z, placed.max.x), std::min(clip.w, placed.max.y));
+        scrollViews_.push_back({scroll, ImVec2(inner.x, inner.y), ImVec2(inner.z, inner.w)});
+      }
       const auto& children = o->transform().children();
       for (auto it = children.rbegin(); it != children.rend(); ++it)
-        stack.push_back(&(*it)->gameObject());
-
-      ImVec2 min, max;
-      if (!ScreenRect(frame, *o, min, max)) continue;
+        stack.push_back({&(*it)->gameObject(), inner});
+      if (!hasRect || clip.z <= clip.x || clip.w <= clip.y) continue;
+      draw->PushClipRect(ImVec2(clip.x, clip.y), ImVec2(clip.z, clip.w), true);
+      struct PopClip {
+        ImDrawList* d;
+        ~PopClip() { d->PopClipRect(); }
+      } popClip{draw};
+      ImVec2 min = placed.min, max = placed.max;
       float alpha = engine::GroupAlpha(*o);
       // Controls drawn by their kind, under whatever images and labels they carry.
       for (engine::Selectable* s : o->GetComponents<engine::Selectable>()) {
@@ -118,8 +175,23 @@ void HudRenderer::Draw(engine::App& app, float width, float height, bool acceptM
       }
       if (auto* image = o->GetComponent<engine::Image>();
           image && engine::IsWidgetVisible(*image)) {
-        ImVec2 fillMax(min.x + (max.x - min.x) * image->fillAmount(), max.y);
-        draw->AddRectFilled(min, fillMax, ToImColor(image->drawnColor(), alpha));
+        ImU32 colour = ToImColor(image->drawnColor(), alpha);
+        const ImVec2* q = placed.corner;
+        float fill = image->fillAmount();
+        if (image->sprite) {
+          // A picture this client has no pixels for: its frame, lightly filled, so an
+          // icon shows where it is without hiding what is drawn on it.
+          engine::Color faint = image->drawnColor();
+          faint.a *= 0.25f;
+          draw->AddQuadFilled(q[0], Lerp(q[0], q[1], fill), Lerp(q[3], q[2], fill), q[3],
+                              ToImColor(faint, alpha));
+          draw->AddQuad(q[0], q[1], q[2], q[3], colour, 2);
+        } else if (placed.turned) {
+          draw->AddQuadFilled(q[0], Lerp(q[0], q[1], fill), Lerp(q[3], q[2], fill), q[3], colour);
+        } else {
+          ImVec2 fillMax(min.x + (max.x - min.x) * fill, max.y);
+          draw->AddRectFilled(min, fillMax, colour);
+        }
       }
       if (auto* text = o->GetComponent<engine::Text>(); text && engine::IsWidgetVisible(*text)) {
         std::string shown = text->shownText();
@@ -129,13 +201,37 @@ void HudRenderer::Draw(engine::App& app, float width, float height, bool acceptM
           ImVec2 extent = font->CalcTextSizeA(size, FLT_MAX, wrap, shown.c_str());
           ImVec2 pos(min.x + std::max(0.0f, (max.x - min.x - extent.x) * 0.5f),
                      min.y + std::max(0.0f, (max.y - min.y - extent.y) * 0.5f));
-          draw->AddText(font, size, pos, ToImColor(text->drawnColor(), alpha), shown.c_str(),
-                        nullptr, wrap);
+          std::vector<engine::RichTextRun> runs;
+          if (text->richText) runs = engine::RichTextRuns(text->text);
+          bool oneLine = extent.x <= wrap && shown.find('\n') == std::string::npos;
+          if (runs.size() > 1 && oneLine) {
+            // Coloured stretches one after the other; the label's own colour elsewhere.
+            ImVec2 at = pos;
+            for (const engine::RichTextRun& run : runs) {
+              engine::Color c = text->drawnColor();
+              float rgba[4];
+              if (!run.color.empty() && engine::ParseRichTextColor(run.color, rgba))
+                c = {rgba[0], rgba[1], rgba[2], rgba[3] * c.a};
+              draw->AddText(font, size, at, ToImColor(c, alpha), run.text.c_str());
+              at.x += font->CalcTextSizeA(size, FLT_MAX, 0, run.text.c_str()).x;
+            }
+          } else {
+            engine::Color c = text->drawnColor();
+            float rgba[4];
+            if (runs.size() == 1 && !runs[0].color.empty() &&
+                engine::ParseRichTextColor(runs[0].color, rgba))
+              c = {rgba[0], rgba[1], rgba[2], rgba[3] * c.a};
+            draw->AddText(font, size, pos, ToImColor(c, alpha), shown.c_str(), nullptr, wrap);
+          }
           texts_.push_back({engine::ObjectPath(*o), shown, pos.x, pos.y, extent.x, extent.y});
         }
       }
+      // A control is used where it can be seen: its part inside the viewport.
+      ImVec2 seenMin(std::max(min.x, clip.x), std::max(min.y, clip.y));
+      ImVec2 seenMax(std::min(max.x, clip.z), std::min(max.y, clip.w));
       for (engine::Selectable* s : o->GetComponents<engine::Selectable>()) {
-        if (engine::IsWidgetVisible(*s)) controls.push_back({s, engine::ObjectPath(*o), min, max});
+        if (engine::IsWidgetVisible(*s) && seenMin.x < seenMax.x && seenMin.y < seenMax.y)
+          controls.push_back({s, engine::ObjectPath(*o), seenMin, seenMax});
       }
       if (auto* slider = o->GetComponent<engine::Slider>();
           slider && engine::IsWidgetVisible(*slider) &&
@@ -236,6 +332,17 @@ void HudRenderer::Act(engine::App& app, const std::vector<Control>& controls, bo
       slider->Drag(slider->minValue() + t * (slider->maxValue() - slider->minValue()));
     }
     return;
+  }
+  // The wheel scrolls the innermost scroll view under the mouse, a row's height a notch.
+  if (io.MouseWheel != 0 && !io.WantCaptureMouse) {
+    for (auto it = scrollViews_.rbegin(); it != scrollViews_.rend(); ++it) {
+      if (!Inside(mouse, it->min, it->max)) continue;
+      float scrollable = it->view->ScrollableHeight();
+      if (scrollable > 0)
+        it->view->SetVerticalNormalizedPosition(it->view->verticalNormalizedPosition() +
+                                                io.MouseWheel * kWheelStep / scrollable);
+      break;
+    }
   }
   if (!ImGui::IsMouseClicked(ImGuiMouseButton_Left) || io.WantCaptureMouse) return;
   // The topmost control under the mouse: the last one drawn.

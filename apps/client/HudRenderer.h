@@ -1,6 +1,7 @@
 // Draws the App's UI widget models with Dear ImGui, reading them as the UI text dump
-// does (only visible widgets, hierarchy order), and turns the mouse and keyboard into
-// the user-side actions of the controls: Click, Drag, Choose and Submit.
+// does (only visible widgets, hierarchy order; rich-text colours; what lies under a
+// scroll view cut at its viewport), and turns the mouse and keyboard into the user-side
+// actions of the controls: Click, Drag, Choose, Submit, and the wheel's scrolling.
 #pragma once
 
 #include <string>
@@ -11,6 +12,7 @@
 namespace hf::engine {
 class App;
 class Component;
+class ScrollRect;
 }  // namespace hf::engine
 
 namespace hf::client {
@@ -40,7 +42,12 @@ class HudRenderer {
   };
   void Act(engine::App& app, const std::vector<Control>& controls, bool acceptMouse);
 
+  struct ScrollView {
+    engine::ScrollRect* view = nullptr;
+    ImVec2 min, max;  // its viewport as seen
+  };
   std::vector<DrawnText> texts_;
+  std::vector<ScrollView> scrollViews_;
   std::vector<std::pair<ImVec2, ImVec2>> controlRects_;
   std::string openDropdownPath_;
   std::string draggingPath_;

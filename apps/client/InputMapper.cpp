@@ -83,8 +83,8 @@ bool InputMapper::Handle(engine::App& app, const SDL_Event& e, bool captured, bo
       if (k == SDLK_d) d_ = down;
       if (const char* b = ButtonFor(k)) in.SetButton(b, down);
       if (engine::KeyCode kc = KeyFor(k); kc != engine::KeyCode::None) in.SetKey(kc, down);
-      if (down && k >= SDLK_1 && k <= SDLK_9) {
-        slot = static_cast<int>(k - SDLK_1);
+      if (down && k >= SDLK_0 && k <= SDLK_9) {
+        slot = k == SDLK_0 ? 9 : static_cast<int>(k - SDLK_1);
         return true;
       }
       return false;

@@ -6,15 +6,28 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <stdexcept>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
+#include "client/BodyPose.h"
+#include "client/ParticleView.h"
+#include "client/WeaponModel.h"
+#include "engine/animation/Animator.h"
 #include "engine/core/App.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/effects/BloomEffect.h"
+#include "engine/math/MathUtil.h"
+#include "engine/particles/ParticleSystem.h"
+#include "game/movement/FPSController.h"
+#include "game/player/PlayerSkin.h"
+#include "game/weapons/Grenade.h"
+#include "game/weapons/NetworkWeapon.h"
+#include "game/weapons/PlayerWeaponManager.h"
+#include "physics/CharacterController.h"
 #include "physics/Collider.h"
 
 namespace hf::client {
@@ -27,8 +40,40 @@ using engine::Vector3;
 constexpr Color kSky{0.55f, 0.65f, 0.78f, 1};
 constexpr Color kHuman{0.25f, 0.45f, 0.95f, 1};
 constexpr Color kZombie{0.35f, 0.75f, 0.25f, 1};
+constexpr Color kHumanSkin{0.93f, 0.74f, 0.6f, 1};
+constexpr Color kZombieSkin{0.5f, 0.66f, 0.42f, 1};
+constexpr Color kGun{0.12f, 0.12f, 0.13f, 1};
 constexpr float kFov = 60;
-constexpr float kHeadAbove = 1.0f;  // a name bar's height over a player's origin
+constexpr float kViewWeaponFov = 55;
+constexpr float kNameAboveHead = 0.35f;  // a name bar's height over a player's head
+
+Color Scaled(const Color& c, float k) {
+  return {c.r * k, c.g * k, c.b * k, c.a};
+}
+
+// Each skin a shade of its side's colour, so players of one side can be told apart.
+float SkinShade(const std::string& skin) {
+  std::uint32_t h = 2166136261u;
+  for (char ch : skin) h = (h ^ static_cast<unsigned char>(ch)) * 16777619u;
+  return 0.8f + 0.4f * static_cast<float>(h % 1000) / 1000.0f;
+}
+
+// Where the player's look points, in degrees below the horizon.
+float LookPitch(engine::GameObject& root) {
+  engine::Transform* eye = root.transform().Find("PlayerCamera");
+  if (!eye) return 0;
+  Vector3 f = root.transform().InverseTransformDirection(eye->forward());
+  return glm::degrees(std::asin(std::clamp(-f.y, -1.0f, 1.0f)));
+}
+
+// The rotation about the vertical that a player's body stands in.
+engine::Quaternion Yaw(const engine::Transform& t) {
+  Vector3 f = t.forward();
+  f.y = 0;
+  if (glm::length(f) < 1e-4f) return engine::IdentityRotation();
+  f = glm::normalize(f);
+  return glm::angleAxis(std::atan2(f.x, f.z), Vector3(0, 1, 0));
+}
 
 const char* kVertex = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
@@ -348,6 +393,9 @@ void SceneRenderer::DrawMesh(const Mesh& mesh, const Matrix4& model, const Color
 
 bool SceneRenderer::Draw(engine::App& app, int width, int height) {
   shapes_ = 0;
+  bodies_ = bodiesDrawn_ = particles_ = 0;
+  weaponBox_ = {};
+  flash_ = false;
   players_.clear();
   bloom_ = false;
   engine::GameObject* camera = app.FindWithTag("MainCamera");
@@ -371,6 +419,16 @@ bool SceneRenderer::Draw(engine::App& app, int width, int height) {
   float aspect = static_cast<float>(width) / static_cast<float>(std::max(height, 1));
   Matrix4 proj = glm::perspective(glm::radians(kFov), aspect, 0.05f, 500.0f);
   viewProjection_ = proj * view;
+  // The six planes of the view, inward, for skipping what lies wholly outside it.
+  {
+    Matrix4 m = glm::transpose(viewProjection_);
+    engine::Vector4 rows[4] = {m[0], m[1], m[2], m[3]};
+    for (int i = 0; i < 3; ++i) {
+      planes_[2 * i] = rows[3] + rows[i];
+      planes_[2 * i + 1] = rows[3] - rows[i];
+    }
+    for (engine::Vector4& p : planes_) p /= glm::length(Vector3(p));
+  }
   const engine::GameObject* ownPlayer = PlayerRoot(*camera);
 
   glEnable(GL_DEPTH_TEST);
@@ -384,17 +442,34 @@ bool SceneRenderer::Draw(engine::App& app, int width, int height) {
     if (!o || !o->activeInHierarchy()) continue;
     const engine::GameObject* player = PlayerRoot(*o);
     if (player && player == o && player != ownPlayer) {
-      players_.push_back(
-          {o->name(), o->transform().position() + Vector3(0, kHeadAbove, 0), o->tag() == "Zombie"});
+      Vector3 head = DrawBody(*o);
+      players_.push_back({o->name(), head + Vector3(0, kNameAboveHead, 0), o->tag() == "Zombie"});
+    }
+    // A player's colliders are its hit boxes and its capsule: the body stands for them
+    // (and the camera sits inside its own).
+    if (player) continue;
+    // A thrown grenade in flight (its collider is only a trigger): a small ball, reddish
+    // for fire, pale blue for frost.
+    if (auto* grenade = o->GetComponent<Grenade>()) {
+      engine::GameObject* model = grenade->visualModel.Get();
+      if (model && model->activeInHierarchy() && InView(model->transform().position(), 0.2f)) {
+        Color c = grenade->buffName == "Freeze" ? Color{0.55f, 0.75f, 0.95f, 1}
+                                                : Color{0.7f, 0.25f, 0.15f, 1};
+        DrawMesh(sphere_,
+                 glm::scale(glm::translate(Matrix4(1), model->transform().position()),
+                            Vector3(0.09f)),
+                 c);
+      }
     }
     for (physics::Collider* c : o->GetComponents<physics::Collider>()) {
-      if (!c->enabled() || (c->isTrigger() && !player)) continue;
-      if (player && player == ownPlayer) continue;  // the camera sits inside its own body
+      if (!c->enabled() || c->isTrigger()) continue;
       physics::ShapeGeometry g = c->WorldGeometry();
       if (!g.HasVolume()) continue;
       physics::ShapePose pose = c->WorldPose();
-      Color color =
-          player ? (player->tag() == "Zombie" ? kZombie : kHuman) : SurfaceColor(o->tag());
+      float reach = g.kind == physics::ShapeGeometry::Kind::Box ? glm::length(g.halfExtents)
+                                                                : g.radius + g.halfSegment;
+      if (!InView(pose.position, reach)) continue;
+      Color color = SurfaceColor(o->tag());
       Matrix4 placed = glm::translate(Matrix4(1), pose.position) * glm::mat4_cast(pose.rotation);
       using Kind = physics::ShapeGeometry::Kind;
       if (g.kind == Kind::Box) {
@@ -414,11 +489,174 @@ bool SceneRenderer::Draw(engine::App& app, int width, int height) {
       }
     }
   }
+  DrawParticles(app);
+  if (ownPlayer) DrawViewWeapon(*const_cast<engine::GameObject*>(ownPlayer), view, aspect, width,
+                                height);
   glBindVertexArray(0);
   glUseProgram(0);
   glDisable(GL_DEPTH_TEST);
   if (bloom_) Bloom(width, height, bloom->intensity, bloom->threshold);
   return true;
+}
+
+bool SceneRenderer::InView(const Vector3& centre, float radius) const {
+  for (const engine::Vector4& p : planes_)
+    if (glm::dot(Vector3(p), centre) + p.w < -radius) return false;
+  return true;
+}
+
+Vector3 SceneRenderer::DrawBody(engine::GameObject& root) {
+  BodyPoseInput in;
+  in.zombie = root.tag() == "Zombie";
+  if (auto* a = root.GetComponent<engine::Animator>(); a && a->controller() && a->layerCount()) {
+    engine::AnimatorStateInfo state = a->GetCurrentAnimatorStateInfo(0);
+    in.motion = MotionOfState(state.name);
+    in.cycle = state.normalizedTime;
+  }
+  if (auto* fps = root.GetComponent<FPSController>();
+      fps && fps->state == 2 && in.motion != BodyMotion::Dead)
+    in.motion = BodyMotion::Prone;
+  in.lookPitch = LookPitch(root);
+
+  // The third-person weapon shown in the hands, and how far its muzzle reaches.
+  auto* weapons = root.GetComponent<PlayerWeaponManager>();
+  float gunLength = 0;
+  if (!in.zombie && weapons) {
+    for (const auto& w : weapons->networkWeapons) {
+      NetworkWeapon* nw = w.Get();
+      if (!nw || !nw->gameObject().activeInHierarchy()) continue;
+      engine::Transform* tip = nw->muzzleFlashPoint.Get();
+      gunLength = std::clamp(tip ? tip->localPosition().z : 0.3f, 0.15f, 0.9f);
+    }
+  }
+  in.armed = gunLength > 0;
+
+  PosedBody body = PoseBody(in);
+  const engine::Transform& t = root.transform();
+  // The body stands on the bottom of the player's capsule.
+  Vector3 feet = t.position();
+  if (auto* capsule = root.GetComponent<physics::CharacterController>()) {
+    physics::ShapeGeometry g = capsule->WorldGeometry();
+    feet.y = capsule->WorldPose().position.y - g.halfSegment - g.radius;
+  }
+  ++bodies_;
+  // A body wholly out of view is not drawn; its name bar still needs its head.
+  if (!InView(feet + Vector3(0, 1, 0), 1.8f)) return feet + Vector3(0, 1.75f, 0);
+  Matrix4 placed = glm::translate(Matrix4(1), feet) * glm::mat4_cast(Yaw(t));
+  auto* skin = root.GetComponent<PlayerSkin>();
+  float shade = SkinShade(skin ? skin->currentSkin : root.name());
+  Color shirt = Scaled(in.zombie ? kZombie : kHuman, shade);
+  Color trousers = Scaled(shirt, 0.55f);
+  Color bare = in.zombie ? kZombieSkin : kHumanSkin;
+  for (const BodyPart& part : body.parts) {
+    Color c = part.material == BodyMaterial::Skin       ? bare
+              : part.material == BodyMaterial::Trousers ? trousers
+                                                        : shirt;
+    DrawMesh(part.sphere ? sphere_ : cube_, placed * part.model, c);
+  }
+  if (in.armed) {
+    Vector3 from = body.rightHand - body.aim * 0.12f;
+    Vector3 to = body.rightHand + body.aim * gunLength;
+    DrawMesh(cube_, placed * SegmentBox(from, to, 0.05f, 0.09f), kGun);
+    if (weapons->muzzleFlash && weapons->muzzleFlash->activeInHierarchy()) {
+      Matrix4 at = glm::translate(Matrix4(1), to) * glm::mat4_cast(engine::math::LookRotation(
+                                                       body.aim, Vector3(0, 1, 0)));
+      for (const WeaponPiece& p : MuzzleFlashShape(0))
+        DrawMesh(p.sphere ? sphere_ : cube_, placed * at * glm::scale(p.model, Vector3(1.5f)),
+                 p.color);
+    }
+  }
+  ++bodiesDrawn_;
+  return Vector3(placed * engine::Vector4(body.head, 1));
+}
+
+void SceneRenderer::DrawParticles(engine::App& app) {
+  for (engine::GameObject* o : app.AllObjects()) {
+    if (!o || !o->activeInHierarchy()) continue;
+    for (engine::ParticleSystem* ps : o->GetComponents<engine::ParticleSystem>()) {
+      if (!ps->enabled() || !ps->IsAlive(false)) continue;
+      ParticleTimes times{ps->duration, ps->startLifetime, ps->looping, ps->playTime()};
+      auto seed = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(ps) >> 4);
+      const engine::Transform& t = o->transform();
+      if (!InView(t.position(), 8)) continue;  // a burst's reach
+      Matrix4 placed = glm::translate(Matrix4(1), t.position()) * glm::mat4_cast(t.rotation());
+      for (const ParticleDot& d : LiveParticles(KindOfEffect(*o), times, seed)) {
+        Vector3 at = Vector3(placed * engine::Vector4(d.position, 1)) - Vector3(0, d.drop, 0);
+        DrawMesh(cube_, glm::scale(glm::translate(Matrix4(1), at), Vector3(d.size)), d.color);
+        ++particles_;
+      }
+    }
+  }
+}
+
+void SceneRenderer::DrawViewWeapon(engine::GameObject& player, const Matrix4& view, float aspect,
+                                   int width, int height) {
+  auto* weapons = player.GetComponent<PlayerWeaponManager>();
+  LocalWeapon* held = weapons ? weapons->GetCurrentLocalWeapon() : nullptr;
+  if (!held || !held->gameObject().activeInHierarchy()) return;
+  const engine::Transform& t = held->gameObject().transform();
+  engine::Transform* tip = held->muzzleFlashPoint.Get();
+  Vector3 muzzle = tip ? tip->localPosition() : Vector3(0);
+
+  // Its own projection with a near plane close to the eye, over whatever the scene put
+  // in front: the weapon never dips into a wall.
+  Matrix4 proj = glm::perspective(glm::radians(kViewWeaponFov), aspect, 0.01f, 10.0f);
+  Matrix4 viewProj = proj * view;
+  glClear(GL_DEPTH_BUFFER_BIT);
+  glUniformMatrix4fv(uViewProj_, 1, GL_FALSE, glm::value_ptr(viewProj));
+  Matrix4 placed = glm::translate(Matrix4(1), t.position()) * glm::mat4_cast(t.rotation());
+  // The model's animator state moves it: drawn up from below, dipped and tilted through a
+  // reload, kicked back by a shot.
+  if (engine::Animator* a = held->gameObject().GetComponent<engine::Animator>();
+      a && a->controller() && a->layerCount()) {
+    engine::AnimatorStateInfo state = a->GetCurrentAnimatorStateInfo(0);
+    float k = std::clamp(state.normalizedTime, 0.0f, 1.0f);
+    float drop = 0, tilt = 0, back = 0;
+    if (state.IsName("Draw")) drop = 0.25f * (1 - k) * (1 - k);
+    if (state.IsName("Reload") || state.IsTag("Reload")) {
+      float s = std::sin(static_cast<float>(M_PI) * k);
+      drop = 0.12f * s;
+      tilt = 35 * s;
+    }
+    if (state.IsName("Fire") || state.IsName("Shoot")) back = 0.04f * (1 - k);
+    placed = glm::translate(placed, Vector3(0, -drop, -back)) *
+             glm::rotate(Matrix4(1), glm::radians(tilt), Vector3(1, 0, 0));
+  }
+  ScreenBox box{static_cast<float>(width), static_cast<float>(height), 0, 0};
+  auto note = [&](const Matrix4& model) {
+    for (int corner = 0; corner < 8; ++corner) {
+      Vector3 c((corner & 1) ? 0.5f : -0.5f, (corner & 2) ? 0.5f : -0.5f,
+                (corner & 4) ? 0.5f : -0.5f);
+      engine::Vector4 clip = viewProj * model * engine::Vector4(c, 1);
+      if (clip.w <= 1e-4f) continue;
+      float x = (clip.x / clip.w * 0.5f + 0.5f) * static_cast<float>(width);
+      float y = (0.5f - clip.y / clip.w * 0.5f) * static_cast<float>(height);
+      box.x0 = std::min(box.x0, x);
+      box.y0 = std::min(box.y0, y);
+      box.x1 = std::max(box.x1, x);
+      box.y1 = std::max(box.y1, y);
+    }
+  };
+  for (const WeaponPiece& p : WeaponShape(held->type_weapon, tip ? &muzzle : nullptr)) {
+    DrawMesh(p.sphere ? sphere_ : cube_, placed * p.model, p.color);
+    note(placed * p.model);
+  }
+  box.x0 = std::clamp(box.x0, 0.0f, static_cast<float>(width));
+  box.x1 = std::clamp(box.x1, 0.0f, static_cast<float>(width));
+  box.y0 = std::clamp(box.y0, 0.0f, static_cast<float>(height));
+  box.y1 = std::clamp(box.y1, 0.0f, static_cast<float>(height));
+  weaponBox_ = box;
+  // The flash object is moved onto the held weapon's muzzle point and shown for a moment
+  // at each shot.
+  if (weapons->muzzleFlash && weapons->muzzleFlash->activeInHierarchy()) {
+    const engine::Transform& f = weapons->muzzleFlash->transform();
+    Matrix4 at = glm::translate(Matrix4(1), f.position()) * glm::mat4_cast(t.rotation());
+    float roll = f.localEulerAngles().z;
+    for (const WeaponPiece& p : MuzzleFlashShape(roll))
+      DrawMesh(p.sphere ? sphere_ : cube_, at * p.model, p.color);
+    flash_ = true;
+  }
+  glUniformMatrix4fv(uViewProj_, 1, GL_FALSE, glm::value_ptr(viewProjection_));
 }
 
 }  // namespace hf::client

@@ -1,6 +1,8 @@
 // Draws what the current scene holds, reading it only: every solid collider as shaded
-// geometry coloured by its surface tag (players' body parts by their side), seen from the
-// object tagged "MainCamera", with one directional light and distance fog.
+// geometry coloured by its surface tag, the other players as posed bodies coloured by
+// their side, the live particles of the particle systems, and over it all the held
+// first-person weapon with its muzzle flash; seen from the object tagged "MainCamera",
+// with one directional light and distance fog.
 #pragma once
 
 #include <string>
@@ -10,7 +12,8 @@
 
 namespace hf::engine {
 class App;
-}
+class GameObject;
+}  // namespace hf::engine
 
 namespace hf::client {
 
@@ -19,6 +22,12 @@ struct SeenPlayer {
   std::string name;
   engine::Vector3 head{0};
   bool zombie = false;
+};
+
+// A rectangle in window pixels (top-left origin); empty when nothing was drawn.
+struct ScreenBox {
+  float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  bool empty() const { return x1 <= x0 || y1 <= y0; }
 };
 
 class SceneRenderer {
@@ -38,6 +47,14 @@ class SceneRenderer {
   int shapesDrawn() const { return shapes_; }
   // Whether the last frame went through the bloom pass (the camera's effect is on).
   bool bloomDrawn() const { return bloom_; }
+  // From the last frame: the other players' bodies posed (and those of them in view,
+  // drawn), the particles, and where on the window the first-person weapon and its
+  // muzzle flash were drawn. Shapes wholly out of view are skipped.
+  int bodies() const { return bodies_; }
+  int bodiesDrawn() const { return bodiesDrawn_; }
+  int particlesDrawn() const { return particles_; }
+  const ScreenBox& weaponBox() const { return weaponBox_; }
+  bool muzzleFlashDrawn() const { return flash_; }
 
  private:
   struct Mesh {
@@ -46,6 +63,12 @@ class SceneRenderer {
   };
   void Upload(Mesh& mesh, const std::vector<float>& data);
   void DrawMesh(const Mesh& mesh, const engine::Matrix4& model, const engine::Color& color);
+  // A remote player's posed body and the weapon in its hands; returns its head.
+  engine::Vector3 DrawBody(engine::GameObject& root);
+  void DrawParticles(engine::App& app);
+  // The held first-person weapon, over the scene (depth cleared); notes its screen box.
+  void DrawViewWeapon(engine::GameObject& player, const engine::Matrix4& view, float aspect,
+                      int width, int height);
 
   // The bloom pass: the scene into a texture, its bright parts blurred at half size, both
   // added onto the window.
@@ -65,6 +88,11 @@ class SceneRenderer {
   engine::Matrix4 viewProjection_{1};
   std::vector<SeenPlayer> players_;
   int shapes_ = 0;
+  int bodies_ = 0, bodiesDrawn_ = 0, particles_ = 0;
+  engine::Vector4 planes_[6];
+  bool InView(const engine::Vector3& centre, float radius) const;
+  ScreenBox weaponBox_;
+  bool flash_ = false;
 };
 
 // The colour of a surface tag ("Concrete", "Grass", "Wood", "Dirt", "Metal"; others grey).

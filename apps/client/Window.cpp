@@ -8,6 +8,25 @@
 #include <imgui.h>
 
 namespace hf::client {
+namespace {
+
+// The HUD's texts hold more than ImGui's built-in font has: "27/∞", Cyrillic lines, arrows.
+// A system font with those glyphs is used where there is one; otherwise the built-in font
+// (which shows "?" for the rest).
+void LoadHudFont() {
+  static const ImWchar kRanges[] = {0x0020, 0x00FF, 0x0400, 0x052F, 0x2000, 0x206F,
+                                    0x2190, 0x22FF, 0x25A0, 0x25FF, 0};
+  for (const char* path : {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                           "/usr/share/fonts/TTF/DejaVuSans.ttf",
+                           "/usr/share/fonts/dejavu/DejaVuSans.ttf"}) {
+    if (SDL_RWops* f = SDL_RWFromFile(path, "rb")) {
+      SDL_RWclose(f);
+      if (ImGui::GetIO().Fonts->AddFontFromFileTTF(path, 20.0f, nullptr, kRanges)) return;
+    }
+  }
+}
+
+}  // namespace
 
 Window::Window(const std::string& title, int width, int height, bool fullscreen, bool vsync) {
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0)
@@ -52,6 +71,7 @@ Window::Window(const std::string& title, int width, int height, bool fullscreen,
   IMGUI_CHECKVERSION();
   ImGui::CreateContext();
   ImGui::GetIO().IniFilename = nullptr;  // no layout file next to wherever it was started
+  LoadHudFont();
   ImGui::StyleColorsDark();
   ImGui_ImplSDL2_InitForOpenGL(window_, context_);
   ImGui_ImplOpenGL3_Init("#version 330 core");

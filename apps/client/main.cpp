@@ -22,7 +22,9 @@
 #include <imgui.h>
 #include <glm/glm.hpp>
 
+#include "client/BotPlayers.h"
 #include "client/ClientOptions.h"
+#include "client/FrameStats.h"
 #include "client/GameSession.h"
 #include "client/HudRenderer.h"
 #include "client/InputMapper.h"
@@ -31,6 +33,8 @@
 #include "engine/core/App.h"
 #include "engine/input/Input.h"
 #include "engine/ui/Screen.h"
+#include "engine/ui/Button.h"
+#include "game/hud/ContextUIMenu.h"
 #include "game/weapons/WeaponSelection.h"
 #include "game/weapons/WeaponSlotElement.h"
 #include "net/client/NetworkCallbacks.h"
@@ -62,12 +66,20 @@ bool WritePicture(const std::string& path, int width, int height) {
   return static_cast<bool>(out);
 }
 
-// The shapes drawn, whether the bloom pass ran, then "x y w h path|text" per drawn HUD text.
+// The shapes drawn, whether the bloom pass ran, the other players' bodies (all, in view),
+// the particles, the first-person weapon's box and whether its flash showed, then
+// "x y w h path|text" per drawn HUD text.
 bool WriteHudList(const std::string& path, const std::vector<hf::client::DrawnText>& texts,
-                  int shapes, bool bloom) {
+                  const hf::client::SceneRenderer& scene) {
   std::ofstream out(path);
-  out << "shapes " << shapes << "\n";
-  out << "bloom " << (bloom ? 1 : 0) << "\n";
+  out << "shapes " << scene.shapesDrawn() << "\n";
+  out << "bloom " << (scene.bloomDrawn() ? 1 : 0) << "\n";
+  out << "bodies " << scene.bodies() << " " << scene.bodiesDrawn() << "\n";
+  out << "particles " << scene.particlesDrawn() << "\n";
+  const hf::client::ScreenBox& w = scene.weaponBox();
+  out << "weapon " << static_cast<int>(w.x0) << " " << static_cast<int>(w.y0) << " "
+      << static_cast<int>(w.x1) << " " << static_cast<int>(w.y1) << "\n";
+  out << "flash " << (scene.muzzleFlashDrawn() ? 1 : 0) << "\n";
   for (const auto& t : texts) {
     out << static_cast<int>(t.x) << " " << static_cast<int>(t.y) << " " << static_cast<int>(t.w)
         << " " << static_cast<int>(t.h) << " " << t.path << "|" << t.text << "\n";
@@ -75,8 +87,18 @@ bool WriteHudList(const std::string& path, const std::vector<hf::client::DrawnTe
   return static_cast<bool>(out);
 }
 
+// A number key: the entry of that number in an open menu (the loadout, the radio
+// phrases), otherwise the weapon slot.
 void PickSlot(hf::engine::App& app, int slot) {
   hf::engine::AppScope scope(app);
+  if (hf::ContextUIMenu* menu = hf::ContextUIMenu::Instance.Get(app).Get(); menu && menu->isOpen()) {
+    if (slot >= 0 && slot < static_cast<int>(menu->entities.size())) {
+      hf::engine::GameObject* entry = menu->entities[static_cast<std::size_t>(slot)].Get();
+      if (auto* button = entry ? entry->GetComponentInChildren<hf::engine::Button>() : nullptr)
+        button->Click();
+    }
+    return;
+  }
   hf::WeaponSelection* selection = hf::WeaponSelection::Instance.Get(app).Get();
   if (!selection || slot < 0 || slot >= static_cast<int>(selection->weaponSlotElements.size()))
     return;
@@ -84,8 +106,9 @@ void PickSlot(hf::engine::App& app, int slot) {
     element->OnClick();
 }
 
-// Name bars over the other players.
-void DrawNameBars(const hf::client::SceneRenderer& scene, float width, float height) {
+// Name bars over the other players; each is noted among the drawn texts.
+void DrawNameBars(const hf::client::SceneRenderer& scene, float width, float height,
+                  std::vector<hf::client::DrawnText>& drawn) {
   ImDrawList* draw = ImGui::GetBackgroundDrawList();
   for (const auto& p : scene.players()) {
     glm::vec4 clip = scene.viewProjection() * glm::vec4(p.head, 1.0f);
@@ -98,6 +121,7 @@ void DrawNameBars(const hf::client::SceneRenderer& scene, float width, float hei
                         IM_COL32(0, 0, 0, 140));
     draw->AddText(at, p.zombie ? IM_COL32(140, 255, 120, 255) : IM_COL32(150, 190, 255, 255),
                   p.name.c_str());
+    drawn.push_back({"client/NameBar", p.name, at.x, at.y, size.x, size.y});
   }
 }
 
@@ -146,9 +170,18 @@ int Run(const hf::client::ClientOptions& options) {
   int matchFrames = 0;
   bool showFrameTime = false;
   double frameMs = 0;
-  // The frame's work starts when the App's frame does, after the wait for the wall clock.
-  auto frameStart = std::chrono::steady_clock::now();
-  app.AddBeforeFrameHook([&frameStart] { frameStart = std::chrono::steady_clock::now(); });
+  using SteadyClock = std::chrono::steady_clock;
+  auto frameStart = SteadyClock::now(), gameEnd = frameStart;
+  // The frame's work starts when the App's frame does (after the wait for the wall clock),
+  // before the room network delivers what arrived.
+  app.AddBeforeFrameHook([&frameStart] { frameStart = SteadyClock::now(); }, true);
+  app.AddEndFrameHook([&gameEnd] { gameEnd = SteadyClock::now(); });
+  // --bench-frames: the frames of a match measured in their parts, once the bots are in.
+  hf::client::FrameStats stats;
+  bool benching = false;
+  auto ms = [](SteadyClock::time_point a, SteadyClock::time_point b) {
+    return std::chrono::duration<double, std::milli>(b - a).count();
+  };
   auto start = std::chrono::steady_clock::now();
   int width = options.width, height = options.height;
 
@@ -183,15 +216,37 @@ int Run(const hf::client::ClientOptions& options) {
     // Held buttons are pressed a second into a match, when its HUD is up to see the press.
     bool onMap = app.FindWithTag("SpawnPoint") != nullptr;
     if (!onMap) matchFrames = 0;
+    if (!onMap && benching) {
+      std::cerr << "hordefall: the match ended before the frames were measured\n";
+      exitCode = 1;
+      break;
+    }
     if (onMap && ++matchFrames > static_cast<int>(kFrameRate))
       for (const std::string& b : options.hold) app.input().SetButton(b, true);
     session->Step();
+    auto stepEnd = SteadyClock::now();
+    if (options.benchFrames > 0 && !benching && onMap) {
+      const hf::client::BotPlayers& bots = session->bots();
+      bool allIn = bots.inRoom() == bots.count();
+      // Two seconds into the match (its set-up done), with every bot in or after waiting
+      // half a minute for them.
+      if ((allIn && matchFrames > 2 * static_cast<int>(kFrameRate)) ||
+          matchFrames > 30 * static_cast<int>(kFrameRate)) {
+        benching = true;
+        if (!allIn)
+          std::cerr << "hordefall: measuring with " << bots.inRoom() << " of " << bots.count()
+                    << " bots in the room\n";
+      }
+    }
     if (!lobbyActionDone && (options.createRoom || !options.joinRoom.empty())) {
       hf::engine::AppScope scope(app);
       if (hf::Lobby* lobby = hf::sim::ReadyLobby(app, session->client())) {
         std::string problem;
         if (options.createRoom) {
-          problem = hf::sim::CreateRoom(app, *lobby, {"", options.mode, options.map, 0});
+          // Room enough for the bots.
+          problem = hf::sim::CreateRoom(app, *lobby,
+                                        {"", options.mode, options.map,
+                                         options.bots > 0 ? options.bots + 1 : 0});
           lobbyActionDone = true;
         } else if (hf::sim::RoomListed(session->client(), options.joinRoom)) {
           problem = hf::sim::JoinRoom(app, *lobby, options.joinRoom);
@@ -215,10 +270,14 @@ int Run(const hf::client::ClientOptions& options) {
     hf::engine::SetScreenSize(
         app, hf::engine::Vector2(static_cast<float>(width), static_cast<float>(height)));
     window->BeginFrame();
+    auto sceneStart = SteadyClock::now();
     scene->Draw(app, width, height);
-    DrawNameBars(*scene, static_cast<float>(width), static_cast<float>(height));
+    // Measured, the GL work is waited for so that it counts where it was asked for.
+    if (benching) glFinish();
+    auto sceneEnd = SteadyClock::now();
     hud.Draw(app, static_cast<float>(width), static_cast<float>(height), !captured);
     std::vector<hf::client::DrawnText> drawn = hud.texts();
+    DrawNameBars(*scene, static_cast<float>(width), static_cast<float>(height), drawn);
     if (!notice.empty() && std::chrono::steady_clock::now() < noticeUntil) {
       ImVec2 size = ImGui::CalcTextSize(notice.c_str());
       ImVec2 at((static_cast<float>(width) - size.x) * 0.5f, static_cast<float>(height) * 0.8f);
@@ -248,6 +307,8 @@ int Run(const hf::client::ClientOptions& options) {
       ImGui::GetForegroundDrawList()->AddText(ImVec2(8, 8), IM_COL32(255, 255, 0, 255), line);
     }
     window->Render();
+    if (benching) glFinish();
+    auto hudEnd = SteadyClock::now();
     // The frame's own work (game, scene, HUD), without the wait for the wall clock.
     frameMs =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - frameStart)
@@ -258,12 +319,28 @@ int Run(const hf::client::ClientOptions& options) {
         exitCode = 1;
       }
       if (!options.hudList.empty() &&
-          !WriteHudList(options.hudList, drawn, scene->shapesDrawn(), scene->bloomDrawn())) {
+          !WriteHudList(options.hudList, drawn, *scene)) {
         std::cerr << "hordefall: cannot write " << options.hudList << "\n";
         exitCode = 1;
       }
     }
     window->Present();
+    if (benching) {
+      hf::client::FrameSample sample;
+      using P = hf::client::FramePart;
+      sample.ms[static_cast<std::size_t>(P::Game)] = ms(frameStart, gameEnd);
+      sample.ms[static_cast<std::size_t>(P::Phones)] = ms(gameEnd, stepEnd);
+      sample.ms[static_cast<std::size_t>(P::Scene)] = ms(sceneStart, sceneEnd);
+      sample.ms[static_cast<std::size_t>(P::Hud)] =
+          ms(stepEnd, sceneStart) + ms(sceneEnd, hudEnd);
+      sample.ms[static_cast<std::size_t>(P::Present)] = ms(hudEnd, SteadyClock::now());
+      stats.Add(sample);
+      if (static_cast<int>(stats.size()) >= options.benchFrames) {
+        const hf::net::Room* room = session->client().CurrentRoom();
+        stats.Report(std::cout, room ? static_cast<int>(room->players.size()) : 1);
+        break;
+      }
+    }
     if (last) break;
   }
   session->client().RemoveCallbacks(&watch);

@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -54,24 +55,26 @@ struct HudText {
   std::string path, text;
 };
 
+// The scene's lines of the list ("bodies 2", "weapon x0 y0 x1 y1" ...), by their word.
+using SceneFacts = std::map<std::string, std::vector<int>>;
+
 std::vector<HudText> ReadHudList(const std::filesystem::path& path, int& shapes,
-                                 int* bloom = nullptr) {
+                                 int* bloom = nullptr, SceneFacts* facts = nullptr) {
   std::vector<HudText> out;
   std::ifstream in(path);
   std::string line;
   shapes = -1;
   while (std::getline(in, line)) {
     std::istringstream s(line);
-    if (line.rfind("bloom ", 0) == 0) {
+    if (!line.empty() && std::isalpha(static_cast<unsigned char>(line[0])) &&
+        line.find('|') == std::string::npos) {
       std::string word;
-      int on = -1;
-      s >> word >> on;
-      if (bloom) *bloom = on;
-      continue;
-    }
-    if (line.rfind("shapes ", 0) == 0) {
-      std::string word;
-      s >> word >> shapes;
+      s >> word;
+      std::vector<int> values;
+      for (int v = 0; s >> v;) values.push_back(v);
+      if (facts) (*facts)[word] = values;
+      if (word == "shapes" && !values.empty()) shapes = values[0];
+      if (word == "bloom" && bloom && !values.empty()) *bloom = values[0];
       continue;
     }
     HudText t{};
@@ -97,6 +100,21 @@ int Contrasting(const Picture& p, const HudText& t, const unsigned char* base) {
     }
   }
   return n;
+}
+
+// The share of the lowest quarter of the picture that clearly differs from the clear
+// colour of the sky (the renderer's backdrop, also the fog's colour).
+double NotSky(const Picture& p) {
+  const int sky[3] = {140, 166, 199};
+  int differ = 0, all = 0;
+  for (int y = p.height * 3 / 4; y < p.height; ++y) {
+    for (int x = 0; x < p.width; ++x, ++all) {
+      const unsigned char* c = p.at(x, y);
+      if (std::abs(c[0] - sky[0]) + std::abs(c[1] - sky[1]) + std::abs(c[2] - sky[2]) > 30)
+        ++differ;
+    }
+  }
+  return all ? static_cast<double>(differ) / all : 0;
 }
 
 // A virtual X server on a free display number, for as long as the object lives.
@@ -254,12 +272,54 @@ TEST(ClientProgram, DrawsAMatchWithItsMapAndScoreboard) {
   EXPECT_TRUE(shows("ScorePanel/ZombiesTitle", "Zombies"));
   EXPECT_TRUE(shows("ScorePanel/HumanRoot/PlayerListElement/Nickname", ""));
 
-  // The sky above, the map's ground below: the bottom of the view is not sky.
-  const unsigned char* sky = p.at(p.width / 2, 2);
-  const unsigned char* ground = p.at(p.width / 2, p.height - 20);
-  EXPECT_GT(
-      std::abs(sky[0] - ground[0]) + std::abs(sky[1] - ground[1]) + std::abs(sky[2] - ground[2]),
-      30);
+  // The map is drawn: the lower part of the view, where the ground and the nearer
+  // scenery are whichever way the player faces, is mostly not the colour of the sky.
+  EXPECT_GT(NotSky(p), 0.5) << "the map's ground is not drawn";
+
+  // The held knife in the lower right, in the hand that holds it: warm skin-coloured
+  // pixels, which neither the sky nor the map's surfaces have.
+  SceneFacts facts;
+  ReadHudList(list, shapes, nullptr, &facts);
+  ASSERT_EQ(facts["weapon"].size(), 4u);
+  const std::vector<int>& box = facts["weapon"];
+  EXPECT_GT(box[0], p.width / 2);
+  EXPECT_GT(box[1], p.height / 2);
+  int skin = 0, all = 0;
+  for (int y = std::max(0, box[1]); y < std::min(p.height, box[3]); ++y) {
+    for (int x = std::max(0, box[0]); x < std::min(p.width, box[2]); ++x, ++all) {
+      const unsigned char* c = p.at(x, y);
+      if (c[0] > 150 && c[0] - c[2] > 40 && c[1] > 110) ++skin;
+    }
+  }
+  EXPECT_GT(skin, all / 50) << "no hand drawn where the first-person weapon is";
+}
+
+TEST(ClientProgram, BotsJoinTheRoomAndAreDrawnAsBodies) {
+  VirtualDisplay x;
+  if (!x.problem().empty())
+    GTEST_SKIP() << "no display server for the client's picture: " << x.problem();
+  TempDir dir("client-bots");
+  auto list = dir.path() / "bots.txt";
+  // The bots join through their lobbies within moments; the capture comes well after.
+  Outcome o = RunClient(
+      "DISPLAY=" + x.display(),
+      "--width 1280 --height 720 --no-vsync --profile " + (dir.path() / "profile").string() +
+          " --create-room --bots 2 --hold Score --exit-after 25 --hud-list " + list.string(),
+      90);
+  ASSERT_TRUE(o.finished) << o.output;
+  if (o.exitCode == 2 && o.output.find("OpenGL 3.3") != std::string::npos)
+    GTEST_SKIP() << "the display offers no OpenGL 3.3: " << o.output;
+  ASSERT_EQ(o.exitCode, 0) << o.output;
+  int shapes = 0;
+  SceneFacts facts;
+  std::vector<HudText> texts = ReadHudList(list, shapes, nullptr, &facts);
+  ASSERT_FALSE(facts["bodies"].empty());
+  EXPECT_GE(facts["bodies"][0], 2) << "the bots' players are not drawn";
+  // By then one of the three may be infected: the scoreboard lists all three on its sides.
+  int rows = 0;
+  for (const HudText& t : texts)
+    rows += t.path.find("Root/PlayerListElement/Nickname") != std::string::npos;
+  EXPECT_EQ(rows, 3) << "the scoreboard does not list the person and the two bots";
 }
 
 TEST(ClientProgram, TheBloomSettingSendsTheViewThroughTheBloomPass) {
@@ -286,21 +346,13 @@ TEST(ClientProgram, TheBloomSettingSendsTheViewThroughTheBloomPass) {
   ReadHudList(list, shapes, &bloom);
   EXPECT_EQ(bloom, 1);
   EXPECT_GT(shapes, 10);
-  // The pass hands the whole view on: sky above, ground below, nothing black. The spawn
-  // point is drawn at random and some face a tower that hides the middle of the sky, so
-  // the sky is the brightest point along the top of the view.
+  // The pass hands the whole view on: the map below, nothing turned black.
   Picture p;
   ASSERT_TRUE(ReadPicture(shot, p));
-  const unsigned char* sky = p.at(0, 2);
-  for (int x = 1; x < p.width; ++x) {
-    const unsigned char* c = p.at(x, 2);
-    if (c[0] + c[1] + c[2] > sky[0] + sky[1] + sky[2]) sky = c;
-  }
-  const unsigned char* ground = p.at(p.width / 2, p.height - 20);
-  EXPECT_GT(sky[0] + sky[1] + sky[2], 300);
-  EXPECT_GT(
-      std::abs(sky[0] - ground[0]) + std::abs(sky[1] - ground[1]) + std::abs(sky[2] - ground[2]),
-      30);
+  EXPECT_GT(NotSky(p), 0.5) << "the map's ground is not drawn";
+  double sum = 0;
+  for (unsigned char c : p.rgb) sum += c;
+  EXPECT_GT(sum / static_cast<double>(p.rgb.size()), 40) << "the bloom pass darkened the view";
 }
 
 // A UDP port on which nothing listens: bound once to find it free, then let go.
@@ -415,6 +467,9 @@ TEST(ClientProgram, RefusesWhatItCannotUse) {
       {"capture without time", "", "--screenshot x.ppm", 2, "--exit-after"},
       {"capture condition without time", "", "--capture-when Leave", 2, "--exit-after"},
       {"create and join", "", "--create-room --join Room", 2, "exclude"},
+      {"unknown bot profile", "", "--bots 2 --bot-profile wizard", 2, "no profile 'wizard'"},
+      {"too many bots", "", "--bots 64", 2, "--bots"},
+      {"no frames to measure", "", "--bench-frames 0", 2, "--bench-frames"},
   };
   for (const Case& c : cases) {
     Outcome o = RunClient(c.environment, c.args, 30);

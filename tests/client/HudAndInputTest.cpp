@@ -10,8 +10,14 @@
 #include "client/HudRenderer.h"
 #include "client/InputMapper.h"
 #include "engine/input/Input.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Screen.h"
+#include "engine/ui/ScrollRect.h"
+#include "engine/ui/Text.h"
 #include "engine/ui/UiDump.h"
+#include "engine/ui/VerticalLayoutGroup.h"
 #include "game/GameTypes.h"
 #include "net/sim/SimHarness.h"
 #include "physics/PhysicsSetup.h"
@@ -185,6 +191,63 @@ TEST_F(ClientLobby, KeysAndMouseArriveAsTheTouchInput) {
   EXPECT_TRUE(feed(Key(SDLK_3, true), true));
   EXPECT_EQ(slot, 2);
   EXPECT_FALSE(feed(Key(SDLK_q, true), true));
+}
+
+}  // namespace
+
+namespace {
+
+// A list in a scroll view on a canvas of its own: five rows of 80 in a viewport of 200.
+class ClientScrollList : public ClientLobby {
+ protected:
+  void SetUp() override {
+    ClientLobby::SetUp();
+    using namespace hf::engine;
+    for (GameObject* root : app().RootObjects())
+      if (root->GetComponent<Canvas>()) root->SetActive(false);
+    GameObject* canvas = app().CreateGameObject("List");
+    canvas->AddComponent<Canvas>();
+    canvas->AddComponent<RectTransform>();
+    GameObject* view = app().CreateGameObject("View", &canvas->transform());
+    view->AddComponent<RectTransform>()->SetSizeDelta({400, 200});
+    scroll_ = view->AddComponent<ScrollRect>();
+    GameObject* content = app().CreateGameObject("Content", &view->transform());
+    auto* contentRect = content->AddComponent<RectTransform>();
+    contentRect->SetAnchorMin({0.5f, 1});
+    contentRect->SetAnchorMax({0.5f, 1});
+    contentRect->SetPivot({0.5f, 1});
+    contentRect->SetSizeDelta({400, 0});
+    content->AddComponent<VerticalLayoutGroup>()->fitHeight = true;
+    scroll_->content = contentRect;
+    for (int i = 0; i < 5; ++i) {
+      GameObject* row = app().CreateGameObject("Row" + std::to_string(i), &content->transform());
+      row->AddComponent<RectTransform>()->SetSizeDelta({400, 80});
+      row->AddComponent<Button>();
+      row->AddComponent<Text>()->text = "row " + std::to_string(i);
+    }
+    sim_->RunFor(0.1);
+  }
+  hf::engine::ScrollRect* scroll_ = nullptr;
+};
+
+TEST_F(ClientScrollList, RowsAreCutAtTheViewportAndTheWheelScrollsThem) {
+  // The viewport spans y 260 to 460 of the window; the third row, 420 to 500, is half in it.
+  Frame(ImVec2(0, 0), false);
+  ASSERT_NE(Shown("row 2"), nullptr);
+  EXPECT_EQ(Shown("row 3"), nullptr);
+  EXPECT_TRUE(hud_.OverControl(640, 440));
+  EXPECT_FALSE(hud_.OverControl(640, 480)) << "a row is usable outside the viewport";
+
+  // One notch down over the list moves it up by 40 of its 200 scrollable units.
+  ImGui::GetIO().MouseWheel = -1;
+  Frame(ImVec2(640, 300), false);
+  ImGui::GetIO().MouseWheel = 0;
+  EXPECT_FLOAT_EQ(scroll_->verticalNormalizedPosition(), 0.8f);
+  // Beside the list the wheel leaves it alone.
+  ImGui::GetIO().MouseWheel = 1;
+  Frame(ImVec2(100, 300), false);
+  ImGui::GetIO().MouseWheel = 0;
+  EXPECT_FLOAT_EQ(scroll_->verticalNormalizedPosition(), 0.8f);
 }
 
 }  // namespace

@@ -53,6 +53,20 @@ TEST(Lifecycle, HooksRunInTheFrameOrder) {
   EXPECT_EQ(j, (std::vector<std::string>{"a.Update", "a.LateUpdate", "a.OnDisable", "a.OnDestroy"}));
 }
 
+TEST(Lifecycle, BeforeFrameHooksRunInTheOrderAddedUnlessOneAsksToBeFirst) {
+  std::vector<std::string> j;
+  App app(testing_support::QuietConfig());
+  app.AddBeforeFrameHook([&] { j.push_back("one"); });
+  app.AddBeforeFrameHook([&] { j.push_back("two"); });
+  int timer = app.AddBeforeFrameHook([&] { j.push_back("timer"); }, true);
+  app.Tick(0.02f);
+  EXPECT_EQ(j, (std::vector<std::string>{"timer", "one", "two"}));
+  j.clear();
+  app.RemoveHook(timer);
+  app.Tick(0.02f);
+  EXPECT_EQ(j, (std::vector<std::string>{"one", "two"}));
+}
+
 TEST(Lifecycle, PhysicsStepsFollowGameTimeWhateverTheFrameTime) {
   struct Case {
     float frame;

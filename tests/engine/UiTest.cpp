@@ -17,6 +17,7 @@
 #include "engine/ui/CanvasScaler.h"
 #include "engine/ui/Dropdown.h"
 #include "engine/ui/FadeGroup.h"
+#include "engine/ui/HorizontalLayoutGroup.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/RectTransform.h"
@@ -397,6 +398,45 @@ TEST(UiDump, EscapedTextShowsAsItsOwnCharactersInsideMarkup) {
   }
 }
 
+TEST(UiDump, RichTextRunsCarryTheColourOfTheInnermostOpenTag) {
+  auto runs = RichTextRuns("<color=yellow>Round </color> <color=red>1/<b>3</b></color> ");
+  ASSERT_EQ(runs.size(), 4u);
+  EXPECT_EQ(runs[0].text, "Round ");
+  EXPECT_EQ(runs[0].color, "yellow");
+  EXPECT_EQ(runs[1].text, " ");
+  EXPECT_EQ(runs[1].color, "");
+  EXPECT_EQ(runs[2].text, "1/3");
+  EXPECT_EQ(runs[2].color, "red");
+  // Nested colours return to the outer one; escaped player text stays text.
+  std::string line = "<color=#00ff00>" + EscapeRichText("<color=red>x") + "<color=blue>y</color>z";
+  runs = RichTextRuns(line);
+  ASSERT_EQ(runs.size(), 3u);
+  EXPECT_EQ(runs[0].text, "<color=red>x");
+  EXPECT_EQ(runs[0].color, "#00ff00");
+  EXPECT_EQ(runs[1].color, "blue");
+  EXPECT_EQ(runs[2].text, "z");
+  EXPECT_EQ(runs[2].color, "#00ff00");
+  std::string joined;
+  for (const auto& r : RichTextRuns(line)) joined += r.text;
+  EXPECT_EQ(joined, StripRichText(line));
+
+  struct Case {
+    const char* value;
+    bool ok;
+    float rgba[4];
+  };
+  const Case cases[] = {{"red", true, {1, 0, 0, 1}},           {"YELLOW", true, {1, 0.92f, 0.016f, 1}},
+                        {"#336699", true, {0.2f, 0.4f, 0.6f, 1}}, {"#33669980", true, {0.2f, 0.4f, 0.6f, 128 / 255.0f}},
+                        {"#12345", false, {}},                    {"#12345g", false, {}},
+                        {"reddish", false, {}}};
+  for (const Case& c : cases) {
+    float got[4] = {-1, -1, -1, -1};
+    EXPECT_EQ(ParseRichTextColor(c.value, got), c.ok) << c.value;
+    if (!c.ok) continue;
+    for (int k = 0; k < 4; ++k) EXPECT_NEAR(got[k], c.rgba[k], 1e-3f) << c.value << " " << k;
+  }
+}
+
 TEST(UiLayout, AVerticalGroupStacksItsActiveChildrenInOrder) {
   App app(UiConfig());
   SetScreenSize(app, {1000, 1000});
@@ -444,6 +484,41 @@ TEST(UiLayout, AVerticalGroupStacksItsActiveChildrenInOrder) {
             "Canvas/List/First: text \"First\" at=-10,-55.5\n"
             "Canvas/List/Second: text \"Second\" at=-60,32.5\n"
             "Canvas/List/Third: text \"Third\" at=-10,50.5\n");
+}
+
+TEST(UiLayout, AHorizontalGroupPutsItsActiveChildrenSideBySideWhereItIsAligned) {
+  App app(UiConfig());
+  SetScreenSize(app, {1000, 1000});
+  GameObject* canvas = app.CreateGameObject("Canvas");
+  canvas->AddComponent<Canvas>();
+  canvas->AddComponent<RectTransform>();
+  GameObject* bar = app.CreateGameObject("Bar", &canvas->transform());
+  bar->AddComponent<RectTransform>()->SetSizeDelta({600, 100});  // x from -300 to 300
+  auto* group = bar->AddComponent<HorizontalLayoutGroup>();
+  group->padding = {10, 20, 0, 0};
+  group->spacing = 5;
+  std::vector<GameObject*> slots;
+  for (const char* name : {"One", "Hidden", "Two", "Three"}) {
+    GameObject* slot = app.CreateGameObject(name, &bar->transform());
+    slot->AddComponent<RectTransform>()->SetSizeDelta({100, 40});
+    slots.push_back(slot);
+  }
+  slots[1]->SetActive(false);
+  EXPECT_FLOAT_EQ(group->PreferredWidth(), 10 + 100 + 5 + 100 + 5 + 100 + 20);
+  // The row is 310 wide inside 570: left, middle and right leave 0, 130 and 260 free on
+  // the left.
+  struct Case {
+    float align, firstCentre;
+  };
+  for (Case c : {Case{0, -240}, Case{0.5f, -110}, Case{1, 20}}) {
+    group->align = c.align;
+    app.Tick(0.02f);
+    EXPECT_EQ(slots[0]->transform().localPosition(), Vector3(c.firstCentre, 0, 0)) << c.align;
+    EXPECT_EQ(slots[2]->transform().localPosition(), Vector3(c.firstCentre + 105, 0, 0))
+        << c.align;
+    EXPECT_EQ(slots[3]->transform().localPosition(), Vector3(c.firstCentre + 210, 0, 0))
+        << c.align;
+  }
 }
 
 TEST(UiLayout, AScrollViewShowsThePartOfItsContentInItsViewport) {

@@ -553,8 +553,12 @@ void App::AddSceneSystemFactory(SystemFactory factory) {
   systemFactories_.push_back(std::move(factory));
 }
 
-int App::AddBeforeFrameHook(std::function<void()> hook) {
-  beforeFrame_.push_back({nextHook_, std::move(hook)});
+int App::AddBeforeFrameHook(std::function<void()> hook, bool first) {
+  if (first) {
+    beforeFrame_.insert(beforeFrame_.begin(), {nextHook_, std::move(hook)});
+  } else {
+    beforeFrame_.push_back({nextHook_, std::move(hook)});
+  }
   return nextHook_++;
 }
 int App::AddAfterUpdateHook(std::function<void()> hook) {

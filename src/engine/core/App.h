@@ -129,7 +129,8 @@ class App {
   // Extension points for the layers above.
   using SystemFactory = std::function<std::unique_ptr<SceneSystem>(Scene&)>;
   void AddSceneSystemFactory(SystemFactory factory);
-  int AddBeforeFrameHook(std::function<void()> hook);
+  // `first`: ahead of the hooks added so far (a frame timer that must see the whole frame).
+  int AddBeforeFrameHook(std::function<void()> hook, bool first = false);
   int AddAfterUpdateHook(std::function<void()> hook);
   int AddEndFrameHook(std::function<void()> hook);
   void RemoveHook(int id);

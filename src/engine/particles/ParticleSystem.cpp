@@ -105,6 +105,11 @@ float ParticleSystem::time() const {
   return static_cast<float>(static_cast<double>(std::min(elapsed, durationNs_)) * 1e-9);
 }
 
+float ParticleSystem::playTime() const {
+  if (!playing_) return 0;
+  return static_cast<float>(static_cast<double>(Now() - playStartNs_) * 1e-9);
+}
+
 void ParticleSystem::OnEnable() {
   if (playOnAwake) PlaySelf();
 }

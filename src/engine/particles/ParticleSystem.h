@@ -42,6 +42,9 @@ class ParticleSystem : public Component {
   bool IsAlive(bool withChildren = true) const;
   // Seconds since the current play began, wrapped by the duration while looping.
   float time() const;
+  // Seconds since the current play began, not wrapped nor held at the duration (0 when
+  // not playing): where each particle of this play is in its life, for drawing them.
+  float playTime() const;
 
   void OnEnable() override;
   void OnDisable() override;

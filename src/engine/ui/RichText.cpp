@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cctype>
+#include <string>
+#include <vector>
 
 namespace hf::engine {
 
@@ -83,6 +85,95 @@ std::string StripRichText(std::string_view text) {
     ++i;
   }
   return out;
+}
+
+std::vector<RichTextRun> RichTextRuns(std::string_view text) {
+  std::vector<RichTextRun> out;
+  std::vector<std::string> colors;  // the open <color> values, innermost last
+  auto emit = [&](std::string_view piece) {
+    if (piece.empty()) return;
+    const std::string& color = colors.empty() ? std::string() : colors.back();
+    if (out.empty() || out.back().color != color) out.push_back({"", color});
+    out.back().text.append(piece);
+  };
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] == '<') {
+      std::size_t close = text.find_first_of("<>\n", i + 1);
+      if (close != std::string_view::npos && text[close] == '>') {
+        std::string_view tag = text.substr(i + 1, close - i - 1);
+        if (EqualsIgnoringCase(tag, kNoParse)) {
+          std::size_t end = FindNoParseClose(text, close + 1);
+          std::size_t stop = end == std::string_view::npos ? text.size() : end;
+          emit(text.substr(close + 1, stop - close - 1));
+          i = end == std::string_view::npos ? text.size() : end + kNoParseClose.size();
+          continue;
+        }
+        if (IsMarkup(tag)) {
+          if (EqualsIgnoringCase(tag.substr(0, 6), "color=")) {
+            colors.emplace_back(tag.substr(6));
+          } else if (EqualsIgnoringCase(tag, "/color") && !colors.empty()) {
+            colors.pop_back();
+          }
+          i = close + 1;
+          continue;
+        }
+      }
+    }
+    emit(text.substr(i, 1));
+    ++i;
+  }
+  return out;
+}
+
+bool ParseRichTextColor(std::string_view value, float (&rgba)[4]) {
+  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+      value.back() == value.front())
+    value = value.substr(1, value.size() - 2);
+  if (!value.empty() && value.front() == '#') {
+    std::string_view hex = value.substr(1);
+    if (hex.size() != 6 && hex.size() != 8) return false;
+    float parts[4] = {1, 1, 1, 1};
+    for (std::size_t k = 0; k < hex.size() / 2; ++k) {
+      int v = 0;
+      for (char c : hex.substr(k * 2, 2)) {
+        int d = std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
+                : (c >= 'a' && c <= 'f')                    ? c - 'a' + 10
+                : (c >= 'A' && c <= 'F')                    ? c - 'A' + 10
+                                                            : -1;
+        if (d < 0) return false;
+        v = v * 16 + d;
+      }
+      parts[k] = static_cast<float>(v) / 255.0f;
+    }
+    for (int k = 0; k < 4; ++k) rgba[k] = parts[k];
+    return true;
+  }
+  struct Named {
+    std::string_view name;
+    float r, g, b;
+  };
+  static constexpr Named kNames[] = {
+      {"black", 0, 0, 0},          {"white", 1, 1, 1},         {"red", 1, 0, 0},
+      {"green", 0, 0.5f, 0},       {"lime", 0, 1, 0},          {"blue", 0, 0, 1},
+      {"yellow", 1, 0.92f, 0.016f}, {"cyan", 0, 1, 1},          {"aqua", 0, 1, 1},
+      {"magenta", 1, 0, 1},        {"fuchsia", 1, 0, 1},       {"grey", 0.5f, 0.5f, 0.5f},
+      {"gray", 0.5f, 0.5f, 0.5f},  {"orange", 1, 0.65f, 0},    {"brown", 0.65f, 0.16f, 0.16f},
+      {"purple", 0.5f, 0, 0.5f},   {"lightblue", 0.68f, 0.85f, 0.9f},
+      {"darkblue", 0, 0, 0.63f},   {"silver", 0.75f, 0.75f, 0.75f},
+      {"maroon", 0.5f, 0, 0},      {"navy", 0, 0, 0.5f},       {"olive", 0.5f, 0.5f, 0},
+      {"teal", 0, 0.5f, 0.5f},
+  };
+  for (const Named& n : kNames) {
+    if (EqualsIgnoringCase(value, n.name)) {
+      rgba[0] = n.r;
+      rgba[1] = n.g;
+      rgba[2] = n.b;
+      rgba[3] = 1;
+      return true;
+    }
+  }
+  return false;
 }
 
 std::string EscapeRichText(std::string_view text) {

@@ -16,6 +16,7 @@
 #include "engine/ui/Sprite.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
+#include "engine/ui/HorizontalLayoutGroup.h"
 #include "engine/ui/VerticalLayoutGroup.h"
 
 namespace hf::engine {
@@ -54,6 +55,10 @@ void RegisterUiTypes(TypeRegistry& r) {
       .Field("spacing", &VerticalLayoutGroup::spacing)
       .Field("reverseArrangement", &VerticalLayoutGroup::reverseArrangement)
       .Field("fitHeight", &VerticalLayoutGroup::fitHeight);
+  r.AddComponent<HorizontalLayoutGroup>("HorizontalLayoutGroup")
+      .Field("padding", &HorizontalLayoutGroup::padding)
+      .Field("spacing", &HorizontalLayoutGroup::spacing)
+      .Field("align", &HorizontalLayoutGroup::align);
   r.AddComponent<ScrollRect>("ScrollRect")
       .Field("content", &ScrollRect::content)
       .Property("verticalNormalizedPosition", &ScrollRect::SetVerticalNormalizedPosition);
