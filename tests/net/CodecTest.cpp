@@ -701,7 +701,21 @@ TEST(HostileInputTest, MalformedValuesAndBodiesAreRefusedWithAReason) {
     const char* reason;
     const char* detail = nullptr;
   } cases[] = {
-      {"unknown value tag", {21}, AsValue(), "unknown value type", "21"},
+      {"unknown value tag", {24}, AsValue(), "unknown value type", "24"},
+      {"a value reference outside a stream write", {Arr, 2, 2, T(WireTag::SameAs), 1}, AsValue(),
+       "value reference outside a stream write"},
+      // Serialize bodies: tick 0, one view (2001), then the view's head and values.
+      {"a value naming one before the first", {0, 0, 1, 0xa2, 0x1f, 4, 2, T(WireTag::SameAs), 2},
+       AsBody<SerializeMsg>(), "stream value names a value before the first"},
+      {"a value naming itself", {0, 0, 1, 0xa2, 0x1f, 4, 2, T(WireTag::SameAs), 0}, AsBody<SerializeMsg>(),
+       "stream value names no earlier value"},
+      {"a full write standing on an earlier write", {0, 0, 1, 0xa2, 0x1f, 2, T(WireTag::RecentSteps), 0x20, 0},
+       AsBody<SerializeMsg>(), "a full write's value stands on an earlier write"},
+      // delta over 2 values, the second changed: 3 steps of 2 bits, with a stray bit above them
+      {"recent steps with a stray bit", {0, 0, 1, 0xa2, 0x1f, 5, 2, T(WireTag::RecentSteps), 0x21, 0xc0},
+       AsBody<SerializeMsg>(), "bad recent steps"},
+      {"recent steps of a rotation with 16 bits", {0, 0, 1, 0xa2, 0x1f, 5, 2, T(WireTag::RecentSteps), 0x6f},
+       AsBody<SerializeMsg>(), "bad recent steps"},
       {"bool run outside an array", {T(WireTag::BoolRun), 0x00}, AsValue(), "bool run outside an array"},
       {"bool run of six", {Arr, 6, T(WireTag::BoolRun), 0x80}, AsValue(), "bad bool run"},
       {"bool run with a stray bit", {Arr, 2, T(WireTag::BoolRun), 0x04}, AsValue(), "bad bool run"},

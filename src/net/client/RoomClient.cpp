@@ -535,7 +535,6 @@ void RoomClient::WriteStreams() {
   SerializeMsg msg;
   msg.seq = ++streamSeq_;
   std::size_t size = 0;
-  std::vector<std::uint8_t> scratch;
   auto flush = [&] {
     if (msg.views.empty()) return;
     PacketBuilder packet;
@@ -556,11 +555,8 @@ void RoomClient::WriteStreams() {
     view->Serialize(s, info);
 
     ViewStream stream = sent_.Write(id, msg.seq, values, fullWritesDue_);
-    scratch.clear();
-    WireWriter w(scratch);
-    WriteValues(w, stream.values, Packing::Stream);
-    // View id, head and change mask take at most 5 + 10 + 10 bytes more.
-    const std::size_t entry = scratch.size() + 25;
+    // The write comes packed (head, mask, values); its view id takes at most 5 bytes more.
+    const std::size_t entry = stream.packed.size() + 5;
     if (entry + 8 > kStreamPacketBudget) {
       app_.log().Error("room network: the stream of view " + std::to_string(id) +
                        " does not fit in one packet");

@@ -87,6 +87,27 @@ void Streams(WireWriter& w, const std::vector<ViewStream>& views) {
     WriteValues(w, v.values, Packing::Stream);
   }
 }
+}  // namespace
+
+void PackViewStream(ViewStream& v, const ValueArray& full, std::span<const ValueArray> recent) {
+  v.packed.clear();
+  WireWriter w(v.packed);
+  std::vector<std::size_t> slots;
+  if (v.delta) {
+    w.VarU64((std::uint64_t{v.slots} << 1) | 1);
+    w.VarU64(v.changed);
+    for (std::uint64_t rest = v.changed; rest != 0; rest &= rest - 1) {
+      slots.push_back(static_cast<std::size_t>(std::countr_zero(rest)));
+    }
+  } else {
+    w.VarU64(std::uint64_t{full.size()} << 1);
+    for (std::size_t i = 0; i < full.size(); ++i) slots.push_back(i);
+  }
+  WriteStreamValues(w, full, slots, v.delta ? recent : std::span<const ValueArray>{});
+}
+
+namespace {
+
 std::vector<ViewStream> Streams(WireReader& r, const DecodeContext& c) {
   std::vector<ViewStream> out(Items(r, c, "views"));
   std::int64_t previous = 0;
@@ -109,7 +130,27 @@ std::vector<ViewStream> Streams(WireReader& r, const DecodeContext& c) {
       if (r.ok() && (v.changed >> count) != 0) r.Fail("delta write changes a value it does not have");
       count = static_cast<std::uint64_t>(std::popcount(v.changed));
     }
-    if (!ReadValues(r, count, v.values, c.limits, c.custom)) break;
+    if (!ReadStreamValues(r, count, v.values, v.refs, c.limits, c.custom)) break;
+    // A reference's place among the values read, as a slot of the complete write.
+    std::uint64_t rest = v.changed;
+    std::size_t read = 0, slot = 0;
+    for (StreamRef& ref : v.refs) {
+      if (v.delta) {
+        for (; read <= ref.position; ++read) {
+          slot = static_cast<std::size_t>(std::countr_zero(rest));
+          rest &= rest - 1;
+        }
+      } else {
+        slot = ref.position;
+      }
+      ref.index = slot;
+      if (ref.kind == StreamRef::Kind::Recent) {
+        if (!v.delta) r.Fail("a full write's value stands on an earlier write");
+      } else if (ref.back > slot) {
+        r.Fail("stream value names a value before the first");
+      }
+    }
+    if (r.failed()) break;
     auto packed = r.Back(r.position() - start);
     v.packed.assign(packed.begin(), packed.end());
   }

@@ -150,7 +150,15 @@ struct ViewStream {
   std::uint32_t slots = 0;   // a delta write: how many values the full write has
   std::uint64_t changed = 0; // a delta write: bit i set when `values` holds value i
   std::vector<std::uint8_t> packed;
+  // Read: the values that name an earlier one of the write (nulls in `values` until the
+  // receiver completes the write), by slot.
+  std::vector<StreamRef> refs;
 };
+
+// Fills `stream.packed` (head and values) from the complete write `full` the stream was
+// made of, so that its values may name others of the write, sent or not, and, in a delta
+// write, stand on `recent`: the writes before it, one of which the receiver completed.
+void PackViewStream(ViewStream& stream, const ValueArray& full, std::span<const ValueArray> recent = {});
 
 // The most values a delta write covers (its change mask is one varint).
 inline constexpr std::uint32_t kMaxDeltaSlots = 63;
