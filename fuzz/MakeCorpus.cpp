@@ -15,6 +15,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "FuzzEntries.h"
+#include "net/client/StreamDeltas.h"
 #include "net/codec/ValueWire.h"
 #include "net/protocol/Messages.h"
 #include "net/protocol/Protocol.h"
@@ -152,6 +153,17 @@ void ValueDecoderSeeds() {
     delta.slots = 6;
     delta.changed = 0b100101;
     body("serialize-delta", Op::Serialize, SerializeMsg{{delta, ViewStream{2002, {Value(1.5f)}}}, 0xfffe});
+  }
+  {
+    // A pose whose values stand on each other and on the writes before.
+    StreamDeltaWriter writer;
+    ViewStream pose;
+    for (std::uint16_t t = 1; t <= 4; ++t) {
+      const float x = 10.0f + 0.3f * t;
+      const Quaternion look = glm::normalize(Quaternion(1.0f, 0.0f, 0.05f * t, 0.0f));
+      pose = writer.Write(2001, t, {Value(Vector3(x, 1.0f, 7.0f)), Value(look), Value(Vector3(x, 1.7f, 7.0f)), Value(look)});
+    }
+    body("serialize-references", Op::Serialize, SerializeMsg{{pose}, 4});
   }
   body("instantiate", Op::Instantiate,
        InstantiateMsg{0, "FuzzPlayer", {1.0f, 2.0f, 3.0f}, {1.0f, 0.0f, 0.0f, 0.0f}, {1001, 1002}});
