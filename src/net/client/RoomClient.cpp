@@ -660,7 +660,8 @@ void RoomClient::SendTick() {
   // step and the server can relay one pass's streams to each receiver together.
   bool tick = false;
   if (InRoom() && settings_.serializationRate > 0) {
-    auto t = static_cast<std::int64_t>(std::floor(Time() * settings_.serializationRate));
+    const double rate = std::min(settings_.serializationRate, kMaxStreamRate);
+    auto t = static_cast<std::int64_t>(std::floor(Time() * rate));
     if (t != lastSerializeTick_) {
       lastSerializeTick_ = t;
       tick = true;

@@ -42,7 +42,8 @@ const engine::ValueArray* StreamDeltaReader::Read(std::int32_t sender, std::uint
   if (stream.delta) {
     if (it == views_.end()) return nullptr;
     Received& last = it->second;
-    const auto gap = static_cast<std::uint16_t>(seq - last.seq);
+    // Ticks travel as their low 8 bits.
+    const auto gap = static_cast<std::uint8_t>(seq - last.seq);
     const std::int64_t age = serverTimeUs - last.serverTimeUs;
     if (static_cast<std::size_t>(std::popcount(stream.changed)) != stream.values.size()) return nullptr;
     if (last.sender != sender || last.values.size() != stream.slots || gap < 1 ||

@@ -56,14 +56,6 @@ std::vector<std::string> Names(WireReader& r, const DecodeContext& c, const char
   for (auto& n : out) n = Name(r, c, what);
   return out;
 }
-void U16(WireWriter& w, std::uint16_t v) {
-  w.U8(static_cast<std::uint8_t>(v));
-  w.U8(static_cast<std::uint8_t>(v >> 8));
-}
-std::uint16_t U16(WireReader& r) {
-  std::uint8_t lo = r.U8(), hi = r.U8();
-  return static_cast<std::uint16_t>(lo | (hi << 8));
-}
 // Each view id is sent as the difference to the one before it (the first to 0): the
 // views of one sender are neighbours, so an id costs a byte after the first. Then a
 // head varint, slots << 1 | delta: a full write's values follow; a delta write's mask of
@@ -319,11 +311,11 @@ bool RpcEventMsg::Read(WireReader& r, const DecodeContext& c) {
 }
 
 void SerializeMsg::Write(WireWriter& w) const {
-  U16(w, seq);
+  w.U8(static_cast<std::uint8_t>(seq));
   Streams(w, views);
 }
 bool SerializeMsg::Read(WireReader& r, const DecodeContext& c) {
-  seq = U16(r);
+  seq = r.U8();
   views = Streams(r, c);
   return r.ok();
 }
@@ -331,13 +323,13 @@ bool SerializeMsg::Read(WireReader& r, const DecodeContext& c) {
 void SerializeEventMsg::Write(WireWriter& w) const {
   I32(w, sender);
   w.VarI64(serverTimeUs);
-  U16(w, seq);
+  w.U8(static_cast<std::uint8_t>(seq));
   Streams(w, views);
 }
 bool SerializeEventMsg::Read(WireReader& r, const DecodeContext& c) {
   sender = I32(r);
   serverTimeUs = r.VarI64();
-  seq = U16(r);
+  seq = r.U8();
   views = Streams(r, c);
   return r.ok();
 }

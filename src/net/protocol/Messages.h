@@ -167,7 +167,7 @@ struct SerializeMsg {
   SerializeMsg() = default;
   explicit SerializeMsg(std::vector<ViewStream> v, std::uint16_t s = 0) : views(std::move(v)), seq(s) {}
   std::vector<ViewStream> views;
-  std::uint16_t seq = 0;  // the sender's count of stream ticks, wrapping
+  std::uint16_t seq = 0;  // the sender's count of stream ticks, wrapping; its low 8 bits go out
   void Write(WireWriter& w) const;
   bool Read(WireReader& r, const DecodeContext& c);
 };
