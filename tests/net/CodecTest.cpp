@@ -579,6 +579,39 @@ void ExpectBodyReadsBack(const Framed& framed, Op op, const M& sent) {
   ExpectSame(back, sent);
 }
 
+// A Serialize's view ids count from its sender's first, which the server knows from the
+// connection: its own views cost a byte or two, a scene view of the master's comes back
+// as itself, and an id that would leave the 32-bit range names no view.
+TEST(MessagesTest, SerializeViewIdsCountFromTheSendersFirst) {
+  struct Case {
+    std::int32_t actor;
+    std::vector<std::int32_t> views;
+    std::size_t firstIdBytes;
+  } cases[] = {{3, {3001, 3002}, 1}, {1, {5, 1001}, 2}, {255, {255999}, 2}};
+  for (const Case& c : cases) {
+    SerializeMsg sent;
+    sent.actor = c.actor;
+    for (std::int32_t v : c.views) sent.views.push_back(ViewStream{v, {Value(true)}});
+    Bytes body;
+    WireWriter w(body);
+    sent.Write(w);
+    WireReader r(body);
+    SerializeMsg back;
+    ASSERT_TRUE(back.Read(r, DecodeContext{})) << r.reason();
+    ASSERT_TRUE(back.WithSender(c.actor));
+    ASSERT_EQ(back.views.size(), c.views.size());
+    for (std::size_t i = 0; i < c.views.size(); ++i) EXPECT_EQ(back.views[i].view, c.views[i]);
+    // tick, count, then the first id's step
+    WireReader step(std::span<const std::uint8_t>(body).subspan(2));
+    step.VarI64();
+    EXPECT_EQ(step.position(), c.firstIdBytes) << "actor " << c.actor;
+  }
+  SerializeMsg far;
+  far.views.push_back(ViewStream{std::numeric_limits<std::int32_t>::max(), {}});
+  EXPECT_FALSE(far.WithSender(1));
+  EXPECT_EQ(far.views[0].view, 0);
+}
+
 TEST(MessagesTest, TheBusiestMessagesComeBackFieldForFieldFromOnePacket) {
   const RoomJoinedMsg joined = BusyRoomJoined();
   const CreateRoomMsg create = BusyCreateRoom();

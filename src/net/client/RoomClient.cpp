@@ -534,6 +534,7 @@ void RoomClient::OnRpcEvent(RpcEventMsg& m) {
 void RoomClient::WriteStreams() {
   SerializeMsg msg;
   msg.seq = ++streamSeq_;
+  msg.actor = local_->actorNumber;
   std::size_t size = 0;
   auto flush = [&] {
     if (msg.views.empty()) return;

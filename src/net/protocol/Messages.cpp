@@ -1,5 +1,7 @@
 #include "net/protocol/Messages.h"
 
+#include "net/protocol/Protocol.h"
+
 #include <bit>
 
 namespace hf::net {
@@ -60,9 +62,13 @@ std::vector<std::string> Names(WireReader& r, const DecodeContext& c, const char
 // views of one sender are neighbours, so an id costs a byte after the first. Then a
 // head varint, slots << 1 | delta: a full write's values follow; a delta write's mask of
 // changed values, then those.
-void Streams(WireWriter& w, const std::vector<ViewStream>& views) {
+// A sender's view ids are counted from its first one, actor * kViewsPerActor (the
+// sender of a Serialize is the connection it came on; a SerializeEvent names it).
+std::int64_t FirstViewOf(std::int32_t actor) { return std::int64_t{actor} * kViewsPerActor; }
+
+void Streams(WireWriter& w, const std::vector<ViewStream>& views, std::int64_t first) {
   w.VarU64(views.size());
-  std::int64_t previous = 0;
+  std::int64_t previous = first;
   for (auto& v : views) {
     w.VarI64(v.view - previous);
     previous = v.view;
@@ -100,9 +106,9 @@ void PackViewStream(ViewStream& v, const ValueArray& full, std::span<const Value
 
 namespace {
 
-std::vector<ViewStream> Streams(WireReader& r, const DecodeContext& c) {
+std::vector<ViewStream> Streams(WireReader& r, const DecodeContext& c, std::int64_t first) {
   std::vector<ViewStream> out(Items(r, c, "views"));
-  std::int64_t previous = 0;
+  std::int64_t previous = first;
   for (auto& v : out) {
     // Checked before it is added: a hostile step may be near the int64 limits.
     std::int64_t step = r.VarI64();
@@ -312,25 +318,37 @@ bool RpcEventMsg::Read(WireReader& r, const DecodeContext& c) {
 
 void SerializeMsg::Write(WireWriter& w) const {
   w.U8(static_cast<std::uint8_t>(seq));
-  Streams(w, views);
+  Streams(w, views, FirstViewOf(actor));
 }
 bool SerializeMsg::Read(WireReader& r, const DecodeContext& c) {
   seq = r.U8();
-  views = Streams(r, c);
+  views = Streams(r, c, 0);
   return r.ok();
+}
+
+bool SerializeMsg::WithSender(std::int32_t sender) {
+  actor = sender;
+  const std::int64_t first = FirstViewOf(sender);
+  bool ok = true;
+  for (auto& v : views) {
+    const std::int64_t id = first + v.view;
+    ok = ok && id >= INT32_MIN && id <= INT32_MAX;
+    v.view = ok ? static_cast<std::int32_t>(id) : 0;
+  }
+  return ok;
 }
 
 void SerializeEventMsg::Write(WireWriter& w) const {
   I32(w, sender);
   w.VarI64(serverTimeUs);
   w.U8(static_cast<std::uint8_t>(seq));
-  Streams(w, views);
+  Streams(w, views, FirstViewOf(sender));
 }
 bool SerializeEventMsg::Read(WireReader& r, const DecodeContext& c) {
   sender = I32(r);
   serverTimeUs = r.VarI64();
   seq = r.U8();
-  views = Streams(r, c);
+  views = Streams(r, c, FirstViewOf(sender));
   return r.ok();
 }
 

@@ -168,8 +168,13 @@ struct SerializeMsg {
   explicit SerializeMsg(std::vector<ViewStream> v, std::uint16_t s = 0) : views(std::move(v)), seq(s) {}
   std::vector<ViewStream> views;
   std::uint16_t seq = 0;  // the sender's count of stream ticks, wrapping; its low 8 bits go out
+  // Not sent: the sender, whose view ids go out counted from its first (actor *
+  // kViewsPerActor). Read leaves them counted from 0; WithSender rebases them.
+  std::int32_t actor = 0;
   void Write(WireWriter& w) const;
   bool Read(WireReader& r, const DecodeContext& c);
+  // Sets `actor` and the ids Read left relative to 0; false when one is out of range.
+  bool WithSender(std::int32_t sender);
 };
 
 struct SerializeEventMsg {
