@@ -8,6 +8,9 @@
 // bytes and vectors are fixed-point varints. The vector and quaternion forms round, by
 // at most kStreamVectorError and kStreamRotationErrorDegrees; everything else a stream
 // carries arrives exactly. Remote calls, properties and objects are always exact.
+// A stream write's own values may also stand on a value the receiver holds (an earlier
+// one of the write, or the same slot's in the write it completes from) where that is
+// shorter; the receiver still ends up with exactly what the value's own packing gives.
 #pragma once
 
 #include <span>
