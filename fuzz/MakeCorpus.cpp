@@ -15,6 +15,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "FuzzEntries.h"
+#include "net/client/StreamDeltas.h"
 #include "net/codec/ValueWire.h"
 #include "net/protocol/Messages.h"
 #include "net/protocol/Protocol.h"
@@ -22,6 +23,12 @@
 namespace {
 
 using namespace hf::net;
+
+// A Serialize as `actor` sends it (its view ids go out counted from its first).
+SerializeMsg By(std::int32_t actor, SerializeMsg m) {
+  m.actor = actor;
+  return m;
+}
 using hf::engine::CustomValue;
 using hf::engine::Quaternion;
 using hf::engine::Vector2;
@@ -153,6 +160,17 @@ void ValueDecoderSeeds() {
     delta.changed = 0b100101;
     body("serialize-delta", Op::Serialize, SerializeMsg{{delta, ViewStream{2002, {Value(1.5f)}}}, 0xfffe});
   }
+  {
+    // A pose whose values stand on each other and on the writes before.
+    StreamDeltaWriter writer;
+    ViewStream pose;
+    for (std::uint16_t t = 1; t <= 4; ++t) {
+      const float x = 10.0f + 0.3f * t;
+      const Quaternion look = glm::normalize(Quaternion(1.0f, 0.0f, 0.05f * t, 0.0f));
+      pose = writer.Write(2001, t, {Value(Vector3(x, 1.0f, 7.0f)), Value(look), Value(Vector3(x, 1.7f, 7.0f)), Value(look)});
+    }
+    body("serialize-references", Op::Serialize, SerializeMsg{{pose}, 4});
+  }
   body("instantiate", Op::Instantiate,
        InstantiateMsg{0, "FuzzPlayer", {1.0f, 2.0f, 3.0f}, {1.0f, 0.0f, 0.0f, 0.0f}, {1001, 1002}});
   RoomJoinedMsg joined;
@@ -212,11 +230,11 @@ void ServerSeeds() {
   Write(t, "master-streams",
         setup(ServerSetup::Master)
             .Add(Packet(Msg(Op::Serialize,
-                            SerializeMsg{{ViewStream{1, {Value(Vector3(1.0f, 2.0f, 3.0f))}},
+                            By(1, SerializeMsg{{ViewStream{1, {Value(Vector3(1.0f, 2.0f, 3.0f))}},
                                           ViewStream{1001, {Value(true), Value(Quaternion(1.0f, 0.0f, 0.0f, 0.0f))}},
-                                          ViewStream{2001, {Value(std::int32_t{1})}}}})),
+                                          ViewStream{2001, {Value(std::int32_t{1})}}}}))),
                  true)
-            .Add(Packet(Msg(Op::Serialize, SerializeMsg{{ViewStream{1, {}}}})), false)
+            .Add(Packet(Msg(Op::Serialize, By(1, SerializeMsg{{ViewStream{1, {}}}}))), false)
             .Add(Packet(Msg(Op::Rpc, RpcMsg{1, "Hit", RpcTarget::All, 0, {}})), true)
             .bytes());
   Write(t, "master-objects",
@@ -250,8 +268,8 @@ void ServerSeeds() {
                         Msg(Op::SetMaster, ActorMsg{2}), Msg(Op::LoadScene, SceneMsg{"FuzzHall"}),
                         Msg(Op::Rpc, RpcMsg{2001, "Taunt", RpcTarget::MasterClient, 0, {}})))
             .Add(Packet(Msg(Op::Instantiate, InstantiateMsg{0, "FuzzPlayer", Vector3(0.0f), {1.0f, 0.0f, 0.0f, 0.0f}, {2001, 2002}})))
-            .Add(Packet(Msg(Op::Serialize, SerializeMsg{{ViewStream{2001, {Value(Vector3(0.0f, 1.0f, 0.0f))}},
-                                                         ViewStream{1, {Value(true)}}}})),
+            .Add(Packet(Msg(Op::Serialize, By(2, SerializeMsg{{ViewStream{2001, {Value(Vector3(0.0f, 1.0f, 0.0f))}},
+                                                         ViewStream{1, {Value(true)}}}}))),
                  true)
             .bytes());
   Write(t, "guest-rejoins",
@@ -362,9 +380,9 @@ void PeersSeeds() {
         InputBuilder(0)
             .Add(Packet(Msg(Op::Instantiate, obj({1001}))), false, 0, FromPeer(0))
             .Add(Packet(Msg(Op::Instantiate, obj({3001}))), false, 0, FromPeer(1))
-            .Add(Packet(Msg(Op::Serialize, SerializeMsg{{ViewStream{1001, {Value(Vector3(1.0f, 2.0f, 3.0f))}}}})), true, 1,
+            .Add(Packet(Msg(Op::Serialize, By(1, SerializeMsg{{ViewStream{1001, {Value(Vector3(1.0f, 2.0f, 3.0f))}}}}))), true, 1,
                  FromPeer(0))
-            .Add(Packet(Msg(Op::Serialize, SerializeMsg{{ViewStream{3001, {Value(true)}}, ViewStream{1001, {}}}})), true,
+            .Add(Packet(Msg(Op::Serialize, By(2, SerializeMsg{{ViewStream{3001, {Value(true)}}, ViewStream{1001, {}}}}))), true,
                  1, FromPeer(1))
             .Add(Packet(Msg(Op::Destroy, ViewMsg{3001}), Msg(Op::Destroy, ViewMsg{1001})), false, 0, FromPeer(1))
             .bytes());

@@ -579,6 +579,39 @@ void ExpectBodyReadsBack(const Framed& framed, Op op, const M& sent) {
   ExpectSame(back, sent);
 }
 
+// A Serialize's view ids count from its sender's first, which the server knows from the
+// connection: its own views cost a byte or two, a scene view of the master's comes back
+// as itself, and an id that would leave the 32-bit range names no view.
+TEST(MessagesTest, SerializeViewIdsCountFromTheSendersFirst) {
+  struct Case {
+    std::int32_t actor;
+    std::vector<std::int32_t> views;
+    std::size_t firstIdBytes;
+  } cases[] = {{3, {3001, 3002}, 1}, {1, {5, 1001}, 2}, {255, {255999}, 2}};
+  for (const Case& c : cases) {
+    SerializeMsg sent;
+    sent.actor = c.actor;
+    for (std::int32_t v : c.views) sent.views.push_back(ViewStream{v, {Value(true)}});
+    Bytes body;
+    WireWriter w(body);
+    sent.Write(w);
+    WireReader r(body);
+    SerializeMsg back;
+    ASSERT_TRUE(back.Read(r, DecodeContext{})) << r.reason();
+    ASSERT_TRUE(back.WithSender(c.actor));
+    ASSERT_EQ(back.views.size(), c.views.size());
+    for (std::size_t i = 0; i < c.views.size(); ++i) EXPECT_EQ(back.views[i].view, c.views[i]);
+    // tick, count, then the first id's step
+    WireReader step(std::span<const std::uint8_t>(body).subspan(2));
+    step.VarI64();
+    EXPECT_EQ(step.position(), c.firstIdBytes) << "actor " << c.actor;
+  }
+  SerializeMsg far;
+  far.views.push_back(ViewStream{std::numeric_limits<std::int32_t>::max(), {}});
+  EXPECT_FALSE(far.WithSender(1));
+  EXPECT_EQ(far.views[0].view, 0);
+}
+
 TEST(MessagesTest, TheBusiestMessagesComeBackFieldForFieldFromOnePacket) {
   const RoomJoinedMsg joined = BusyRoomJoined();
   const CreateRoomMsg create = BusyCreateRoom();
@@ -701,7 +734,21 @@ TEST(HostileInputTest, MalformedValuesAndBodiesAreRefusedWithAReason) {
     const char* reason;
     const char* detail = nullptr;
   } cases[] = {
-      {"unknown value tag", {21}, AsValue(), "unknown value type", "21"},
+      {"unknown value tag", {24}, AsValue(), "unknown value type", "24"},
+      {"a value reference outside a stream write", {Arr, 2, 2, T(WireTag::SameAs), 1}, AsValue(),
+       "value reference outside a stream write"},
+      // Serialize bodies: tick 0, one view (2001), then the view's head and values.
+      {"a value naming one before the first", {0, 1, 0xa2, 0x1f, 4, 2, T(WireTag::SameAs), 2},
+       AsBody<SerializeMsg>(), "stream value names a value before the first"},
+      {"a value naming itself", {0, 1, 0xa2, 0x1f, 4, 2, T(WireTag::SameAs), 0}, AsBody<SerializeMsg>(),
+       "stream value names no earlier value"},
+      {"a full write standing on an earlier write", {0, 1, 0xa2, 0x1f, 2, T(WireTag::RecentSteps), 0x20, 0},
+       AsBody<SerializeMsg>(), "a full write's value stands on an earlier write"},
+      // delta over 2 values, the second changed: 3 steps of 2 bits, with a stray bit above them
+      {"recent steps with a stray bit", {0, 1, 0xa2, 0x1f, 5, 2, T(WireTag::RecentSteps), 0x21, 0xc0},
+       AsBody<SerializeMsg>(), "bad recent steps"},
+      {"recent steps of a rotation with 16 bits", {0, 1, 0xa2, 0x1f, 5, 2, T(WireTag::RecentSteps), 0x6f},
+       AsBody<SerializeMsg>(), "bad recent steps"},
       {"bool run outside an array", {T(WireTag::BoolRun), 0x00}, AsValue(), "bool run outside an array"},
       {"bool run of six", {Arr, 6, T(WireTag::BoolRun), 0x80}, AsValue(), "bad bool run"},
       {"bool run with a stray bit", {Arr, 2, T(WireTag::BoolRun), 0x04}, AsValue(), "bad bool run"},
@@ -717,7 +764,7 @@ TEST(HostileInputTest, MalformedValuesAndBodiesAreRefusedWithAReason) {
       {"whole float out of range", Cat({{T(WireTag::WholeFloat)}, Varint(std::uint64_t{1} << 25)}), AsValue(),
        "whole float out of range"},
       // tick, two views: 2001, then a step of -2^63
-      {"a view id step past int32", Cat({{0, 0, 2, 0xa2, 0x1f, 0}, Varint(~std::uint64_t{0})}), AsBody<SerializeMsg>(),
+      {"a view id step past int32", Cat({{0, 2, 0xa2, 0x1f, 0}, Varint(~std::uint64_t{0})}), AsBody<SerializeMsg>(),
        "view id out of range"},
       {"unknown value tag 255", {255, 0}, AsValue(), "unknown value type", "255"},
       {"int32 above range", Cat({{Int}, Varint(std::uint64_t{1} << 32)}), AsValue(), "int32 out of range"},

@@ -60,10 +60,16 @@ TEST_F(AuthorityFixture, ForgedOperationsAreRefusedAndReachNobody) {
        [&] { raw->Send(Op::SetPlayerProps, PropsMsg{1, {{"Kills", Value(99)}}}); }},
       {"a stream for another player's view", Op::Serialize,
        [&] {
-         raw->Send(Op::Serialize, SerializeMsg{{{masterView, {Value(424242)}}}}, Channel::Unsequenced);
+         SerializeMsg m{{{masterView, {Value(424242)}}}};
+         m.actor = rawActor;
+         raw->Send(Op::Serialize, m, Channel::Unsequenced);
        }},
       {"a stream for a scene view", Op::Serialize,
-       [&] { raw->Send(Op::Serialize, SerializeMsg{{{1, {Value(424242)}}}}, Channel::Unsequenced); }},
+       [&] {
+         SerializeMsg m{{{1, {Value(424242)}}}};
+         m.actor = rawActor;
+         raw->Send(Op::Serialize, m, Channel::Unsequenced);
+       }},
       {"destroying another player's object", Op::Destroy,
        [&] { raw->Send(Op::Destroy, ViewMsg{masterView}); }},
       {"destroying all", Op::DestroyAll, [&] { raw->Send(Op::DestroyAll, EmptyMsg{}); }},

@@ -534,8 +534,8 @@ void RoomClient::OnRpcEvent(RpcEventMsg& m) {
 void RoomClient::WriteStreams() {
   SerializeMsg msg;
   msg.seq = ++streamSeq_;
+  msg.actor = local_->actorNumber;
   std::size_t size = 0;
-  std::vector<std::uint8_t> scratch;
   auto flush = [&] {
     if (msg.views.empty()) return;
     PacketBuilder packet;
@@ -556,11 +556,8 @@ void RoomClient::WriteStreams() {
     view->Serialize(s, info);
 
     ViewStream stream = sent_.Write(id, msg.seq, values, fullWritesDue_);
-    scratch.clear();
-    WireWriter w(scratch);
-    WriteValues(w, stream.values, Packing::Stream);
-    // View id, head and change mask take at most 5 + 10 + 10 bytes more.
-    const std::size_t entry = scratch.size() + 25;
+    // The write comes packed (head, mask, values); its view id takes at most 5 bytes more.
+    const std::size_t entry = stream.packed.size() + 5;
     if (entry + 8 > kStreamPacketBudget) {
       app_.log().Error("room network: the stream of view " + std::to_string(id) +
                        " does not fit in one packet");
@@ -664,7 +661,8 @@ void RoomClient::SendTick() {
   // step and the server can relay one pass's streams to each receiver together.
   bool tick = false;
   if (InRoom() && settings_.serializationRate > 0) {
-    auto t = static_cast<std::int64_t>(std::floor(Time() * settings_.serializationRate));
+    const double rate = std::min(settings_.serializationRate, kMaxStreamRate);
+    auto t = static_cast<std::int64_t>(std::floor(Time() * rate));
     if (t != lastSerializeTick_) {
       lastSerializeTick_ = t;
       tick = true;

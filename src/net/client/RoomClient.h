@@ -44,7 +44,7 @@ struct ClientSettings {
   std::function<std::unique_ptr<Transport>(std::string& error)> connect;
   const TimeSource* time = nullptr;  // null: the wall clock
   double sendRate = 20;              // reliable flushes per second
-  double serializationRate = 10;     // stream writes per second
+  double serializationRate = 10;     // stream writes per second (at most kMaxStreamRate)
   bool autoJoinLobby = true;
 };
 

@@ -28,6 +28,8 @@ ViewStream StreamDeltaWriter::Write(std::int32_t view, std::uint16_t seq,
     }
     ++sent.sinceFull;
   }
+  const std::vector<engine::ValueArray> before(sent.recent.begin(), sent.recent.end());
+  PackViewStream(out, values, before);
   sent.recent.push_back(values);
   if (sent.recent.size() > kStreamRepeats) sent.recent.pop_front();
   sent.seq = seq;
@@ -40,12 +42,22 @@ const engine::ValueArray* StreamDeltaReader::Read(std::int32_t sender, std::uint
   if (stream.delta) {
     if (it == views_.end()) return nullptr;
     Received& last = it->second;
-    const auto gap = static_cast<std::uint16_t>(seq - last.seq);
+    // Ticks travel as their low 8 bits.
+    const auto gap = static_cast<std::uint8_t>(seq - last.seq);
     const std::int64_t age = serverTimeUs - last.serverTimeUs;
     if (static_cast<std::size_t>(std::popcount(stream.changed)) != stream.values.size()) return nullptr;
     if (last.sender != sender || last.values.size() != stream.slots || gap < 1 ||
         gap > kStreamRepeats || age < 0 || age > kDeltaBaseMaxAgeUs) {
       return nullptr;
+    }
+    // Values sent as steps from this view's last write, before that write is overwritten.
+    for (const StreamRef& ref : stream.refs) {
+      if (ref.kind != StreamRef::Kind::Recent) continue;
+      if (ref.position >= stream.values.size() ||
+          !ResolveRecentRef(last.values[ref.index], ref, stream.values[ref.position])) {
+        views_.erase(it);
+        return nullptr;
+      }
     }
     std::size_t next = 0;
     for (std::size_t i = 0; i < stream.slots; ++i) {
@@ -56,6 +68,10 @@ const engine::ValueArray* StreamDeltaReader::Read(std::int32_t sender, std::uint
     it->second.values = std::move(stream.values);
   }
   Received& last = it->second;
+  if (!ResolveStreamRefs(last.values, stream.refs)) {
+    views_.erase(it);  // names a value it cannot: nothing of it can be trusted
+    return nullptr;
+  }
   last.sender = sender;
   last.seq = seq;
   last.serverTimeUs = serverTimeUs;

@@ -20,6 +20,9 @@ inline constexpr int kFullWriteEvery = 10;
 // A receiver's last write older than this (in server time) is not completed from: the
 // tick counter wraps, and little of so old a write would still be right.
 inline constexpr std::int64_t kDeltaBaseMaxAgeUs = 2'000'000;
+// Ticks travel as their low 8 bits, so a base is told apart from one 256 ticks older only
+// while those take longer than kDeltaBaseMaxAgeUs: stream ticks come at most this often.
+inline constexpr double kMaxStreamRate = 100;
 
 // The owner's side: the last few writes of each of its views.
 class StreamDeltaWriter {

@@ -35,7 +35,7 @@ float Fixed(WireReader& r) {
 // Smallest three: the index of the largest component (made positive, which names the same
 // rotation), then the other three in x, y, z, w order, each in 15 bits over +-1/sqrt(2)
 // (16383 is 0, so axis-aligned rotations come back exactly).
-void PackUnitQuaternion(WireWriter& w, engine::Quaternion q) {
+std::uint64_t UnitQuaternionBits(engine::Quaternion q) {
   float n = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
   float c[4] = {q.x / n, q.y / n, q.z / n, q.w / n};
   int big = 0;
@@ -52,18 +52,16 @@ void PackUnitQuaternion(WireWriter& w, engine::Quaternion q) {
     bits |= k << shift;
     shift += 15;
   }
+  return bits;
+}
+
+void PackUnitQuaternion(WireWriter& w, engine::Quaternion q) {
+  const std::uint64_t bits = UnitQuaternionBits(q);
   for (int i = 0; i < 6; ++i) w.U8(static_cast<std::uint8_t>(bits >> (8 * i)));
 }
 
-engine::Quaternion UnpackUnitQuaternion(WireReader& r) {
-  auto b = r.Take(6, "unit quaternion");
-  if (r.failed()) return engine::Quaternion(1, 0, 0, 0);
-  std::uint64_t bits = 0;
-  for (int i = 0; i < 6; ++i) bits |= static_cast<std::uint64_t>(b[i]) << (8 * i);
-  if (bits >> 47) {
-    r.Fail("bad unit quaternion");
-    return engine::Quaternion(1, 0, 0, 0);
-  }
+// `bits` as packed (bit 47 clear).
+engine::Quaternion UnitQuaternionFromBits(std::uint64_t bits) {
   int big = static_cast<int>(bits & 3);
   float c[4] = {};
   float sum = 0;
@@ -81,10 +79,81 @@ engine::Quaternion UnpackUnitQuaternion(WireReader& r) {
   return engine::Quaternion(c[3] / n, c[0] / n, c[1] / n, c[2] / n);
 }
 
+engine::Quaternion UnpackUnitQuaternion(WireReader& r) {
+  auto b = r.Take(6, "unit quaternion");
+  if (r.failed()) return engine::Quaternion(1, 0, 0, 0);
+  std::uint64_t bits = 0;
+  for (int i = 0; i < 6; ++i) bits |= static_cast<std::uint64_t>(b[i]) << (8 * i);
+  if (bits >> 47) {
+    r.Fail("bad unit quaternion");
+    return engine::Quaternion(1, 0, 0, 0);
+  }
+  return UnitQuaternionFromBits(bits);
+}
+
+// A fixed vector's or unit quaternion's whole steps, as both ends compute them from a
+// value: for a quaternion the largest component's index and the other three's 15-bit
+// steps, for a vector each component x 1024.
+struct Steps {
+  std::uint8_t count = 0;
+  bool rotation = false;
+  int index = 0;
+  std::int64_t k[3] = {};
+};
+
+bool StepsOf(const Value& v, Steps& out) {
+  auto fixed = [](float c) { return std::isfinite(c) && std::fabs(c * kFixedPointScale) < kFixedLimit; };
+  if (const auto* p = v.get<engine::Vector3>()) {
+    if (!fixed(p->x) || !fixed(p->y) || !fixed(p->z)) return false;
+    out = Steps{3, false, 0, {std::lround(p->x * kFixedPointScale), std::lround(p->y * kFixedPointScale),
+                              std::lround(p->z * kFixedPointScale)}};
+    return true;
+  }
+  if (const auto* p = v.get<engine::Vector2>()) {
+    if (!fixed(p->x) || !fixed(p->y)) return false;
+    out = Steps{2, false, 0, {std::lround(p->x * kFixedPointScale), std::lround(p->y * kFixedPointScale), 0}};
+    return true;
+  }
+  if (const auto* q = v.get<engine::Quaternion>()) {
+    if (!PacksAsUnitQuaternion(*q)) return false;
+    std::uint64_t bits = UnitQuaternionBits(*q);
+    out = Steps{3, true, static_cast<int>(bits & 3),
+                {static_cast<std::int64_t>((bits >> 2) & 0x7fff), static_cast<std::int64_t>((bits >> 17) & 0x7fff),
+                 static_cast<std::int64_t>((bits >> 32) & 0x7fff)}};
+    return true;
+  }
+  return false;
+}
+
+// The value of `s` (every step in range), as its own packing decodes.
+Value FromSteps(const Steps& s) {
+  if (s.rotation) {
+    std::uint64_t bits = static_cast<std::uint64_t>(s.index) | static_cast<std::uint64_t>(s.k[0]) << 2 |
+                         static_cast<std::uint64_t>(s.k[1]) << 17 | static_cast<std::uint64_t>(s.k[2]) << 32;
+    return Value(UnitQuaternionFromBits(bits));
+  }
+  auto c = [&](int i) { return static_cast<float>(s.k[i]) / kFixedPointScale; };
+  if (s.count == 2) return Value(engine::Vector2(c(0), c(1)));
+  return Value(engine::Vector3(c(0), c(1), c(2)));
+}
+
+// The step nearest `old` whose low `bits` bits are `low`.
+std::int64_t Unwrap(std::int64_t old, std::uint64_t low, int bits) {
+  const std::int64_t span = std::int64_t{1} << bits;
+  std::int64_t diff = (static_cast<std::int64_t>(low) - old) & (span - 1);
+  if (diff >= span / 2) diff -= span;
+  return old + diff;
+}
+
+constexpr int kRecentMaxBits = 24;
+// A difference of two fixed-point components: both below 2^24 in size.
+constexpr std::int64_t kNearLimit = 2 * kFixedLimitInt;
+
 struct Decoder {
   WireReader& r;
   const ValueLimits& limits;
   CustomCheck custom;
+  std::vector<StreamRef>* refs = nullptr;  // set for a stream write's own values
 
   // Every element takes at least one byte (an array's bools two bytes for five), so a
   // count above that is a lie.
@@ -104,6 +173,13 @@ struct Decoder {
         BoolRun(out, n - out.size());
         continue;
       }
+      if (refs && depth == 0 && !r.atEnd() &&
+          (r.Peek() == static_cast<std::uint8_t>(WireTag::SameAs) ||
+           r.Peek() == static_cast<std::uint8_t>(WireTag::NearVector3) ||
+           r.Peek() == static_cast<std::uint8_t>(WireTag::RecentSteps))) {
+        Ref(out);
+        continue;
+      }
       out.emplace_back();
       Read(out.back(), depth);
     }
@@ -117,6 +193,40 @@ struct Decoder {
     if (r.ok() && (count > kBoolRunMax || ((run & 0x1f) >> count) != 0)) r.Fail("bad bool run");
     if (r.ok() && count > room) r.Fail("bool run longer than its array");
     for (std::size_t i = 0; i < count && r.ok(); ++i) out.emplace_back(((run >> i) & 1) != 0);
+  }
+
+  void Ref(ValueArray& out) {
+    StreamRef ref;
+    const auto tag = static_cast<WireTag>(r.U8());
+    if (tag == WireTag::RecentSteps) {
+      ref.kind = StreamRef::Kind::Recent;
+      std::uint8_t head = r.U8();
+      ref.bits = static_cast<std::uint8_t>((head & 0x1f) + 1);
+      ref.count = (head & 0x20) ? 3 : 2;
+      ref.rotation = (head & 0x40) != 0;
+      if (r.ok() && (ref.bits > kRecentMaxBits || (head & 0x80) || (ref.rotation && ref.count != 3) ||
+                     (ref.rotation && ref.bits > 15))) {
+        r.Fail("bad recent steps");
+      }
+      const std::size_t total = std::size_t{ref.bits} * ref.count;
+      auto b = r.Take((total + 7) / 8, "recent steps");
+      for (std::size_t i = 0; r.ok() && i < total; ++i) {
+        if ((b[i / 8] >> (i % 8)) & 1) ref.d[i / ref.bits] |= std::int64_t{1} << (i % ref.bits);
+      }
+      if (r.ok() && (total % 8) != 0 && (b.back() >> (total % 8)) != 0) r.Fail("bad recent steps");
+    } else {
+      ref.kind = tag == WireTag::NearVector3 ? StreamRef::Kind::Near : StreamRef::Kind::Same;
+      std::uint64_t back = r.VarU64();
+      if (r.ok() && (back == 0 || back > kStreamRefReach)) r.Fail("stream value names no earlier value");
+      ref.back = static_cast<std::uint32_t>(back);
+      for (int i = 0; ref.kind == StreamRef::Kind::Near && i < 3 && r.ok(); ++i) {
+        ref.d[i] = r.VarI64();
+        if (r.ok() && (ref.d[i] <= -kNearLimit || ref.d[i] >= kNearLimit)) r.Fail("vector difference out of range");
+      }
+    }
+    ref.position = ref.index = out.size();
+    out.emplace_back();
+    if (r.ok()) refs->push_back(ref);
   }
 
   bool Dict(ValueDict& out, int depth) {
@@ -204,6 +314,9 @@ struct Decoder {
         break;
       }
       case WireTag::BoolRun: r.Fail("bool run outside an array"); break;
+      case WireTag::SameAs:
+      case WireTag::NearVector3:
+      case WireTag::RecentSteps: r.Fail("value reference outside a stream write"); break;
       case WireTag::Custom: {
         std::uint8_t code = r.U8();
         auto payload = r.Blob(limits.maxBlob, "custom payload");
@@ -244,6 +357,29 @@ void WriteRun(WireWriter& w, const ValueArray& values, Packing packing) {
     Write(w, values[i], packing);
     ++i;
   }
+}
+
+std::size_t VarSize(std::uint64_t v) {
+  std::size_t n = 1;
+  while (v >= 0x80) {
+    v >>= 7;
+    ++n;
+  }
+  return n;
+}
+
+std::uint64_t ZigZag(std::int64_t v) {
+  return (static_cast<std::uint64_t>(v) << 1) ^ static_cast<std::uint64_t>(v >> 63);
+}
+
+// A 3-vector's fixed-point components, when it packs as a fixed vector.
+bool FixedParts(const Value& v, std::int64_t (&k)[3]) {
+  const auto* p = v.get<engine::Vector3>();
+  if (!p || !FitsFixed(p->x) || !FitsFixed(p->y) || !FitsFixed(p->z)) return false;
+  k[0] = std::lround(p->x * kFixedPointScale);
+  k[1] = std::lround(p->y * kFixedPointScale);
+  k[2] = std::lround(p->z * kFixedPointScale);
+  return true;
 }
 
 void WriteItems(WireWriter& w, const ValueArray& values, Packing packing) {
@@ -342,7 +478,178 @@ void Write(WireWriter& w, const Value& value, Packing packing) {
       value.storage());
 }
 
+// What a receiver makes of `v` sent on its own (packed, then decoded).
+Value AsReceived(const Value& v) {
+  std::vector<std::uint8_t> bytes;
+  WireWriter w(bytes);
+  Write(w, v, Packing::Stream);
+  WireReader r(bytes);
+  Value out;
+  Decoder{r, ValueLimits{}, nullptr}.Read(out, 0);
+  return out;
+}
+
+// How many low bits of each step of `now` a receiver holding any of `held` needs to
+// recover all of them; 0 when one of them cannot stand for it.
+int RecentBits(const Steps& now, std::span<const Value> held) {
+  std::int64_t reach = 0;
+  for (const Value& h : held) {
+    Steps before;
+    if (!StepsOf(h, before) || before.count != now.count || before.rotation != now.rotation ||
+        before.index != now.index) {
+      return 0;
+    }
+    for (int c = 0; c < now.count; ++c) reach = std::max(reach, std::abs(now.k[c] - before.k[c]));
+  }
+  // Unwrap recovers a difference d with -2^(bits-1) <= d < 2^(bits-1).
+  int bits = 1;
+  while (bits <= kRecentMaxBits && reach >= (std::int64_t{1} << (bits - 1))) ++bits;
+  return bits > kRecentMaxBits || (now.rotation && bits > 15) ? 0 : bits;
+}
+
 }  // namespace
+
+void WriteStreamValues(WireWriter& w, const ValueArray& full, std::span<const std::size_t> slots,
+                       std::span<const ValueArray> recent) {
+  // Each slot's own packing, for the slots a written one may name.
+  std::vector<std::vector<std::uint8_t>> own(full.size());
+  auto packedOf = [&](std::size_t i) -> const std::vector<std::uint8_t>& {
+    if (own[i].empty()) {
+      WireWriter one(own[i]);
+      Write(one, full[i], Packing::Stream);
+    }
+    return own[i];
+  };
+  std::vector<Value> held;
+  for (std::size_t k = 0; k < slots.size();) {
+    const std::size_t i = slots[k];
+    if (full[i].is<bool>()) {
+      std::size_t n = 1;
+      while (n < kBoolRunMax && k + n < slots.size() && full[slots[k + n]].is<bool>()) ++n;
+      if (n >= 2) {
+        std::uint8_t run = static_cast<std::uint8_t>((n - 2) << 5);
+        for (std::size_t b = 0; b < n; ++b) {
+          if (*full[slots[k + b]].get<bool>()) run |= static_cast<std::uint8_t>(1u << b);
+        }
+        Tag(w, WireTag::BoolRun);
+        w.U8(run);
+        k += n;
+        continue;
+      }
+    }
+    ++k;
+    const std::vector<std::uint8_t>& mine = packedOf(i);
+    std::size_t best = mine.size();
+    StreamRef pick;
+    bool picked = false;
+    // The same slot in the writes the receiver may hold.
+    Steps now;
+    if (!recent.empty() && StepsOf(full[i], now)) {
+      held.clear();
+      for (const ValueArray& before : recent) {
+        if (i < before.size()) held.push_back(AsReceived(before[i]));
+      }
+      int bits = held.size() == recent.size() ? RecentBits(now, held) : 0;
+      std::size_t size = 2 + (std::size_t{static_cast<unsigned>(bits)} * now.count + 7) / 8;
+      if (bits > 0 && size < best) {
+        best = size;
+        picked = true;
+        pick.kind = StreamRef::Kind::Recent;
+        pick.bits = static_cast<std::uint8_t>(bits);
+        pick.count = now.count;
+        pick.rotation = now.rotation;
+        for (int c = 0; c < now.count; ++c) pick.d[c] = now.k[c] & ((std::int64_t{1} << bits) - 1);
+      }
+    }
+    // An earlier value of this write.
+    std::int64_t ki[3];
+    const bool fixed = FixedParts(full[i], ki);
+    for (std::size_t back = 1; back <= kStreamRefReach && back <= i && best > 2; ++back) {
+      const std::size_t j = i - back;
+      const std::size_t head = 1 + VarSize(back);
+      if (head < best && packedOf(j) == mine) {
+        best = head;
+        picked = true;
+        pick = StreamRef{};
+        pick.kind = StreamRef::Kind::Same;
+        pick.back = static_cast<std::uint32_t>(back);
+        continue;
+      }
+      std::int64_t kj[3];
+      if (!fixed || !FixedParts(full[j], kj)) continue;
+      std::size_t size = head;
+      std::int64_t d[3];
+      for (int c = 0; c < 3; ++c) {
+        d[c] = ki[c] - kj[c];
+        size += VarSize(ZigZag(d[c]));
+      }
+      if (size < best) {
+        best = size;
+        picked = true;
+        pick = StreamRef{};
+        pick.kind = StreamRef::Kind::Near;
+        pick.back = static_cast<std::uint32_t>(back);
+        std::copy(d, d + 3, pick.d);
+      }
+    }
+    if (!picked) {
+      w.buffer().insert(w.buffer().end(), mine.begin(), mine.end());
+    } else if (pick.kind == StreamRef::Kind::Recent) {
+      Tag(w, WireTag::RecentSteps);
+      w.U8(static_cast<std::uint8_t>((pick.bits - 1) | (pick.count == 3 ? 0x20 : 0) | (pick.rotation ? 0x40 : 0)));
+      std::vector<std::uint8_t> bytes((std::size_t{pick.bits} * pick.count + 7) / 8);
+      for (std::size_t b = 0; b < std::size_t{pick.bits} * pick.count; ++b) {
+        if ((pick.d[b / pick.bits] >> (b % pick.bits)) & 1) bytes[b / 8] |= static_cast<std::uint8_t>(1u << (b % 8));
+      }
+      for (std::uint8_t byte : bytes) w.U8(byte);
+    } else {
+      Tag(w, pick.kind == StreamRef::Kind::Near ? WireTag::NearVector3 : WireTag::SameAs);
+      w.VarU64(pick.back);
+      for (int c = 0; pick.kind == StreamRef::Kind::Near && c < 3; ++c) w.VarI64(pick.d[c]);
+    }
+  }
+}
+
+bool ResolveRecentRef(const Value& held, const StreamRef& ref, Value& out) {
+  Steps s;
+  if (ref.kind != StreamRef::Kind::Recent || !StepsOf(held, s) || s.count != ref.count ||
+      s.rotation != ref.rotation) {
+    return false;
+  }
+  for (int c = 0; c < s.count; ++c) {
+    s.k[c] = Unwrap(s.k[c], static_cast<std::uint64_t>(ref.d[c]), ref.bits);
+    const bool inRange = s.rotation ? s.k[c] >= 0 && s.k[c] <= 2 * 16383
+                                    : s.k[c] > -kFixedLimitInt && s.k[c] < kFixedLimitInt;
+    if (!inRange) return false;
+  }
+  out = FromSteps(s);
+  return true;
+}
+
+bool ResolveStreamRefs(ValueArray& values, const std::vector<StreamRef>& refs) {
+  for (const StreamRef& ref : refs) {
+    if (ref.kind == StreamRef::Kind::Recent) continue;
+    if (ref.index >= values.size() || ref.back == 0 || ref.back > ref.index) return false;
+    const Value& target = values[ref.index - ref.back];
+    if (ref.kind == StreamRef::Kind::Same) {
+      values[ref.index] = Value(target);
+      continue;
+    }
+    const auto* p = target.get<engine::Vector3>();
+    if (!p) return false;
+    float c[3] = {p->x, p->y, p->z};
+    for (int i = 0; i < 3; ++i) {
+      // The named vector came as a fixed vector, so each component is a whole number of steps.
+      float steps = c[i] * kFixedPointScale;
+      if (!std::isfinite(steps) || steps != std::trunc(steps)) return false;
+      std::int64_t k = static_cast<std::int64_t>(steps) + ref.d[i];
+      if (k <= -kFixedLimitInt || k >= kFixedLimitInt) return false;
+      c[i] = static_cast<float>(k) / kFixedPointScale;
+    }
+    values[ref.index] = Value(engine::Vector3(c[0], c[1], c[2]));
+  }
+  return true;
+}
 
 bool PacksAsUnitQuaternion(const engine::Quaternion& q) {
   if (!std::isfinite(q.x) || !std::isfinite(q.y) || !std::isfinite(q.z) || !std::isfinite(q.w)) {
@@ -382,6 +689,17 @@ bool ReadValues(WireReader& r, std::uint64_t count, ValueArray& out, const Value
   }
   if (r.failed()) return false;
   return Decoder{r, limits, custom}.Items(static_cast<std::size_t>(count), out, 0);
+}
+
+bool ReadStreamValues(WireReader& r, std::uint64_t count, ValueArray& out, std::vector<StreamRef>& refs,
+                      const ValueLimits& limits, CustomCheck custom) {
+  refs.clear();
+  if (r.ok() && count > limits.maxCount) r.Fail("count over limit", "values");
+  if (r.ok() && count > 3 * static_cast<std::uint64_t>(r.remaining())) {
+    r.Fail("count larger than the message", "values");
+  }
+  if (r.failed()) return false;
+  return Decoder{r, limits, custom, &refs}.Items(static_cast<std::size_t>(count), out, 0);
 }
 
 bool ReadDict(WireReader& r, ValueDict& out, const ValueLimits& limits, CustomCheck custom) {

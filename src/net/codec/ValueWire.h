@@ -8,7 +8,13 @@
 // bytes and vectors are fixed-point varints. The vector and quaternion forms round, by
 // at most kStreamVectorError and kStreamRotationErrorDegrees; everything else a stream
 // carries arrives exactly. Remote calls, properties and objects are always exact.
+// A stream write's own values may also stand on a value the receiver holds (an earlier
+// one of the write, or the same slot's in the write it completes from) where that is
+// shorter; the receiver still ends up with exactly what the value's own packing gives.
 #pragma once
+
+#include <span>
+#include <vector>
 
 #include "engine/data/Value.h"
 #include "net/codec/WireReader.h"
@@ -30,6 +36,13 @@ enum class WireTag : std::uint8_t {
   UnitQuaternion = 18,  // 6 bytes: the largest component's index, three of 15 bits
   FixedVector3 = 19,    // 3 x zigzag of the component x 1024
   FixedVector2 = 20,    // 2 x zigzag
+  // Stream values that name an earlier value of the same write (varint: how many slots
+  // back); only a stream write's own values, never inside an array.
+  SameAs = 21,          // equal to that value
+  NearVector3 = 22,     // a fixed 3-vector: 3 x zigzag difference to that one's, x 1024
+  // A delta write's fixed vector or unit quaternion as the low bits of its steps, the
+  // rest taken from the value the receiver holds: u8 head, then the bits.
+  RecentSteps = 23,
 };
 
 // How WriteArray packs: `Exact` keeps every value bit for bit; `Stream` uses the packed
@@ -42,6 +55,25 @@ inline constexpr float kFixedPointScale = 1024;
 inline constexpr float kStreamVectorError = 0.5f / kFixedPointScale;
 // A quaternion within 0.001 of unit length is sent as the rotation it stands for.
 inline constexpr float kStreamRotationErrorDegrees = 0.01f;
+
+// A stream value sent as a reference to another value the receiver holds: an earlier
+// value of the same write (a muzzle position a short way from the body's, a rotation
+// equal to another), or the same slot's value in the write the receiver completed last
+// (a position that moved a little). The reader puts a null in its place, which the
+// receiver fills once it has the write the value stands on.
+struct StreamRef {
+  enum class Kind : std::uint8_t { Same, Near, Recent };
+  Kind kind = Kind::Same;
+  std::size_t position = 0;  // where the null stands among the values read
+  std::size_t index = 0;     // the slot of the complete write it stands for
+  std::uint32_t back = 0;    // Same, Near: the named value is this many slots before
+  std::uint8_t bits = 0;     // Recent: how many low bits of each component were sent
+  std::uint8_t count = 0;    // Recent: components (2 or 3)
+  bool rotation = false;     // Recent: a unit quaternion's three smaller components
+  std::int64_t d[3] = {};    // Near: differences; Recent: the low bits
+};
+// How far back a stream value looks for one to name.
+inline constexpr std::uint32_t kStreamRefReach = 16;
 
 // What a decoder accepts from a peer. Counts are further bounded by the bytes left, so a
 // claimed length never allocates more than the message itself holds.
@@ -73,6 +105,24 @@ bool ReadDict(WireReader& r, ValueDict& out, const ValueLimits& limits = {},
 // Exactly `count` values (as WriteValues wrote them), within the same limits as an array.
 bool ReadValues(WireReader& r, std::uint64_t count, ValueArray& out, const ValueLimits& limits = {},
                 CustomCheck custom = nullptr);
+
+// A stream write's values: `full[i]` for each i of `slots` (ascending), packed as
+// WriteValues(Packing::Stream) does, except that a value may name one of `full` before it
+// (written or not) where that is shorter. Whatever is named, the receiver ends up with
+// exactly what the value's own packing would have given it.
+// `recent` are the writes before (the oldest first) of which the receiver holds one,
+// when this write is a delta; values may then be sent as low bits of their steps.
+void WriteStreamValues(WireWriter& w, const ValueArray& full, std::span<const std::size_t> slots,
+                       std::span<const ValueArray> recent = {});
+// As ReadValues, and references as nulls listed in `refs`.
+bool ReadStreamValues(WireReader& r, std::uint64_t count, ValueArray& out, std::vector<StreamRef>& refs,
+                      const ValueLimits& limits = {}, CustomCheck custom = nullptr);
+// The value of a Recent reference from `held`, the slot's value in the receiver's last
+// complete write; false when it cannot stand on that.
+bool ResolveRecentRef(const Value& held, const StreamRef& ref, Value& out);
+// Fills the Same and Near references of a complete write (in ascending slot order);
+// false when one names a slot it cannot stand on.
+bool ResolveStreamRefs(ValueArray& values, const std::vector<StreamRef>& refs);
 
 // Bytes that WriteValue would produce.
 std::size_t WireSize(const Value& v);

@@ -1,5 +1,7 @@
 #include "net/protocol/Messages.h"
 
+#include "net/protocol/Protocol.h"
+
 #include <bit>
 
 namespace hf::net {
@@ -56,21 +58,17 @@ std::vector<std::string> Names(WireReader& r, const DecodeContext& c, const char
   for (auto& n : out) n = Name(r, c, what);
   return out;
 }
-void U16(WireWriter& w, std::uint16_t v) {
-  w.U8(static_cast<std::uint8_t>(v));
-  w.U8(static_cast<std::uint8_t>(v >> 8));
-}
-std::uint16_t U16(WireReader& r) {
-  std::uint8_t lo = r.U8(), hi = r.U8();
-  return static_cast<std::uint16_t>(lo | (hi << 8));
-}
 // Each view id is sent as the difference to the one before it (the first to 0): the
 // views of one sender are neighbours, so an id costs a byte after the first. Then a
 // head varint, slots << 1 | delta: a full write's values follow; a delta write's mask of
 // changed values, then those.
-void Streams(WireWriter& w, const std::vector<ViewStream>& views) {
+// A sender's view ids are counted from its first one, actor * kViewsPerActor (the
+// sender of a Serialize is the connection it came on; a SerializeEvent names it).
+std::int64_t FirstViewOf(std::int32_t actor) { return std::int64_t{actor} * kViewsPerActor; }
+
+void Streams(WireWriter& w, const std::vector<ViewStream>& views, std::int64_t first) {
   w.VarU64(views.size());
-  std::int64_t previous = 0;
+  std::int64_t previous = first;
   for (auto& v : views) {
     w.VarI64(v.view - previous);
     previous = v.view;
@@ -87,9 +85,30 @@ void Streams(WireWriter& w, const std::vector<ViewStream>& views) {
     WriteValues(w, v.values, Packing::Stream);
   }
 }
-std::vector<ViewStream> Streams(WireReader& r, const DecodeContext& c) {
+}  // namespace
+
+void PackViewStream(ViewStream& v, const ValueArray& full, std::span<const ValueArray> recent) {
+  v.packed.clear();
+  WireWriter w(v.packed);
+  std::vector<std::size_t> slots;
+  if (v.delta) {
+    w.VarU64((std::uint64_t{v.slots} << 1) | 1);
+    w.VarU64(v.changed);
+    for (std::uint64_t rest = v.changed; rest != 0; rest &= rest - 1) {
+      slots.push_back(static_cast<std::size_t>(std::countr_zero(rest)));
+    }
+  } else {
+    w.VarU64(std::uint64_t{full.size()} << 1);
+    for (std::size_t i = 0; i < full.size(); ++i) slots.push_back(i);
+  }
+  WriteStreamValues(w, full, slots, v.delta ? recent : std::span<const ValueArray>{});
+}
+
+namespace {
+
+std::vector<ViewStream> Streams(WireReader& r, const DecodeContext& c, std::int64_t first) {
   std::vector<ViewStream> out(Items(r, c, "views"));
-  std::int64_t previous = 0;
+  std::int64_t previous = first;
   for (auto& v : out) {
     // Checked before it is added: a hostile step may be near the int64 limits.
     std::int64_t step = r.VarI64();
@@ -109,7 +128,27 @@ std::vector<ViewStream> Streams(WireReader& r, const DecodeContext& c) {
       if (r.ok() && (v.changed >> count) != 0) r.Fail("delta write changes a value it does not have");
       count = static_cast<std::uint64_t>(std::popcount(v.changed));
     }
-    if (!ReadValues(r, count, v.values, c.limits, c.custom)) break;
+    if (!ReadStreamValues(r, count, v.values, v.refs, c.limits, c.custom)) break;
+    // A reference's place among the values read, as a slot of the complete write.
+    std::uint64_t rest = v.changed;
+    std::size_t read = 0, slot = 0;
+    for (StreamRef& ref : v.refs) {
+      if (v.delta) {
+        for (; read <= ref.position; ++read) {
+          slot = static_cast<std::size_t>(std::countr_zero(rest));
+          rest &= rest - 1;
+        }
+      } else {
+        slot = ref.position;
+      }
+      ref.index = slot;
+      if (ref.kind == StreamRef::Kind::Recent) {
+        if (!v.delta) r.Fail("a full write's value stands on an earlier write");
+      } else if (ref.back > slot) {
+        r.Fail("stream value names a value before the first");
+      }
+    }
+    if (r.failed()) break;
     auto packed = r.Back(r.position() - start);
     v.packed.assign(packed.begin(), packed.end());
   }
@@ -278,26 +317,38 @@ bool RpcEventMsg::Read(WireReader& r, const DecodeContext& c) {
 }
 
 void SerializeMsg::Write(WireWriter& w) const {
-  U16(w, seq);
-  Streams(w, views);
+  w.U8(static_cast<std::uint8_t>(seq));
+  Streams(w, views, FirstViewOf(actor));
 }
 bool SerializeMsg::Read(WireReader& r, const DecodeContext& c) {
-  seq = U16(r);
-  views = Streams(r, c);
+  seq = r.U8();
+  views = Streams(r, c, 0);
   return r.ok();
+}
+
+bool SerializeMsg::WithSender(std::int32_t sender) {
+  actor = sender;
+  const std::int64_t first = FirstViewOf(sender);
+  bool ok = true;
+  for (auto& v : views) {
+    const std::int64_t id = first + v.view;
+    ok = ok && id >= INT32_MIN && id <= INT32_MAX;
+    v.view = ok ? static_cast<std::int32_t>(id) : 0;
+  }
+  return ok;
 }
 
 void SerializeEventMsg::Write(WireWriter& w) const {
   I32(w, sender);
   w.VarI64(serverTimeUs);
-  U16(w, seq);
-  Streams(w, views);
+  w.U8(static_cast<std::uint8_t>(seq));
+  Streams(w, views, FirstViewOf(sender));
 }
 bool SerializeEventMsg::Read(WireReader& r, const DecodeContext& c) {
   sender = I32(r);
   serverTimeUs = r.VarI64();
-  seq = U16(r);
-  views = Streams(r, c);
+  seq = r.U8();
+  views = Streams(r, c, FirstViewOf(sender));
   return r.ok();
 }
 

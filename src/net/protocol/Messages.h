@@ -150,7 +150,15 @@ struct ViewStream {
   std::uint32_t slots = 0;   // a delta write: how many values the full write has
   std::uint64_t changed = 0; // a delta write: bit i set when `values` holds value i
   std::vector<std::uint8_t> packed;
+  // Read: the values that name an earlier one of the write (nulls in `values` until the
+  // receiver completes the write), by slot.
+  std::vector<StreamRef> refs;
 };
+
+// Fills `stream.packed` (head and values) from the complete write `full` the stream was
+// made of, so that its values may name others of the write, sent or not, and, in a delta
+// write, stand on `recent`: the writes before it, one of which the receiver completed.
+void PackViewStream(ViewStream& stream, const ValueArray& full, std::span<const ValueArray> recent = {});
 
 // The most values a delta write covers (its change mask is one varint).
 inline constexpr std::uint32_t kMaxDeltaSlots = 63;
@@ -159,9 +167,14 @@ struct SerializeMsg {
   SerializeMsg() = default;
   explicit SerializeMsg(std::vector<ViewStream> v, std::uint16_t s = 0) : views(std::move(v)), seq(s) {}
   std::vector<ViewStream> views;
-  std::uint16_t seq = 0;  // the sender's count of stream ticks, wrapping
+  std::uint16_t seq = 0;  // the sender's count of stream ticks, wrapping; its low 8 bits go out
+  // Not sent: the sender, whose view ids go out counted from its first (actor *
+  // kViewsPerActor). Read leaves them counted from 0; WithSender rebases them.
+  std::int32_t actor = 0;
   void Write(WireWriter& w) const;
   bool Read(WireReader& r, const DecodeContext& c);
+  // Sets `actor` and the ids Read left relative to 0; false when one is out of range.
+  bool WithSender(std::int32_t sender);
 };
 
 struct SerializeEventMsg {

@@ -17,7 +17,8 @@
 namespace hf::net {
 
 // 2: packed stream values and delta view ids in Serialize and SerializeEvent.
-inline constexpr std::uint32_t kProtocolVersion = 2;
+// 3: stream values that stand on an earlier value of their write or on the last write.
+inline constexpr std::uint32_t kProtocolVersion = 3;
 
 // Views of network-instantiated objects get ids actor * kViewsPerActor + n (n from 1);
 // ids below kViewsPerActor belong to scene objects, which the master client owns.

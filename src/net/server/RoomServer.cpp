@@ -748,7 +748,8 @@ void RoomServer::OnSerialize(Peer& peer, SerializeMsg& m) {
   Room& room = *peer.room;
   SerializeEventMsg event{peer.actor, NowUs(), {}, m.seq};
   event.views.reserve(m.views.size());
-  bool refused = false;
+  // Ids come counted from the sender's first; one beyond the range is no view of its own.
+  bool refused = !m.WithSender(peer.actor);
   for (auto& v : m.views) {
     std::int32_t owner = v.view < kViewsPerActor ? room.master : v.view / kViewsPerActor;
     if (v.view <= 0 || owner != peer.actor) {
