@@ -18,6 +18,7 @@
 #include "report/MatchReport.h"
 #include "report/RoundPictures.h"
 #include "sim/EventLog.h"
+#include "support/TempDir.h"
 
 namespace hf::report {
 namespace {
@@ -32,24 +33,6 @@ class FontCaches : public ::testing::Environment {
   void TearDown() override { ReleaseFontCaches(); }
 };
 const auto* const kFontCaches = ::testing::AddGlobalTestEnvironment(new FontCaches);
-
-class Scratch {
- public:
-  Scratch() {
-    static int made = 0;
-    path_ = fs::temp_directory_path() /
-            ("hf-report-" + std::to_string(::getpid()) + "-" + std::to_string(++made));
-    fs::create_directories(path_);
-  }
-  ~Scratch() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  fs::path operator/(const std::string& name) const { return path_ / name; }
-
- private:
-  fs::path path_;
-};
 
 const std::string kAnn = "Ann";
 const std::string kBob = "Bob & <Co>";  // a nickname the page must escape
@@ -201,7 +184,7 @@ TEST(ReportTest, TheSmallLogHasItsRoundsPathsMarksAndScores) {
 }
 
 TEST(ReportTest, WritesValidPicturesAndAPageForEveryRound) {
-  Scratch dir;
+  testing_support::TempDir dir{"report"};
   std::ofstream(dir / "match.jsonl") << Text(SmallLog());
   ReportResult r = WriteMatchReport({dir / "match.jsonl", dir / "report", {}});
   ASSERT_TRUE(r.ok) << r.error;
@@ -273,7 +256,7 @@ TEST(ReportTest, TheMapOutlineHasTheCollidersOfTheSceneFromAbove) {
 // Children take their parents' placement, and a template instance its own placement and
 // field values over the template's.
 TEST(ReportTest, TheMapOutlinePlacesChildrenAndTemplateInstances) {
-  Scratch dir;
+  testing_support::TempDir dir{"report"};
   fs::create_directories(dir / "assets");
   std::ofstream(dir / "assets" / "Crate.json") << R"({"kind": "template", "root": {
     "name": "Crate", "components": [{"type": "BoxCollider", "fields": {"size": [1, 1, 1]}}]}})";
@@ -323,7 +306,7 @@ TEST_P(ReportBadInputTest, IsStillReportedWithOneWarningNamingWhatWasWrong) {
   std::string text;
   for (std::size_t i = 0; i < lines.size(); ++i)
     text += lines[i] + (i + 1 < lines.size() ? "\n" : "");
-  Scratch dir;
+  testing_support::TempDir dir{"report"};
   std::ofstream(dir / "match.jsonl") << text;
   ReportResult r = WriteMatchReport({dir / "match.jsonl", dir / "out", {}});
   ASSERT_TRUE(r.ok) << r.error;
@@ -380,7 +363,7 @@ class ReportProgramTest : public ::testing::TestWithParam<ProgramCase> {};
 
 TEST_P(ReportProgramTest, ExitsAndTellsAsExpected) {
   const ProgramCase& c = GetParam();
-  Scratch dir;
+  testing_support::TempDir dir{"report"};
   std::ofstream(dir / "match.jsonl") << Text(SmallLog());
   std::ofstream(dir / "afile") << "x";
   std::string args = c.args;
