@@ -4,6 +4,7 @@
 // change of map after the last round.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -242,7 +243,14 @@ TEST(BotMatchTest, TenBotsPlayInfectionRoundsToTheirEndAndChangeTheMap) {
   // room's "StartTime", and why the master ended each round.
   std::map<std::string, int> side;  // nickname -> 1 human, 2 zombie
   double roundStart = 0;
-  double lastZombieDeath = -100;
+  // A zombie master's own death ends the round before its death is relayed, in the same
+  // step: round ends are judged once the whole log is read.
+  struct RoundEnd {
+    double t, start;
+    int humans;
+  };
+  std::vector<RoundEnd> roundEnds;
+  std::vector<double> zombieDeaths;
   int infectionsByHits = 0, zombiesKilled = 0;
   std::vector<std::string> endings;
   std::vector<std::string> scenes;
@@ -265,27 +273,36 @@ TEST(BotMatchTest, TenBotsPlayInfectionRoundsToTheirEndAndChangeTheMap) {
     } else if (method == "OnPlayerDeathSendNetwork" && side[nick] == 2) {
       const std::string killer = e["args"][0];
       if (side.count(killer) && side[killer] == 1) ++zombiesKilled;
-      lastZombieDeath = t;
+      zombieDeaths.push_back(t);
     } else if (method == "RoundIsOver") {
       int humans = 0;
       for (const auto& [who, s] : side) humans += s == 1;
-      if (humans == 0) {
-        endings.push_back("all infected");
-      } else if (t - lastZombieDeath < 1) {
-        endings.push_back("the zombie fell");
-      } else if (t - roundStart >= kRoundTime - 0.5) {
-        endings.push_back("time");
-      } else {
-        ADD_FAILURE() << "the round ended at " << t << " s, " << t - roundStart << " s in, with "
-                      << humans << " humans and no rule for it";
-      }
+      roundEnds.push_back({t, roundStart, humans});
+    }
+  }
+  for (const RoundEnd& end : roundEnds) {
+    bool zombieFell = false;
+    for (double d : zombieDeaths) zombieFell |= d > end.t - 1 && d < end.t + 0.05;
+    if (end.humans == 0) {
+      endings.push_back("all infected");
+    } else if (zombieFell) {
+      endings.push_back("the zombie fell");
+    } else if (end.t - end.start >= kRoundTime - 0.5) {
+      endings.push_back("time");
+    } else {
+      ADD_FAILURE() << "the round ended at " << end.t << " s, " << end.t - end.start
+                    << " s in, with " << end.humans << " humans and no rule for it";
     }
   }
   EXPECT_GE(endings.size(), 2u) << "the bots did not play two rounds to their end";
   EXPECT_GT(infectionsByHits, 0) << "no zombie infected a human by its hands";
   EXPECT_GT(zombiesKilled, 0) << "no human killed a zombie";
   ASSERT_FALSE(scenes.empty());
-  EXPECT_NE(scenes.back(), "Warehouse") << "the map did not change after the last round";
+  // Quick rounds may go through both maps and come back to the first.
+  EXPECT_NE(std::find_if(scenes.begin(), scenes.end(),
+                         [](const std::string& s) { return s != "Warehouse"; }),
+            scenes.end())
+      << "the map did not change after the last round";
   std::cout << "[ endings  ] " << ::testing::PrintToString(endings) << ", " << infectionsByHits
             << " infections by hits, " << zombiesKilled << " zombies killed\n";
 }

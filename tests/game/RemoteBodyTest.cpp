@@ -4,10 +4,12 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,15 +21,19 @@
 #include "engine/core/Log.h"
 #include "game/core/NetworkObjectManager.h"
 #include "game/core/PlayerProperties.h"
+#include "game/match/GameManager.h"
+#include "game/movement/FPSController.h"
 #include "game/netsync/PlayerSync.h"
 #include "game/player/PlayerEvents.h"
 #include "game/player/PlayerManager.h"
 #include "game/player/PlayerSkin.h"
 #include "game/player/SkinData.h"
+#include "game/player/SkinDatabase.h"
 #include "game/weapons/HitBox.h"
 #include "game/weapons/NetworkWeapon.h"
 #include "game/weapons/PlayerWeaponManager.h"
 #include "net/view/SerializeStream.h"
+#include "physics/CharacterController.h"
 #include "physics/Layers.h"
 
 namespace hf::testing {
@@ -369,6 +375,88 @@ TEST(RemoteSkinTest, SkinsAreReusedAcrossInfectionAndRespawnAndFollowTheSide) {
   EXPECT_TRUE(mine->skins.empty());
   EXPECT_TRUE(mine->currentSkin.empty());
   EXPECT_TRUE(mine->gameObject().GetComponentsInChildren<HitBox>(true).empty());
+}
+
+// Whether a point lies in the capsule of `c` as placed now, `margin` inside its surface.
+bool InCapsule(const physics::CharacterController& c, const engine::Vector3& p, float margin) {
+  physics::ShapeGeometry g = c.WorldGeometry();
+  physics::ShapePose pose = c.WorldPose();
+  engine::Vector3 axis = pose.rotation * engine::Vector3(0, 1, 0);
+  engine::Vector3 d = p - pose.position;
+  float along = std::clamp(glm::dot(d, axis), -g.halfSegment, g.halfSegment);
+  return glm::length(d - axis * along) + margin <= g.radius + 1e-4f;
+}
+
+// The body a shooter aims at is the body that is drawn: every part of every skin inside
+// the capsule of the posture, and the head where that posture's eyes are, standing and
+// after the owner crouches.
+TEST(RemoteSkinTest, EverySkinsHitBoxesLieWithinThePosturesCapsule) {
+  Fight f(2, "Infection");
+  ASSERT_TRUE(f.ok);
+  const std::string owner = f.Nick(1);
+  SkinDatabase* db = f.m.Controller(0)->skinDatabase;
+  ASSERT_TRUE(db && !db->playerSkins.empty() && !db->zombieSkins.empty());
+  struct Posture {
+    const char* name;
+    int state;
+    float height, centre;  // the owner's capsule in this posture
+  } postures[] = {{"standing", 0, 2.0f, 0.0f}, {"crouching", 1, 1.3f, -0.3f}};
+  for (const Posture& posture : postures) {
+    {
+      engine::AppScope own(f.app(1));
+      f.m.Controller(1)->localPlayer->GetComponent<FPSController>()->state = posture.state;
+    }
+    ASSERT_TRUE(f.m.sim.RunUntil(
+        [&] { return f.Copy(0, owner)->playerSync->crouchNetwork == (posture.state == 1); }, 2))
+        << posture.name;
+    engine::AppScope scope(f.app(0));
+    PlayerManager* copy = f.Copy(0, owner);
+    auto* capsule = copy->GetComponent<physics::CharacterController>();
+    FPSController* fps = copy->GetComponent<FPSController>();
+    ASSERT_TRUE(capsule && fps);
+    capsule->SetHeight(posture.height);
+    capsule->SetCenter(engine::Vector3(0, posture.centre, 0));
+    const float eyes = posture.state == 1 ? fps->crouchHeight : fps->normalHeight;
+    const engine::Vector3 eye = copy->transform().position() + engine::Vector3(0, eyes, 0);
+    PlayerSkin& skin = *copy->GetComponent<PlayerSkin>();
+    struct Side {
+      PlayerType type;
+      const std::vector<const engine::Template*>& skins;
+    };
+    for (const Side& side :
+         {Side{PlayerType::Human, db->playerSkins}, Side{PlayerType::Zombie, db->zombieSkins}}) {
+      for (const engine::Template* t : side.skins) {
+        skin.ActiveSkin(side.type, t->name);
+        ASSERT_EQ(skin.currentSkin, t->name);
+        std::set<std::string> parts;
+        for (auto& box : skin.hitboxes[t->name]) {
+          const std::string where =
+              std::string(posture.name) + " " + t->name + "/" + box->gameObject().name();
+          parts.insert(box->gameObject().name());
+          auto* collider = box->GetComponent<physics::Collider>();
+          ASSERT_NE(collider, nullptr) << where;
+          physics::ShapeGeometry g = collider->WorldGeometry();
+          physics::ShapePose pose = collider->WorldPose();
+          if (g.kind == physics::ShapeGeometry::Kind::Sphere) {
+            EXPECT_TRUE(InCapsule(*capsule, pose.position, g.radius)) << where;
+          } else {
+            ASSERT_EQ(g.kind, physics::ShapeGeometry::Kind::Box) << where;
+            for (int corner = 0; corner < 8; ++corner) {
+              engine::Vector3 c((corner & 1) ? 1 : -1, (corner & 2) ? 1 : -1,
+                                (corner & 4) ? 1 : -1);
+              EXPECT_TRUE(
+                  InCapsule(*capsule, pose.position + pose.rotation * (c * g.halfExtents), 0))
+                  << where << " corner " << corner;
+            }
+          }
+          if (box->gameObject().name() == "Head") {
+            EXPECT_EQ(collider->ClosestPoint(eye), eye) << where << " holds the eyes";
+          }
+        }
+        EXPECT_EQ(parts, (std::set<std::string>{"Head", "Torso", "Legs"})) << t->name;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "game/netsync/StreamFaults.h"
 #include "game/player/PlayerEvents.h"
 #include "game/player/PlayerManager.h"
+#include "game/player/PlayerSkin.h"
 
 namespace hf {
 namespace {
@@ -188,6 +189,7 @@ void PlayerSync::OnSerializeNetworkView(net::SerializeStream& stream,
   if (crouch != crouchNetwork) {
     crouchNetwork = crouch;
     if (FPSController* fps = fpsController_.Get()) fps->SyncNetworkPlayerCollider(crouch);
+    if (auto* skin = GetComponent<PlayerSkin>()) skin->SyncPosture(crouch);
     if (PlayerManager* m = playerManager_.Get(); m && m->statsBar) m->statsBar->SetState(crouch);
     Report();
   }

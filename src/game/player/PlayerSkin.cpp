@@ -120,6 +120,20 @@ void PlayerSkin::ChangePlayerHitBoxLayer() {
   }
 }
 
+void PlayerSkin::SyncPosture(bool crouch) {
+  // The movement controller's capsule: 2 high about the player's origin standing, 1.3 high
+  // about 0.3 below it crouching. The skin keeps its feet on the capsule's bottom.
+  constexpr float kCrouchFold = 1.3f / 2.0f;
+  constexpr float kCrouchLift = (-0.3f - 1.3f / 2) - (0.0f - 2.0f / 2);
+  engine::Transform* root = skinRoot.Get();
+  if (!root) return;
+  engine::Vector3 at = root->localPosition();
+  if (!standingRootY_) standingRootY_ = at.y;
+  root->SetLocalPosition(engine::Vector3(at.x, *standingRootY_ + (crouch ? kCrouchLift : 0), at.z));
+  engine::Vector3 scale = root->localScale();
+  root->SetLocalScale(engine::Vector3(scale.x, crouch ? kCrouchFold : 1.0f, scale.z));
+}
+
 void PlayerSkin::OnPlayerInfection(std::string skin, bool) {
   if (!IsOwnersCopy()) ActiveSkin(PlayerType::Zombie, skin);
 }

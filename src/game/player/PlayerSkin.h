@@ -4,6 +4,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,9 +44,15 @@ class PlayerSkin : public engine::Component {
   void ChangePlayerHitBoxLayer();
   void OnPlayerInfection(std::string skin, bool firstInfection);
   void OnPlayerRespawn(PlayerType playerType, std::string skin);
+  // Follows the streamed crouch of a remote copy: a skin is made standing, feet on the
+  // capsule's bottom, and a crouching body is drawn folded down to the crouched capsule,
+  // so the skin (with its hit boxes) is pressed to that height and back.
+  void SyncPosture(bool crouch);
 
  private:
   bool IsOwnersCopy() const;
+
+  std::optional<float> standingRootY_;  // the skin root's height before any crouch
 };
 
 }  // namespace hf
