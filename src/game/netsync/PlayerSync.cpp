@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include <glm/gtc/quaternion.hpp>
 
@@ -131,7 +132,24 @@ engine::Quaternion ParentRotation(const engine::Transform& t) {
   return t.parent() ? t.parent()->rotation() : engine::IdentityRotation();
 }
 
+// For floats and the vector and rotation types, which are floats without padding.
+template <class T>
+bool SameBits(const T& a, const T& b) {
+  static_assert(sizeof(T) % sizeof(float) == 0);
+  return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
 }  // namespace
+
+bool PlayerSync::LookInputs::Same(const LookInputs& o) const {
+  return SameBits(dt, o.dt) && SameBits(network, o.network) &&
+         SameBits(correctedBone, o.correctedBone) && camera == o.camera && spine == o.spine &&
+         look == o.look && SameBits(cameraParent, o.cameraParent) &&
+         SameBits(cameraLocal, o.cameraLocal) && SameBits(bodyParent, o.bodyParent) &&
+         SameBits(bodyLocal, o.bodyLocal) && SameBits(spineParent, o.spineParent) &&
+         SameBits(spineLocal, o.spineLocal) && SameBits(spinePosition, o.spinePosition) &&
+         SameBits(lookPosition, o.lookPosition);
+}
 
 PlayerSync::LookInputs PlayerSync::ReadLookInputs(float dt, engine::Transform* spine,
                                                   engine::Transform* look) const {
@@ -164,13 +182,13 @@ void PlayerSync::UpdataPlayerRotation(float dt) {
   if (engine::Transform* spine = spineBone.Get(), *look = lookPoint.Get();
       camera_ && spine && look) {
     before = ReadLookInputs(dt, spine, look);
-    if (settledLook_ && *settledLook_ == *before) return;
+    if (settledLook_ && settledLook_->Same(*before)) return;
   }
   settledLook_.reset();
   ApplyLook(dt);
-  if (before && camera_->localRotation() == before->cameraLocal &&
-      transform().localRotation() == before->bodyLocal &&
-      before->spine->localRotation() == before->spineLocal) {
+  if (before && SameBits(camera_->localRotation(), before->cameraLocal) &&
+      SameBits(transform().localRotation(), before->bodyLocal) &&
+      SameBits(before->spine->localRotation(), before->spineLocal)) {
     settledLook_ = before;
   }
 }

@@ -101,7 +101,8 @@ class PlayerSync : public engine::Component, public net::StreamObserver {
     engine::Quaternion bodyParent{1.0f, 0.0f, 0.0f, 0.0f}, bodyLocal{1.0f, 0.0f, 0.0f, 0.0f};
     engine::Quaternion spineParent{1.0f, 0.0f, 0.0f, 0.0f}, spineLocal{1.0f, 0.0f, 0.0f, 0.0f};
     engine::Vector3 spinePosition{0.0f}, lookPosition{0.0f};
-    bool operator==(const LookInputs&) const = default;
+    // Bit for bit: 0 and -0 compare equal but can turn a look the other way round.
+    bool Same(const LookInputs& o) const;
   };
   // One pass of the look update: camera, body yaw and spine towards the streamed look.
   void ApplyLook(float dt);
