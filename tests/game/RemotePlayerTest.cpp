@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -240,6 +241,60 @@ TEST(RemotePlayer, ADeadCopysLookRestsUntilTheRespawn) {
   EXPECT_TRUE(room.sim.RunUntil([&] { return follows(-90, 20); }, 3));
   room.sim.RunFor(1);
   EXPECT_LT(Angle(room.Copy()->transform().forward(), {-1, 0, 0}), 3.0f);
+}
+
+// A copy that has settled on its look skips the look pass while nothing it reads has
+// changed; whatever else turns its camera, body or spine, or moves its look point, brings
+// it back.
+TEST(RemotePlayer, ASettledCopyTakesUpItsLookAgainAfterAnythingElseMovesIt) {
+  RemoteRoom room;
+  ASSERT_TRUE(room.ok);
+  engine::Transform* spine;
+  {
+    engine::AppScope scope(room.sim.app(1));
+    spine = &room.sim.app(1).CreateGameObject("Spine", &room.Copy()->transform())->transform();
+    spine->SetLocalPosition({0, 0.5f, 0});
+    room.CopySync().SetSpineBone(spine);
+  }
+  {
+    engine::AppScope scope(room.sim.app(0));
+    room.OwnCamera().SetRotation(engine::math::Euler(-10, 90, 0));
+  }
+  engine::Transform& look = *room.CopySync().lookPoint;
+  auto aimed = [&] {
+    Vector3 want = engine::math::Euler(-10, 90, 0) * Vector3(0, 0, 1);
+    return Angle(room.CopyCamera().forward(), want) < 0.5f &&
+           Angle(room.Copy()->transform().forward(), {1, 0, 0}) < 1.0f &&
+           Angle(spine->forward(), look.position() - spine->position()) < 0.5f;
+  };
+  ASSERT_TRUE(room.sim.RunUntil(aimed, 5));
+  room.sim.RunFor(4);  // settled: the turns have come to rest to the last bit
+
+  struct Case {
+    const char* what;
+    std::function<void()> disturb;
+  };
+  const Quaternion away = engine::math::Euler(0, -120, 0);
+  const std::vector<Case> cases = {
+      {"spine", [&] { spine->SetLocalRotation(away); }},
+      {"body", [&] { room.Copy()->transform().SetRotation(away); }},
+      {"camera", [&] { room.CopyCamera().SetLocalRotation(away); }},
+  };
+  for (const Case& c : cases) {
+    {
+      engine::AppScope scope(room.sim.app(1));
+      c.disturb();
+    }
+    EXPECT_TRUE(room.sim.RunUntil(aimed, 3)) << c.what;
+    room.sim.RunFor(4);
+  }
+  // The look point moved for good: the spine aims at where it is now.
+  {
+    engine::AppScope scope(room.sim.app(1));
+    look.SetLocalPosition({0, 2, 10});
+  }
+  EXPECT_TRUE(room.sim.RunUntil(
+      [&] { return Angle(spine->forward(), look.position() - spine->position()) < 0.5f; }, 3));
 }
 
 TEST(RemotePlayer, PitchIsSentRelativeToTheBodysRestingLean) {

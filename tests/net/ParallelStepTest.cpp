@@ -55,6 +55,16 @@ TEST(FramePoolTest, RethrowsTheLowestFailingIndexAfterTheOthersFinish) {
   EXPECT_EQ(again.load(), 5);
 }
 
+TEST(FramePoolTest, RefusesABatchTooLargeToShareOutAndRunsNoneOfIt) {
+  FramePool pool(3);
+  std::atomic<int> runs{0};
+  EXPECT_THROW(pool.Run(FramePool::kMaxJobs + 1, [&](int) { runs.fetch_add(1); }),
+               std::length_error);
+  EXPECT_EQ(runs.load(), 0);
+  pool.Run(FramePool::kMaxJobs, [&](int) { runs.fetch_add(1); });
+  EXPECT_EQ(runs.load(), FramePool::kMaxJobs);
+}
+
 // One loopback network with a server and three laned clients.
 struct World {
   explicit World(const LinkConditions& c) {

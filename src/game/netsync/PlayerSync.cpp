@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include <glm/gtc/quaternion.hpp>
 
@@ -126,10 +127,74 @@ Quaternion PlayerSync::XLookRotation(const Vector3& right, const Vector3& up) {
   return engine::math::LookRotation(right, up);
 }
 
+namespace {
+
+engine::Quaternion ParentRotation(const engine::Transform& t) {
+  return t.parent() ? t.parent()->rotation() : engine::IdentityRotation();
+}
+
+// For floats and the vector and rotation types, which are floats without padding.
+template <class T>
+bool SameBits(const T& a, const T& b) {
+  static_assert(sizeof(T) % sizeof(float) == 0);
+  return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+}  // namespace
+
+bool PlayerSync::LookInputs::Same(const LookInputs& o) const {
+  return SameBits(dt, o.dt) && SameBits(network, o.network) &&
+         SameBits(correctedBone, o.correctedBone) && camera == o.camera && spine == o.spine &&
+         look == o.look && SameBits(cameraParent, o.cameraParent) &&
+         SameBits(cameraLocal, o.cameraLocal) && SameBits(bodyParent, o.bodyParent) &&
+         SameBits(bodyLocal, o.bodyLocal) && SameBits(spineParent, o.spineParent) &&
+         SameBits(spineLocal, o.spineLocal) && SameBits(spinePosition, o.spinePosition) &&
+         SameBits(lookPosition, o.lookPosition);
+}
+
+PlayerSync::LookInputs PlayerSync::ReadLookInputs(float dt, engine::Transform* spine,
+                                                  engine::Transform* look) const {
+  LookInputs in;
+  in.dt = dt;
+  in.network = *cameraRotationNetwork;
+  in.correctedBone = correctedBoneRotation;
+  in.camera = camera_;
+  in.spine = spine;
+  in.look = look;
+  in.cameraParent = ParentRotation(*camera_);
+  in.cameraLocal = camera_->localRotation();
+  in.bodyParent = ParentRotation(transform());
+  in.bodyLocal = transform().localRotation();
+  in.spineParent = ParentRotation(*spine);
+  in.spineLocal = spine->localRotation();
+  in.spinePosition = spine->position();
+  in.lookPosition = look->position();
+  return in;
+}
+
 void PlayerSync::UpdataPlayerRotation(float dt) {
   // Until the first stream arrives there is no look to follow: the copy keeps the pose
   // it was created with.
   if (death || !cameraRotationNetwork) return;
+  // A settled copy (most of them, most of the time) skips the whole pass. Every placement
+  // the pass reads follows from the rotations and positions compared here, and the
+  // writes of a pass that changed nothing leave them as they were.
+  std::optional<LookInputs> before;
+  if (engine::Transform* spine = spineBone.Get(), *look = lookPoint.Get();
+      camera_ && spine && look) {
+    before = ReadLookInputs(dt, spine, look);
+    if (settledLook_ && settledLook_->Same(*before)) return;
+  }
+  settledLook_.reset();
+  ApplyLook(dt);
+  if (before && SameBits(camera_->localRotation(), before->cameraLocal) &&
+      SameBits(transform().localRotation(), before->bodyLocal) &&
+      SameBits(before->spine->localRotation(), before->spineLocal)) {
+    settledLook_ = before;
+  }
+}
+
+void PlayerSync::ApplyLook(float dt) {
   if (camera_) {
     camera_->SetRotation(engine::math::Slerp(camera_->rotation(), *cameraRotationNetwork,
                                              Clamp01(dt * kCameraTurnRate)));

@@ -87,6 +87,27 @@ class PlayerSync : public engine::Component, public net::StreamObserver {
  private:
   void Report();
 
+  // What the look update reads and the local rotations it writes. When a pass wrote
+  // nothing new (the copy has settled on its streamed look) and the next pass finds all
+  // of it as it was, that pass would compute the same values and write nothing either.
+  struct LookInputs {
+    float dt = 0;
+    engine::Quaternion network{1.0f, 0.0f, 0.0f, 0.0f};
+    engine::Vector3 correctedBone{0.0f};
+    const engine::Transform* camera = nullptr;
+    const engine::Transform* spine = nullptr;
+    const engine::Transform* look = nullptr;
+    engine::Quaternion cameraParent{1.0f, 0.0f, 0.0f, 0.0f}, cameraLocal{1.0f, 0.0f, 0.0f, 0.0f};
+    engine::Quaternion bodyParent{1.0f, 0.0f, 0.0f, 0.0f}, bodyLocal{1.0f, 0.0f, 0.0f, 0.0f};
+    engine::Quaternion spineParent{1.0f, 0.0f, 0.0f, 0.0f}, spineLocal{1.0f, 0.0f, 0.0f, 0.0f};
+    engine::Vector3 spinePosition{0.0f}, lookPosition{0.0f};
+    // Bit for bit: 0 and -0 compare equal but can turn a look the other way round.
+    bool Same(const LookInputs& o) const;
+  };
+  // One pass of the look update: camera, body yaw and spine towards the streamed look.
+  void ApplyLook(float dt);
+  LookInputs ReadLookInputs(float dt, engine::Transform* spine, engine::Transform* look) const;
+
   engine::Transform* camera_ = nullptr;
   engine::Ref<PlayerManager> playerManager_;
   engine::Ref<FPSController> fpsController_;
@@ -94,6 +115,8 @@ class PlayerSync : public engine::Component, public net::StreamObserver {
   engine::Ref<PlayerEvents> playerEvents_;
   net::NetworkView* view_ = nullptr;
   bool subscribed_ = false;
+  // The inputs of the last look update that wrote nothing new; unset otherwise.
+  std::optional<LookInputs> settledLook_;
 };
 
 }  // namespace hf

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <stdexcept>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -40,11 +41,12 @@ bool SpinUntil(Done done) {
 
 }  // namespace
 
-FramePool::FramePool(int threads) {
+FramePool::FramePool(int threads) : lanes_(static_cast<std::size_t>(std::max(threads, 1))) {
   const int workers = std::max(threads, 1) - 1;
   workers_.reserve(static_cast<std::size_t>(workers));
   for (int i = 0; i < workers; ++i) {
-    workers_.emplace_back([this](const std::stop_token& stop) { WorkerLoop(stop); });
+    workers_.emplace_back(
+        [this, i](const std::stop_token& stop) { WorkerLoop(stop, i + 1); });
   }
 }
 
@@ -57,6 +59,7 @@ FramePool::~FramePool() {
 
 void FramePool::Run(int count, const std::function<void(int)>& job) {
   if (count <= 0) return;
+  if (count > kMaxJobs) throw std::length_error("FramePool: more than 65535 jobs in one batch");
   if (workers_.empty() || count == 1) {
     for (int i = 0; i < count; ++i) job(i);
     return;
@@ -67,42 +70,63 @@ void FramePool::Run(int count, const std::function<void(int)>& job) {
   job_.store(&job);
   count_.store(count);
   finished_.store(0);
-  ticket_.store(static_cast<std::uint64_t>(batch) << 32);
+  const auto lanes = static_cast<std::uint64_t>(lanes_.size());
+  for (std::uint64_t l = 0; l < lanes; ++l) {
+    const std::uint64_t front = l * static_cast<std::uint64_t>(count) / lanes;
+    const std::uint64_t back = (l + 1) * static_cast<std::uint64_t>(count) / lanes;
+    lanes_[l].ticket.store((static_cast<std::uint64_t>(batch) << 32) | (front << 16) | back);
+  }
   batch_.store(batch);
   batch_.notify_all();
 
-  Work(batch);
+  Work(batch, 0);
   if (!SpinUntil([&] { return finished_.load() >= count; })) {
     for (int seen = finished_.load(); seen < count; seen = finished_.load()) finished_.wait(seen);
   }
   if (error_) std::rethrow_exception(error_);
 }
 
-void FramePool::Work(std::uint32_t batch) {
+int FramePool::Take(std::uint32_t batch, int from, bool own) {
+  std::atomic<std::uint64_t>& ticket = lanes_[static_cast<std::size_t>(from)].ticket;
+  std::uint64_t t = ticket.load();
   for (;;) {
-    std::uint64_t t = ticket_.load();
-    if (static_cast<std::uint32_t>(t >> 32) != batch) return;
-    const std::function<void(int)>* job = job_.load();
-    const int count = count_.load();
-    const int index = static_cast<int>(t & 0xffffffffu);
-    if (index >= count) return;
-    if (!ticket_.compare_exchange_weak(t, t + 1)) continue;
-    // The ticket still named this batch when the index was taken, so `job` and `count`
-    // are this batch's: the next batch cannot start before this index is finished.
-    try {
-      (*job)(index);
-    } catch (...) {
-      std::lock_guard lock(errorMutex_);
-      if (errorIndex_ < 0 || index < errorIndex_) {
-        errorIndex_ = index;
-        error_ = std::current_exception();
-      }
-    }
-    if (finished_.fetch_add(1) + 1 == count) finished_.notify_one();
+    if (static_cast<std::uint32_t>(t >> 32) != batch) return -1;
+    const auto front = static_cast<std::uint32_t>((t >> 16) & 0xffffu);
+    const auto back = static_cast<std::uint32_t>(t & 0xffffu);
+    if (front >= back) return -1;
+    const std::uint64_t next = own ? t + (std::uint64_t{1} << 16) : t - 1;
+    if (ticket.compare_exchange_weak(t, next)) return static_cast<int>(own ? front : back - 1);
   }
 }
 
-void FramePool::WorkerLoop(const std::stop_token& stop) {
+void FramePool::Work(std::uint32_t batch, int lane) {
+  const int lanes = static_cast<int>(lanes_.size());
+  for (int k = 0; k < lanes; ++k) {
+    const int from = (lane + k) % lanes;
+    // The lane still named this batch when the index was taken, so the job and the count
+    // are this batch's: the next batch cannot start before this index is finished.
+    for (int index = Take(batch, from, k == 0); index >= 0; index = Take(batch, from, k == 0)) {
+      RunJob(index);
+    }
+  }
+}
+
+void FramePool::RunJob(int index) {
+  const std::function<void(int)>* job = job_.load();
+  const int count = count_.load();
+  try {
+    (*job)(index);
+  } catch (...) {
+    std::lock_guard lock(errorMutex_);
+    if (errorIndex_ < 0 || index < errorIndex_) {
+      errorIndex_ = index;
+      error_ = std::current_exception();
+    }
+  }
+  if (finished_.fetch_add(1) + 1 == count) finished_.notify_one();
+}
+
+void FramePool::WorkerLoop(const std::stop_token& stop, int lane) {
   std::uint32_t seen = batch_.load();
   while (!stop.stop_requested()) {
     std::uint32_t now = seen;
@@ -112,7 +136,7 @@ void FramePool::WorkerLoop(const std::stop_token& stop) {
     }
     seen = now;
     if (stop.stop_requested()) return;
-    Work(now);
+    Work(now, lane);
   }
 }
 
