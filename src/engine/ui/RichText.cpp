@@ -59,9 +59,12 @@ std::size_t FindNoParseClose(std::string_view text, std::size_t from) {
 
 }  // namespace
 
-std::string StripRichText(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
+namespace {
+
+// Walks rich text: `onText` gets every shown piece (a <noparse> span's inside whole,
+// other characters one at a time), `onTag` every markup tag that is taken out.
+template <class OnText, class OnTag>
+void WalkRichText(std::string_view text, OnText onText, OnTag onTag) {
   std::size_t i = 0;
   while (i < text.size()) {
     if (text[i] == '<') {
@@ -71,58 +74,50 @@ std::string StripRichText(std::string_view text) {
         if (EqualsIgnoringCase(tag, kNoParse)) {
           std::size_t end = FindNoParseClose(text, close + 1);
           std::size_t stop = end == std::string_view::npos ? text.size() : end;
-          out.append(text.substr(close + 1, stop - close - 1));
+          onText(text.substr(close + 1, stop - close - 1));
           i = end == std::string_view::npos ? text.size() : end + kNoParseClose.size();
           continue;
         }
         if (IsMarkup(tag)) {
+          onTag(tag);
           i = close + 1;
           continue;
         }
       }
     }
-    out.push_back(text[i]);
+    onText(text.substr(i, 1));
     ++i;
   }
+}
+
+}  // namespace
+
+std::string StripRichText(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  WalkRichText(
+      text, [&](std::string_view piece) { out.append(piece); }, [](std::string_view) {});
   return out;
 }
 
 std::vector<RichTextRun> RichTextRuns(std::string_view text) {
   std::vector<RichTextRun> out;
   std::vector<std::string> colors;  // the open <color> values, innermost last
-  auto emit = [&](std::string_view piece) {
-    if (piece.empty()) return;
-    const std::string& color = colors.empty() ? std::string() : colors.back();
-    if (out.empty() || out.back().color != color) out.push_back({"", color});
-    out.back().text.append(piece);
-  };
-  std::size_t i = 0;
-  while (i < text.size()) {
-    if (text[i] == '<') {
-      std::size_t close = text.find_first_of("<>\n", i + 1);
-      if (close != std::string_view::npos && text[close] == '>') {
-        std::string_view tag = text.substr(i + 1, close - i - 1);
-        if (EqualsIgnoringCase(tag, kNoParse)) {
-          std::size_t end = FindNoParseClose(text, close + 1);
-          std::size_t stop = end == std::string_view::npos ? text.size() : end;
-          emit(text.substr(close + 1, stop - close - 1));
-          i = end == std::string_view::npos ? text.size() : end + kNoParseClose.size();
-          continue;
+  WalkRichText(
+      text,
+      [&](std::string_view piece) {
+        if (piece.empty()) return;
+        const std::string& color = colors.empty() ? std::string() : colors.back();
+        if (out.empty() || out.back().color != color) out.push_back({"", color});
+        out.back().text.append(piece);
+      },
+      [&](std::string_view tag) {
+        if (EqualsIgnoringCase(tag.substr(0, 6), "color=")) {
+          colors.emplace_back(tag.substr(6));
+        } else if (EqualsIgnoringCase(tag, "/color") && !colors.empty()) {
+          colors.pop_back();
         }
-        if (IsMarkup(tag)) {
-          if (EqualsIgnoringCase(tag.substr(0, 6), "color=")) {
-            colors.emplace_back(tag.substr(6));
-          } else if (EqualsIgnoringCase(tag, "/color") && !colors.empty()) {
-            colors.pop_back();
-          }
-          i = close + 1;
-          continue;
-        }
-      }
-    }
-    emit(text.substr(i, 1));
-    ++i;
-  }
+      });
   return out;
 }
 
