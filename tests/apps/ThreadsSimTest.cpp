@@ -3,6 +3,7 @@
 // flow on a lossy, jittery network (whose every random draw must stay in order).
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <sstream>
 #include <string>
 
@@ -18,6 +19,8 @@ struct ThreadsCase {
   // Event types the run must contain, so that the comparison covers them.
   std::vector<std::string> mustHave;
 };
+// Test listings show the case's name, not its bytes.
+void PrintTo(const ThreadsCase& c, std::ostream* out) { *out << c.name; }
 
 SimConfig DefaultFlow() {
   SimConfig c;
