@@ -79,6 +79,15 @@ TEST(ServeLoop, WaitsOnTheSocketAndServes) {
   stop = true;
   loop.join();
   EXPECT_TRUE(connected);
+  // ENet tells the client first; the server counts the peer once the client's
+  // acknowledgement arrives, which may be after the loop has stopped.
+  for (auto until = Clock::now() + std::chrono::seconds(5);
+       server.peerCount() == 0 && Clock::now() < until;) {
+    client->Poll(events);
+    events.clear();
+    listener->Wait(1000);
+    server.Service();
+  }
   EXPECT_EQ(server.peerCount(), 1u);
 }
 
