@@ -75,6 +75,22 @@ struct Traffic {
   }
 };
 
+// A guest's (player 2) and the master's (player 1) traffic over `seconds` of the moving room.
+struct RoomTraffic {
+  Traffic guest, master;
+};
+
+RoomTraffic MeasureMovingRoom(Room& room, int players, double seconds) {
+  RoomTraffic t{{{}, {}, seconds}, {{}, {}, seconds}};
+  RunMovingRoom(room, players, seconds, [&] {
+    t.guest.before = room.sim->client(1).transportStats();
+    t.master.before = room.sim->client(0).transportStats();
+  });
+  t.guest.after = room.sim->client(1).transportStats();
+  t.master.after = room.sim->client(0).transportStats();
+  return t;
+}
+
 // Over the loopback transport on the virtual clock: payload and packets each way of a
 // guest (player 2) and of the master (player 1, which also streams the scene's objects),
 // and what each observed component of a player's view adds to one stream write.
@@ -87,13 +103,7 @@ void BM_RemotePlayerTraffic10(benchmark::State& state) {
       state.SkipWithError("the room did not fill");
       return;
     }
-    Traffic guest{{}, {}, kSeconds}, master{{}, {}, kSeconds};
-    RunMovingRoom(room, kPlayers, kSeconds, [&] {
-      guest.before = room.sim->client(1).transportStats();
-      master.before = room.sim->client(0).transportStats();
-    });
-    guest.after = room.sim->client(1).transportStats();
-    master.after = room.sim->client(0).transportStats();
+    const auto [guest, master] = MeasureMovingRoom(room, kPlayers, kSeconds);
     using S = hf::net::TransportStats;
     state.counters["up_payload_B_per_s"] = guest.Per(&S::bytesSent);
     state.counters["up_packets_per_s"] = guest.Per(&S::packetsSent);
@@ -140,13 +150,7 @@ void BM_RemotePlayerWire10(benchmark::State& state) {
       state.SkipWithError("the room did not fill");
       return;
     }
-    Traffic guest{{}, {}, kSeconds}, master{{}, {}, kSeconds};
-    RunMovingRoom(room, kPlayers, kSeconds, [&] {
-      guest.before = room.sim->client(1).transportStats();
-      master.before = room.sim->client(0).transportStats();
-    });
-    guest.after = room.sim->client(1).transportStats();
-    master.after = room.sim->client(0).transportStats();
+    const auto [guest, master] = MeasureMovingRoom(room, kPlayers, kSeconds);
     using S = hf::net::TransportStats;
     state.counters["up_wire_B_per_s"] = guest.Per(&S::wireBytesSent);
     state.counters["up_datagrams_per_s"] = guest.Per(&S::datagramsSent);
