@@ -16,9 +16,17 @@ function(hf_target_defaults target)
   endif()
 endfunction()
 
+# Shared layer libraries keep a sanitized build small: each layer's code is on disk once
+# instead of once in every program and test that links it.
+if(HF_SHARED_LIBRARIES)
+  set(HF_LIBRARY_KIND SHARED)
+else()
+  set(HF_LIBRARY_KIND STATIC)
+endif()
+
 # A layer library: sources listed by the caller, headers under src/<layer>/.
 function(hf_add_layer name)
-  add_library(${name} STATIC ${ARGN})
+  add_library(${name} ${HF_LIBRARY_KIND} ${ARGN})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   hf_target_defaults(${name})
 endfunction()
