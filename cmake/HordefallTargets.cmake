@@ -12,6 +12,9 @@ function(hf_target_defaults target)
   if(HF_SANITIZE)
     target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer
                                              -fno-sanitize-recover=undefined)
+    # GCC 12 warns of maybe-uninitialized values inside libstdc++ (std::regex, std::function)
+    # once the sanitizers' checks are optimised; those warnings are known false alarms.
+    target_compile_options(${target} PRIVATE -Wno-maybe-uninitialized)
     target_link_options(${target} PRIVATE -fsanitize=address,undefined)
   endif()
 endfunction()
