@@ -98,21 +98,23 @@ constexpr double kEveryPoll = 1e9;
 // The relay benches want remote calls only; the first write of each stream still goes out.
 constexpr double kNoStreams = 1e-3;
 
-// N client Apps in one room, each owning one BenchPlayer, driven by hand: the bench
-// decides when clients poll and when the server runs.
+// `rooms` rooms of N client Apps, each App owning one BenchPlayer, driven by hand: the
+// bench decides when clients poll and when the server runs. Clients are numbered room
+// after room; client r * N is the creator of room r.
 class RelayRig {
  public:
   enum class Wire { Loopback, Enet };
 
   // serverThread: 0 none (the bench runs the passes), 1 a thread spinning on passes,
   // 2 a thread running the server program's own loop.
-  RelayRig(Wire wire, int clients, double sendRate, int serverThread = 0) : wire_(wire) {
+  RelayRig(Wire wire, int clients, double sendRate, int serverThread = 0, int rooms = 1)
+      : wire_(wire), perRoom_(clients) {
     std::string error;
     if (wire == Wire::Loopback) {
       loopback_ = std::make_unique<LoopbackNetwork>(virtual_);
       serverTransport_ = loopback_->Listen(kSimServerAddress);
     } else {
-      serverTransport_ = ListenEnet("127.0.0.1", 0, 64, error, &port_);
+      serverTransport_ = ListenEnet("127.0.0.1", 0, static_cast<std::size_t>(clients * rooms + 8), error, &port_);
     }
     if (!serverTransport_) throw std::runtime_error("no server transport: " + error);
     // The bench measures the relay, not the guard: its call rates are far above what the
@@ -122,7 +124,7 @@ class RelayRig {
     server_ = std::make_unique<RoomServer>(*serverTransport_, time(), limits);
     server_->SetLogSink([](ServerLogLevel, const std::string&) {});
 
-    for (int i = 0; i < clients; ++i) {
+    for (int i = 0; i < clients * rooms; ++i) {
       engine::AppConfig config;
       config.label = "P" + std::to_string(i + 1);
       config.assetsDir = HF_BENCH_ASSETS_DIR;
@@ -168,10 +170,11 @@ class RelayRig {
   }
 
   int size() const { return static_cast<int>(clients_.size()); }
+  int perRoom() const { return perRoom_; }
   RoomClient& client(int i) { return *clients_[i]; }
   RoomServer& server() { return *server_; }
   NetworkView& ownView(int i) { return *own_[i]; }
-  // Client i's copy of client j's object.
+  // Client i's copy of the object of client j of its room (j counted within the room).
   BenchTarget& targetOf(int i, int j) { return *copies_[i][j]; }
   const TimeSource& time() const {
     return wire_ == Wire::Loopback ? static_cast<const TimeSource&>(virtual_) : steady_;
@@ -188,8 +191,8 @@ class RelayRig {
   std::int64_t TotalHits() {
     std::int64_t n = 0;
     for (int i = 0; i < size(); ++i) {
-      for (int j = 0; j < size(); ++j) {
-        if (i != j) n += copies_[i][j]->hits;
+      for (int j = 0; j < perRoom_; ++j) {
+        if (i % perRoom_ != j) n += copies_[i][j]->hits;
       }
     }
     return n;
@@ -213,13 +216,21 @@ class RelayRig {
     Frames([&] { return std::all_of(clients_.begin(), clients_.end(), [](auto* c) { return c->InLobby(); }); },
            "lobby");
     RoomOptions options;
-    options.maxPlayers = static_cast<std::uint8_t>(size());
-    clients_[0]->CreateRoom("Bench", options);
-    Frames([&] { return clients_[0]->InRoom(); }, "create");
-    for (int i = 1; i < size(); ++i) clients_[i]->JoinRoom("Bench");
+    options.maxPlayers = static_cast<std::uint8_t>(perRoom_);
+    auto roomName = [](int i, int perRoom) { return "Bench" + std::to_string(i / perRoom); };
+    for (int i = 0; i < size(); i += perRoom_) clients_[i]->CreateRoom(roomName(i, perRoom_), options);
+    Frames([&] {
+      for (int i = 0; i < size(); i += perRoom_) {
+        if (!clients_[i]->InRoom()) return false;
+      }
+      return true;
+    }, "create");
+    for (int i = 0; i < size(); ++i) {
+      if (i % perRoom_ != 0) clients_[i]->JoinRoom(roomName(i, perRoom_));
+    }
     Frames([&] {
       return std::all_of(clients_.begin(), clients_.end(), [&](auto* c) {
-        return c->InRoom() && static_cast<int>(c->PlayerList().size()) == size();
+        return c->InRoom() && static_cast<int>(c->PlayerList().size()) == perRoom_;
       });
     }, "join");
     std::vector<std::int32_t> ids;
@@ -229,23 +240,25 @@ class RelayRig {
       own_.push_back(o->GetComponent<NetworkView>());
       ids.push_back(own_.back()->viewId);
     }
+    auto firstOfRoom = [&](int i) { return i - i % perRoom_; };
     Frames([&] {
-      for (auto* c : clients_) {
-        for (auto id : ids) {
-          if (!c->FindView(id)) return false;
+      for (int i = 0; i < size(); ++i) {
+        for (int j = 0; j < perRoom_; ++j) {
+          if (!clients_[i]->FindView(ids[firstOfRoom(i) + j])) return false;
         }
       }
       return true;
     }, "instantiate");
     copies_.resize(clients_.size());
     for (int i = 0; i < size(); ++i) {
-      for (int j = 0; j < size(); ++j) {
-        copies_[i].push_back(clients_[i]->FindView(ids[j])->GetComponent<BenchTarget>());
+      for (int j = 0; j < perRoom_; ++j) {
+        copies_[i].push_back(clients_[i]->FindView(ids[firstOfRoom(i) + j])->GetComponent<BenchTarget>());
       }
     }
   }
 
   Wire wire_;
+  int perRoom_;
   VirtualTimeSource virtual_;
   SteadyTimeSource steady_;
   std::unique_ptr<LoopbackNetwork> loopback_;
@@ -262,15 +275,18 @@ class RelayRig {
 
 // Relay throughput of the server alone. Each iteration every client queues `calls`
 // remote calls to Others and flushes them (untimed); then one server pass handles the
-// room's packets and sends the relayed messages (timed, manual time); then the clients
-// take delivery (untimed). Counters: messages the server relayed per second of its own
-// time, and the mean messages per pass.
+// rooms' packets and sends the relayed messages (timed, manual time); then the clients
+// take delivery (untimed). Args: clients per room, calls per client, rooms.
+// Counters: messages the server relayed per second of its own time, and the mean
+// messages per pass.
 void RelayThroughput(benchmark::State& state, RelayRig::Wire wire) {
-  const int clients = static_cast<int>(state.range(0));
+  const int perRoom = static_cast<int>(state.range(0));
   const int calls = static_cast<int>(state.range(1));
+  const int rooms = static_cast<int>(state.range(2));
+  const int clients = perRoom * rooms;
   std::unique_ptr<RelayRig> rig;
   try {
-    rig = std::make_unique<RelayRig>(wire, clients, kEveryPoll);
+    rig = std::make_unique<RelayRig>(wire, perRoom, kEveryPoll, 0, rooms);
   } catch (const std::exception& e) {
     state.SkipWithError(e.what());
     return;
@@ -297,7 +313,7 @@ void RelayThroughput(benchmark::State& state, RelayRig::Wire wire) {
   }
   const double relayed = static_cast<double>(rig->server().stats().messagesSent - sentBefore);
   // Everything sent must arrive, or the figure would count messages that went nowhere.
-  const std::int64_t expected = callsMade * (clients - 1);
+  const std::int64_t expected = callsMade * (perRoom - 1);
   const auto deadline = SteadyClock::now() + std::chrono::seconds(10);
   while (rig->TotalHits() - hitsBefore < expected && SteadyClock::now() < deadline) {
     rig->ServicePass();
@@ -692,18 +708,25 @@ void BM_ServerCapacity_Enet(benchmark::State& state) {
 // Fixed iteration counts: each run builds its room again, which over ENet costs far
 // more than the passes measured.
 BENCHMARK(BM_RelayThroughput_Loopback)
-    ->ArgNames({"clients", "calls"})
-    ->Args({10, 1})
-    ->Args({10, 10})
-    ->Args({32, 4})
+    ->ArgNames({"clients", "calls", "rooms"})
+    ->Args({10, 1, 1})
+    ->Args({10, 10, 1})
+    ->Args({32, 4, 1})
     ->Iterations(1000)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
+// A busy server: 100 rooms of ten, everyone calling once a pass.
+BENCHMARK(BM_RelayThroughput_Loopback)
+    ->ArgNames({"clients", "calls", "rooms"})
+    ->Args({10, 1, 100})
+    ->Iterations(200)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RelayThroughput_Enet)
-    ->ArgNames({"clients", "calls"})
-    ->Args({10, 1})
-    ->Args({10, 10})
-    ->Args({32, 4})
+    ->ArgNames({"clients", "calls", "rooms"})
+    ->Args({10, 1, 1})
+    ->Args({10, 10, 1})
+    ->Args({32, 4, 1})
     ->Iterations(1000)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
