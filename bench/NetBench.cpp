@@ -170,7 +170,6 @@ class RelayRig {
   }
 
   int size() const { return static_cast<int>(clients_.size()); }
-  int perRoom() const { return perRoom_; }
   RoomClient& client(int i) { return *clients_[i]; }
   RoomServer& server() { return *server_; }
   NetworkView& ownView(int i) { return *own_[i]; }
