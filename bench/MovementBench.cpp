@@ -4,12 +4,12 @@
 
 #include <vector>
 
+#include "GameBenchApp.h"
 #include "engine/core/App.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/input/Input.h"
 #include "engine/math/MathUtil.h"
-#include "game/GameTypes.h"
 #include "game/movement/FPSController.h"
 #include "game/movement/UseLadder.h"
 #include "physics/CharacterController.h"
@@ -21,18 +21,10 @@ using hf::engine::Vector3;
 
 constexpr float kFrame = 0.02f;
 
-hf::engine::AppConfig Quiet() {
-  hf::engine::AppConfig c;
-  c.echoLog = false;
-  c.assetsDir = HF_BENCH_GAME_ASSETS_DIR;
-  c.registry = hf::GameRegistry();
-  return c;
-}
-
 // The Warehouse map with `count` players built as the player template builds the moving
 // parts: capsule, controller, ladder climber, camera holder and tilt transform.
 struct Map {
-  hf::engine::App app{Quiet()};
+  hf::engine::App app{hf::bench::GameBenchConfig()};
   std::vector<hf::FPSController*> players;
   std::vector<Vector3> homes;
   std::vector<float> yaws;

@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "GameBenchApp.h"
 #include "bots/nav/NavAgent.h"
 #include "bots/nav/NavMesh.h"
 #include "bots/nav/NavMeshBuilder.h"
@@ -14,7 +15,6 @@
 #include "engine/core/App.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
-#include "game/GameTypes.h"
 #include "physics/PhysicsSetup.h"
 
 namespace {
@@ -23,16 +23,8 @@ using hf::engine::Vector3;
 
 const char* const kMaps[] = {"Warehouse", "Outpost"};
 
-hf::engine::AppConfig Quiet() {
-  hf::engine::AppConfig c;
-  c.echoLog = false;
-  c.assetsDir = HF_BENCH_GAME_ASSETS_DIR;
-  c.registry = hf::GameRegistry();
-  return c;
-}
-
 struct LoadedMap {
-  hf::engine::App app{Quiet()};
+  hf::engine::App app{hf::bench::GameBenchConfig()};
   std::vector<Vector3> spawns;
 
   explicit LoadedMap(const char* name) {
