@@ -145,9 +145,14 @@ void HudRenderer::Draw(engine::App& app, float width, float height, bool acceptM
       } popClip{draw};
       ImVec2 min = placed.min, max = placed.max;
       float alpha = engine::GroupAlpha(*o);
+      // A control is used where it can be seen: its part inside the viewport.
+      ImVec2 seenMin(std::max(min.x, clip.x), std::max(min.y, clip.y));
+      ImVec2 seenMax(std::min(max.x, clip.z), std::min(max.y, clip.w));
+      bool seen = seenMin.x < seenMax.x && seenMin.y < seenMax.y;
       // Controls drawn by their kind, under whatever images and labels they carry.
       for (engine::Selectable* s : o->GetComponents<engine::Selectable>()) {
         if (!engine::IsWidgetVisible(*s)) continue;
+        if (seen) controls.push_back({s, engine::ObjectPath(*o), seenMin, seenMax});
         ImU32 fill = IM_COL32(30, 36, 48, static_cast<int>(200 * alpha));
         ImU32 edge = s->CanInteract() ? IM_COL32(230, 230, 240, static_cast<int>(230 * alpha))
                                       : IM_COL32(120, 120, 120, static_cast<int>(200 * alpha));
@@ -225,13 +230,6 @@ void HudRenderer::Draw(engine::App& app, float width, float height, bool acceptM
           }
           texts_.push_back({engine::ObjectPath(*o), shown, pos.x, pos.y, extent.x, extent.y});
         }
-      }
-      // A control is used where it can be seen: its part inside the viewport.
-      ImVec2 seenMin(std::max(min.x, clip.x), std::max(min.y, clip.y));
-      ImVec2 seenMax(std::min(max.x, clip.z), std::min(max.y, clip.w));
-      for (engine::Selectable* s : o->GetComponents<engine::Selectable>()) {
-        if (engine::IsWidgetVisible(*s) && seenMin.x < seenMax.x && seenMin.y < seenMax.y)
-          controls.push_back({s, engine::ObjectPath(*o), seenMin, seenMax});
       }
       if (auto* slider = o->GetComponent<engine::Slider>();
           slider && engine::IsWidgetVisible(*slider) &&
