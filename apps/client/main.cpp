@@ -189,6 +189,9 @@ int Run(const hf::client::ClientOptions& options) {
   };
   auto start = std::chrono::steady_clock::now();
   int width = options.width, height = options.height;
+  // The texts drawn in a frame: the HUD's, the name bars and the notice (kept from frame to
+  // frame so that their room is reused).
+  std::vector<hf::client::DrawnText> drawn;
 
   while (!g_stop.load(std::memory_order_relaxed)) {
     bool toGame = !hud.editing();
@@ -279,7 +282,7 @@ int Run(const hf::client::ClientOptions& options) {
     if (benching) glFinish();
     auto sceneEnd = SteadyClock::now();
     hud.Draw(app, static_cast<float>(width), static_cast<float>(height), !captured);
-    std::vector<hf::client::DrawnText> drawn = hud.texts();
+    drawn.assign(hud.texts().begin(), hud.texts().end());
     DrawNameBars(*scene, static_cast<float>(width), static_cast<float>(height), drawn);
     if (!notice.empty() && std::chrono::steady_clock::now() < noticeUntil) {
       ImVec2 size = ImGui::CalcTextSize(notice.c_str());
