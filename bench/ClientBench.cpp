@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "client/HudRenderer.h"
+#include "client/OffscreenImGui.h"
 #include "client/SceneRenderer.h"
 #include "client/Window.h"
 #include "engine/core/App.h"
@@ -66,14 +67,7 @@ BENCHMARK(BM_ClientGameFrame)->Unit(benchmark::kMicrosecond);
 
 void BM_ClientHudFrame(benchmark::State& state) {
   hf::engine::App& app = Match().app(0);
-  ImGui::CreateContext();
-  ImGuiIO& io = ImGui::GetIO();
-  io.IniFilename = nullptr;
-  io.DisplaySize = ImVec2(kWidth, kHeight);
-  io.DeltaTime = 1.0f / 60;
-  unsigned char* pixels = nullptr;
-  int w = 0, h = 0;
-  io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+  hf::client::OffscreenImGui imgui(kWidth, kHeight);
   hf::client::HudRenderer hud;
   for (auto _ : state) {
     ImGui::NewFrame();
@@ -81,7 +75,6 @@ void BM_ClientHudFrame(benchmark::State& state) {
     ImGui::Render();
   }
   state.counters["texts"] = static_cast<double>(hud.texts().size());
-  ImGui::DestroyContext();
 }
 BENCHMARK(BM_ClientHudFrame)->Unit(benchmark::kMicrosecond);
 

@@ -44,36 +44,40 @@ struct CanvasFrame {
   float screenHeight = 0;
 };
 
+// Where an object sits on its canvas, from the canvas down: each object's place turned by
+// the turns of those above it. An object without a rect of its own (a button's label)
+// fills the rectangle of the nearest one above it.
+struct CanvasPlace {
+  Vector2 at{0, 0};
+  float turn = 0;  // radians, counter-clockwise in canvas units
+  engine::RectTransform* rect = nullptr;
+};
+
+// The place of a child of the object at `parent`.
+CanvasPlace ChildPlace(const CanvasPlace& parent, engine::GameObject& child) {
+  const engine::Transform& t = child.transform();
+  CanvasPlace out = parent;
+  Vector2 local(t.localPosition().x, t.localPosition().y);
+  float c = std::cos(parent.turn), s = std::sin(parent.turn);
+  out.at += Vector2(c * local.x - s * local.y, s * local.x + c * local.y);
+  out.turn += glm::eulerAngles(t.localRotation()).z;
+  if (auto* rect = child.GetComponent<engine::RectTransform>()) out.rect = rect;
+  return out;
+}
+
 // The widget's rectangle in window pixels (top-left origin): its four corners (turned
-// with the widget and the objects above it, as a damage arrow is) and the box around
-// them. An object without a rect of its own (a button's label) fills the rectangle of
-// the nearest one above it.
+// with the widget and the objects above it, as a damage arrow is) and the box around them.
 struct Placed {
   ImVec2 corner[4];  // lower-left, lower-right, upper-right, upper-left as drawn
   ImVec2 min, max;
   bool turned = false;
 };
 
-bool ScreenRect(const CanvasFrame& frame, engine::GameObject& object, Placed& out) {
-  engine::RectTransform* rect = nullptr;
-  for (const engine::Transform* t = &object.transform(); t && !rect; t = t->parent())
-    rect = t->gameObject().GetComponent<engine::RectTransform>();
-  if (!rect) return false;
-  std::vector<const engine::Transform*> chain;
-  for (const engine::Transform* t = &object.transform(); t && &t->gameObject() != frame.root;
-       t = t->parent())
-    chain.push_back(t);
-  // From the canvas down: each object's place turned by the turns of those above it.
-  Vector2 at{0, 0};
-  float turn = 0;  // radians, counter-clockwise in canvas units
-  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-    Vector2 local((*it)->localPosition().x, (*it)->localPosition().y);
-    float c = std::cos(turn), s = std::sin(turn);
-    at += Vector2(c * local.x - s * local.y, s * local.x + c * local.y);
-    glm::vec3 euler = glm::eulerAngles((*it)->localRotation());
-    turn += euler.z;
-  }
-  engine::UiRect r = rect->rect();
+bool ScreenRect(const CanvasFrame& frame, const CanvasPlace& place, Placed& out) {
+  if (!place.rect) return false;
+  const Vector2& at = place.at;
+  float turn = place.turn;
+  engine::UiRect r = place.rect->rect();
   float c = std::cos(turn), s = std::sin(turn);
   Vector2 local[4] = {r.position, r.position + Vector2(r.size.x, 0), r.position + r.size,
                       r.position + Vector2(0, r.size.y)};
@@ -119,15 +123,19 @@ void HudRenderer::Draw(engine::App& app, float width, float height, bool acceptM
     // under a scroll view is cut at its viewport.
     struct Visit {
       engine::GameObject* object;
-      ImVec4 clip;  // x0, y0, x1, y1 in window pixels
+      ImVec4 clip;         // x0, y0, x1, y1 in window pixels
+      CanvasPlace parent;  // the place of the object above it
     };
-    std::vector<Visit> stack{{root, ImVec4(0, 0, width, height)}};
+    CanvasPlace top;
+    top.rect = rootRect;
+    std::vector<Visit> stack{{root, ImVec4(0, 0, width, height), top}};
     while (!stack.empty()) {
-      auto [o, clip] = stack.back();
+      auto [o, clip, parent] = stack.back();
       stack.pop_back();
       if (!o->activeInHierarchy()) continue;
+      CanvasPlace place = o == root ? top : ChildPlace(parent, *o);
       Placed placed;
-      bool hasRect = ScreenRect(frame, *o, placed);
+      bool hasRect = ScreenRect(frame, place, placed);
       ImVec4 inner = clip;
       if (auto* scroll = o->GetComponent<engine::ScrollRect>(); scroll && hasRect) {
         inner = ImVec4(std::max(clip.x, placed.min.x), std::max(clip.y, placed.min.y),
@@ -136,7 +144,7 @@ void HudRenderer::Draw(engine::App& app, float width, float height, bool acceptM
       }
       const auto& children = o->transform().children();
       for (auto it = children.rbegin(); it != children.rend(); ++it)
-        stack.push_back({&(*it)->gameObject(), inner});
+        stack.push_back({&(*it)->gameObject(), inner, place});
       if (!hasRect || clip.z <= clip.x || clip.w <= clip.y) continue;
       draw->PushClipRect(ImVec2(clip.x, clip.y), ImVec2(clip.z, clip.w), true);
       struct PopClip {
@@ -145,9 +153,14 @@ void HudRenderer::Draw(engine::App& app, float width, float height, bool acceptM
       } popClip{draw};
       ImVec2 min = placed.min, max = placed.max;
       float alpha = engine::GroupAlpha(*o);
+      // A control is used where it can be seen: its part inside the viewport.
+      ImVec2 seenMin(std::max(min.x, clip.x), std::max(min.y, clip.y));
+      ImVec2 seenMax(std::min(max.x, clip.z), std::min(max.y, clip.w));
+      bool seen = seenMin.x < seenMax.x && seenMin.y < seenMax.y;
       // Controls drawn by their kind, under whatever images and labels they carry.
       for (engine::Selectable* s : o->GetComponents<engine::Selectable>()) {
         if (!engine::IsWidgetVisible(*s)) continue;
+        if (seen) controls.push_back({s, engine::ObjectPath(*o), seenMin, seenMax});
         ImU32 fill = IM_COL32(30, 36, 48, static_cast<int>(200 * alpha));
         ImU32 edge = s->CanInteract() ? IM_COL32(230, 230, 240, static_cast<int>(230 * alpha))
                                       : IM_COL32(120, 120, 120, static_cast<int>(200 * alpha));
@@ -225,13 +238,6 @@ void HudRenderer::Draw(engine::App& app, float width, float height, bool acceptM
           }
           texts_.push_back({engine::ObjectPath(*o), shown, pos.x, pos.y, extent.x, extent.y});
         }
-      }
-      // A control is used where it can be seen: its part inside the viewport.
-      ImVec2 seenMin(std::max(min.x, clip.x), std::max(min.y, clip.y));
-      ImVec2 seenMax(std::min(max.x, clip.z), std::min(max.y, clip.w));
-      for (engine::Selectable* s : o->GetComponents<engine::Selectable>()) {
-        if (engine::IsWidgetVisible(*s) && seenMin.x < seenMax.x && seenMin.y < seenMax.y)
-          controls.push_back({s, engine::ObjectPath(*o), seenMin, seenMax});
       }
       if (auto* slider = o->GetComponent<engine::Slider>();
           slider && engine::IsWidgetVisible(*slider) &&

@@ -27,118 +27,32 @@ struct Look {
 };
 
 Look LookOf(ParticleKind kind) {
+  // In the order of Look's fields: count, burst, speed from and to, spread, gravity, drag,
+  // size at birth and at death, then the colour at birth and at death (and the drift).
+  // clang-format off
   switch (kind) {
-    case ParticleKind::Blood:
-      return {16,
-              true,
-              1.5f,
-              3.5f,
-              0.45f,
-              9.8f,
-              1.0f,
-              0.06f,
-              0.03f,
-              {0.75f, 0.03f, 0.03f, 1},
-              {0.4f, 0.0f, 0.0f, 1}};
-    case ParticleKind::Dirt:
-      return {12,
-              true,
-              1.5f,
-              3.0f,
-              0.5f,
-              9.8f,
-              1.0f,
-              0.06f,
-              0.04f,
-              {0.45f, 0.35f, 0.22f, 1},
-              {0.35f, 0.28f, 0.2f, 1}};
-    case ParticleKind::Dust:
-      return {8,
-              true,
-              0.3f,
-              0.8f,
-              0.8f,
-              0.0f,
-              2.0f,
-              0.08f,
-              0.3f,
-              {0.7f, 0.66f, 0.6f, 1},
-              {0.8f, 0.78f, 0.75f, 1}};
-    case ParticleKind::FireBurst:
-      return {48,
-              true,
-              4.0f,
-              9.0f,
-              1.0f,
-              -1.0f,
-              2.5f,
-              0.35f,
-              0.7f,
-              {2.2f, 1.5f, 0.4f, 1},
-              {0.35f, 0.2f, 0.15f, 1}};
-    case ParticleKind::FrostBurst:
-      return {48,
-              true,
-              4.0f,
-              9.0f,
-              1.0f,
-              0.0f,
-              2.5f,
-              0.3f,
-              0.6f,
-              {1.3f, 1.8f, 2.4f, 1},
-              {0.7f, 0.85f, 1.0f, 1}};
-    case ParticleKind::Splash:
-      return {20,
-              true,
-              1.5f,
-              3.0f,
-              0.35f,
-              9.8f,
-              0.5f,
-              0.07f,
-              0.04f,
-              {0.85f, 0.92f, 1.0f, 1},
-              {0.6f, 0.75f, 0.95f, 1}};
-    case ParticleKind::Flames:
-      return {24,
-              false,
-              0.2f,
-              0.6f,
-              1.0f,
-              -2.5f,
-              1.0f,
-              0.14f,
-              0.04f,
-              {2.0f, 1.2f, 0.3f, 1},
-              {1.2f, 0.3f, 0.1f, 1},
-              {0, 0.5f, 0}};
-    case ParticleKind::Frost:
-      return {16,
-              false,
-              0.2f,
-              0.5f,
-              1.0f,
-              -0.5f,
-              1.0f,
-              0.07f,
-              0.03f,
-              {1.2f, 1.6f, 2.0f, 1},
-              {0.8f, 0.9f, 1.0f, 1}};
-    case ParticleKind::Smoke:
-      break;
+    case ParticleKind::Blood:      return {16, true,  1.5f, 3.5f, 0.45f,  9.8f, 1.0f, 0.06f, 0.03f,
+                                           {0.75f, 0.03f, 0.03f, 1}, {0.4f, 0.0f, 0.0f, 1}};
+    case ParticleKind::Dirt:       return {12, true,  1.5f, 3.0f, 0.5f,   9.8f, 1.0f, 0.06f, 0.04f,
+                                           {0.45f, 0.35f, 0.22f, 1}, {0.35f, 0.28f, 0.2f, 1}};
+    case ParticleKind::Dust:       return {8,  true,  0.3f, 0.8f, 0.8f,   0.0f, 2.0f, 0.08f, 0.3f,
+                                           {0.7f, 0.66f, 0.6f, 1}, {0.8f, 0.78f, 0.75f, 1}};
+    case ParticleKind::FireBurst:  return {48, true,  4.0f, 9.0f, 1.0f,  -1.0f, 2.5f, 0.35f, 0.7f,
+                                           {2.2f, 1.5f, 0.4f, 1}, {0.35f, 0.2f, 0.15f, 1}};
+    case ParticleKind::FrostBurst: return {48, true,  4.0f, 9.0f, 1.0f,   0.0f, 2.5f, 0.3f,  0.6f,
+                                           {1.3f, 1.8f, 2.4f, 1}, {0.7f, 0.85f, 1.0f, 1}};
+    case ParticleKind::Splash:     return {20, true,  1.5f, 3.0f, 0.35f,  9.8f, 0.5f, 0.07f, 0.04f,
+                                           {0.85f, 0.92f, 1.0f, 1}, {0.6f, 0.75f, 0.95f, 1}};
+    case ParticleKind::Flames:     return {24, false, 0.2f, 0.6f, 1.0f,  -2.5f, 1.0f, 0.14f, 0.04f,
+                                           {2.0f, 1.2f, 0.3f, 1}, {1.2f, 0.3f, 0.1f, 1},
+                                           {0, 0.5f, 0}};
+    case ParticleKind::Frost:      return {16, false, 0.2f, 0.5f, 1.0f,  -0.5f, 1.0f, 0.07f, 0.03f,
+                                           {1.2f, 1.6f, 2.0f, 1}, {0.8f, 0.9f, 1.0f, 1}};
+    case ParticleKind::Smoke:      break;
   }
-  return {10,
-          true,
-          0.3f,
-          0.9f,
-          1.0f,
-          -0.5f,
-          1.0f,
-          0.1f,
-          0.3f,
-          {0.5f, 0.5f, 0.5f, 1},
-          {0.7f, 0.7f, 0.7f, 1}};
+  return                                  {10, true,  0.3f, 0.9f, 1.0f,  -0.5f, 1.0f, 0.1f,  0.3f,
+                                           {0.5f, 0.5f, 0.5f, 1}, {0.7f, 0.7f, 0.7f, 1}};
+  // clang-format on
 }
 
 // A small fixed hash: the same particle gets the same numbers every frame.

@@ -231,7 +231,8 @@ const engine::GameObject* PlayerRoot(const engine::GameObject& object) {
   return nullptr;
 }
 
-unsigned Link(const char* vertex, const char* fragment) {
+// `what` names the program in the error: "a shader program", "the scene shader".
+unsigned Link(const char* vertex, const char* fragment, const char* what = "a shader program") {
   unsigned program = glCreateProgram();
   unsigned vs = Compile(GL_VERTEX_SHADER, vertex), fs = Compile(GL_FRAGMENT_SHADER, fragment);
   glAttachShader(program, vs);
@@ -241,7 +242,7 @@ unsigned Link(const char* vertex, const char* fragment) {
   glDeleteShader(fs);
   int ok = 0;
   glGetProgramiv(program, GL_LINK_STATUS, &ok);
-  if (!ok) throw std::runtime_error("a shader program does not link");
+  if (!ok) throw std::runtime_error(std::string(what) + " does not link");
   return program;
 }
 
@@ -257,16 +258,7 @@ Color SurfaceColor(const std::string& tag) {
 }
 
 SceneRenderer::SceneRenderer() {
-  program_ = glCreateProgram();
-  unsigned vs = Compile(GL_VERTEX_SHADER, kVertex), fs = Compile(GL_FRAGMENT_SHADER, kFragment);
-  glAttachShader(program_, vs);
-  glAttachShader(program_, fs);
-  glLinkProgram(program_);
-  glDeleteShader(vs);
-  glDeleteShader(fs);
-  int ok = 0;
-  glGetProgramiv(program_, GL_LINK_STATUS, &ok);
-  if (!ok) throw std::runtime_error("the scene shader does not link");
+  program_ = Link(kVertex, kFragment, "the scene shader");
   uModel_ = glGetUniformLocation(program_, "uModel");
   uViewProj_ = glGetUniformLocation(program_, "uViewProj");
   uColor_ = glGetUniformLocation(program_, "uColor");
@@ -278,6 +270,16 @@ SceneRenderer::SceneRenderer() {
   bright_ = Link(kScreenVertex, kBrightFragment);
   blur_ = Link(kScreenVertex, kBlurFragment);
   composite_ = Link(kScreenVertex, kCompositeFragment);
+  // The passes' texture units never change: set once.
+  for (unsigned p : {bright_, blur_, composite_}) {
+    glUseProgram(p);
+    glUniform1i(glGetUniformLocation(p, "uImage"), 0);
+  }
+  glUniform1i(glGetUniformLocation(composite_, "uGlow"), 1);
+  glUseProgram(0);
+  uThreshold_ = glGetUniformLocation(bright_, "uThreshold");
+  uStep_ = glGetUniformLocation(blur_, "uStep");
+  uIntensity_ = glGetUniformLocation(composite_, "uIntensity");
   glGenVertexArrays(1, &screenVao_);
 }
 
@@ -321,26 +323,23 @@ void SceneRenderer::Bloom(int width, int height, float intensity, float threshol
     glBindFramebuffer(GL_FRAMEBUFFER, into.fbo);
     glViewport(0, 0, into.width, into.height);
     glUseProgram(program);
-    glUniform1i(glGetUniformLocation(program, "uImage"), 0);
     glBindTexture(GL_TEXTURE_2D, from);
   };
   pass(bright_, blurA_, scene_.texture);
-  glUniform1f(glGetUniformLocation(bright_, "uThreshold"), std::clamp(threshold, 0.0f, 1.0f));
+  glUniform1f(uThreshold_, std::clamp(threshold, 0.0f, 1.0f));
   glDrawArrays(GL_TRIANGLES, 0, 3);
   for (int round = 0; round < 2; ++round) {
     pass(blur_, blurB_, blurA_.texture);
-    glUniform2f(glGetUniformLocation(blur_, "uStep"), 1.0f / static_cast<float>(hw), 0);
+    glUniform2f(uStep_, 1.0f / static_cast<float>(hw), 0);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     pass(blur_, blurA_, blurB_.texture);
-    glUniform2f(glGetUniformLocation(blur_, "uStep"), 0, 1.0f / static_cast<float>(hh));
+    glUniform2f(uStep_, 0, 1.0f / static_cast<float>(hh));
     glDrawArrays(GL_TRIANGLES, 0, 3);
   }
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glViewport(0, 0, width, height);
   glUseProgram(composite_);
-  glUniform1i(glGetUniformLocation(composite_, "uImage"), 0);
-  glUniform1i(glGetUniformLocation(composite_, "uGlow"), 1);
-  glUniform1f(glGetUniformLocation(composite_, "uIntensity"), std::max(0.0f, intensity));
+  glUniform1f(uIntensity_, std::max(0.0f, intensity));
   glBindTexture(GL_TEXTURE_2D, scene_.texture);
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D, blurA_.texture);
@@ -438,8 +437,12 @@ bool SceneRenderer::Draw(engine::App& app, int width, int height) {
   glUniform3f(uEye_, eye.x, eye.y, eye.z);
   glUniform4f(uFog_, kSky.r, kSky.g, kSky.b, 1);
 
+  systems_.clear();
   for (engine::GameObject* o : app.AllObjects()) {
     if (!o || !o->activeInHierarchy()) continue;
+    // Particles go over the solid shapes, after them (a buff's flames sit on a player).
+    for (engine::ParticleSystem* ps : o->GetComponents<engine::ParticleSystem>())
+      systems_.push_back(ps);
     const engine::GameObject* player = PlayerRoot(*o);
     if (player && player == o && player != ownPlayer) {
       Vector3 head = DrawBody(*o);
@@ -489,7 +492,7 @@ bool SceneRenderer::Draw(engine::App& app, int width, int height) {
       }
     }
   }
-  DrawParticles(app);
+  DrawParticles();
   if (ownPlayer) DrawViewWeapon(*const_cast<engine::GameObject*>(ownPlayer), view, aspect, width,
                                 height);
   glBindVertexArray(0);
@@ -570,21 +573,19 @@ Vector3 SceneRenderer::DrawBody(engine::GameObject& root) {
   return Vector3(placed * engine::Vector4(body.head, 1));
 }
 
-void SceneRenderer::DrawParticles(engine::App& app) {
-  for (engine::GameObject* o : app.AllObjects()) {
-    if (!o || !o->activeInHierarchy()) continue;
-    for (engine::ParticleSystem* ps : o->GetComponents<engine::ParticleSystem>()) {
-      if (!ps->enabled() || !ps->IsAlive(false)) continue;
-      ParticleTimes times{ps->duration, ps->startLifetime, ps->looping, ps->playTime()};
-      auto seed = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(ps) >> 4);
-      const engine::Transform& t = o->transform();
-      if (!InView(t.position(), 8)) continue;  // a burst's reach
-      Matrix4 placed = glm::translate(Matrix4(1), t.position()) * glm::mat4_cast(t.rotation());
-      for (const ParticleDot& d : LiveParticles(KindOfEffect(*o), times, seed)) {
-        Vector3 at = Vector3(placed * engine::Vector4(d.position, 1)) - Vector3(0, d.drop, 0);
-        DrawMesh(cube_, glm::scale(glm::translate(Matrix4(1), at), Vector3(d.size)), d.color);
-        ++particles_;
-      }
+void SceneRenderer::DrawParticles() {
+  for (engine::ParticleSystem* ps : systems_) {
+    if (!ps->enabled() || !ps->IsAlive(false)) continue;
+    ParticleTimes times{ps->duration, ps->startLifetime, ps->looping, ps->playTime()};
+    auto seed = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(ps) >> 4);
+    const engine::GameObject& o = ps->gameObject();
+    const engine::Transform& t = o.transform();
+    if (!InView(t.position(), 8)) continue;  // a burst's reach
+    Matrix4 placed = glm::translate(Matrix4(1), t.position()) * glm::mat4_cast(t.rotation());
+    for (const ParticleDot& d : LiveParticles(KindOfEffect(o), times, seed)) {
+      Vector3 at = Vector3(placed * engine::Vector4(d.position, 1)) - Vector3(0, d.drop, 0);
+      DrawMesh(cube_, glm::scale(glm::translate(Matrix4(1), at), Vector3(d.size)), d.color);
+      ++particles_;
     }
   }
 }

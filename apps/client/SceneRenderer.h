@@ -13,6 +13,7 @@
 namespace hf::engine {
 class App;
 class GameObject;
+class ParticleSystem;
 }  // namespace hf::engine
 
 namespace hf::client {
@@ -65,7 +66,9 @@ class SceneRenderer {
   void DrawMesh(const Mesh& mesh, const engine::Matrix4& model, const engine::Color& color);
   // A remote player's posed body and the weapon in its hands; returns its head.
   engine::Vector3 DrawBody(engine::GameObject& root);
-  void DrawParticles(engine::App& app);
+  // The live particles of the systems met while drawing the shapes.
+  void DrawParticles();
+  std::vector<engine::ParticleSystem*> systems_;
   // The held first-person weapon, over the scene (depth cleared); notes its screen box.
   void DrawViewWeapon(engine::GameObject& player, const engine::Matrix4& view, float aspect,
                       int width, int height);
@@ -79,6 +82,7 @@ class SceneRenderer {
   void Resize(Target& target, int width, int height, bool depth);
   void Bloom(int width, int height, float intensity, float threshold);
   unsigned bright_ = 0, blur_ = 0, composite_ = 0, screenVao_ = 0;
+  int uThreshold_ = -1, uStep_ = -1, uIntensity_ = -1;
   Target scene_, blurA_, blurB_;
   bool bloom_ = false;
 

@@ -106,6 +106,11 @@ void PickSlot(hf::engine::App& app, int slot) {
     element->OnClick();
 }
 
+// In a match with the look pad on (not in a menu), where a click may capture the mouse.
+bool InMatch(hf::engine::App& app) {
+  return app.input().IsTouchPadEnabled(kLookPad) && app.FindWithTag("SpawnPoint");
+}
+
 // Name bars over the other players; each is noted among the drawn texts.
 void DrawNameBars(const hf::client::SceneRenderer& scene, float width, float height,
                   std::vector<hf::client::DrawnText>& drawn) {
@@ -184,6 +189,9 @@ int Run(const hf::client::ClientOptions& options) {
   };
   auto start = std::chrono::steady_clock::now();
   int width = options.width, height = options.height;
+  // The texts drawn in a frame: the HUD's, the name bars and the notice (kept from frame to
+  // frame so that their room is reused).
+  std::vector<hf::client::DrawnText> drawn;
 
   while (!g_stop.load(std::memory_order_relaxed)) {
     bool toGame = !hud.editing();
@@ -196,9 +204,8 @@ int Run(const hf::client::ClientOptions& options) {
       if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F3) showFrameTime = !showFrameTime;
       if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
         captured = false;
-      bool inMatch = app.input().IsTouchPadEnabled(kLookPad) && app.FindWithTag("SpawnPoint");
       // A click on the view captures the mouse; one on a HUD control goes to the control.
-      if (e.type == SDL_MOUSEBUTTONDOWN && !captured && inMatch &&
+      if (e.type == SDL_MOUSEBUTTONDOWN && !captured && InMatch(app) &&
           !ImGui::GetIO().WantCaptureMouse &&
           !hud.OverControl(static_cast<float>(e.button.x), static_cast<float>(e.button.y))) {
         captured = true;
@@ -208,13 +215,12 @@ int Run(const hf::client::ClientOptions& options) {
       if (input.Handle(app, e, captured, toGame, slot)) PickSlot(app, slot);
     }
     // Menus and the lobby get the mouse back.
-    if (captured && !(app.input().IsTouchPadEnabled(kLookPad) && app.FindWithTag("SpawnPoint")))
-      captured = false;
+    bool onMap = app.FindWithTag("SpawnPoint") != nullptr;
+    if (captured && !(app.input().IsTouchPadEnabled(kLookPad) && onMap)) captured = false;
     SDL_SetRelativeMouseMode(captured ? SDL_TRUE : SDL_FALSE);
     input.Apply(app, toGame);
 
     // Held buttons are pressed a second into a match, when its HUD is up to see the press.
-    bool onMap = app.FindWithTag("SpawnPoint") != nullptr;
     if (!onMap) matchFrames = 0;
     if (!onMap && benching) {
       std::cerr << "hordefall: the match ended before the frames were measured\n";
@@ -276,7 +282,7 @@ int Run(const hf::client::ClientOptions& options) {
     if (benching) glFinish();
     auto sceneEnd = SteadyClock::now();
     hud.Draw(app, static_cast<float>(width), static_cast<float>(height), !captured);
-    std::vector<hf::client::DrawnText> drawn = hud.texts();
+    drawn.assign(hud.texts().begin(), hud.texts().end());
     DrawNameBars(*scene, static_cast<float>(width), static_cast<float>(height), drawn);
     if (!notice.empty() && std::chrono::steady_clock::now() < noticeUntil) {
       ImVec2 size = ImGui::CalcTextSize(notice.c_str());

@@ -55,15 +55,22 @@ struct HudText {
   std::string path, text;
 };
 
-// The scene's lines of the list ("bodies 2", "weapon x0 y0 x1 y1" ...), by their word.
-using SceneFacts = std::map<std::string, std::vector<int>>;
+// What the client's list says: the scene's lines ("shapes 40", "bodies 2", "weapon x0 y0
+// x1 y1" ...) by their word, and the HUD's texts.
+struct HudList {
+  std::map<std::string, std::vector<int>> facts;
+  std::vector<HudText> texts;
+  // The first number of a scene line; -1 without one.
+  int first(const std::string& word) const {
+    auto it = facts.find(word);
+    return it == facts.end() || it->second.empty() ? -1 : it->second[0];
+  }
+};
 
-std::vector<HudText> ReadHudList(const std::filesystem::path& path, int& shapes,
-                                 int* bloom = nullptr, SceneFacts* facts = nullptr) {
-  std::vector<HudText> out;
+HudList ReadHudList(const std::filesystem::path& path) {
+  HudList out;
   std::ifstream in(path);
   std::string line;
-  shapes = -1;
   while (std::getline(in, line)) {
     std::istringstream s(line);
     if (!line.empty() && std::isalpha(static_cast<unsigned char>(line[0])) &&
@@ -72,9 +79,7 @@ std::vector<HudText> ReadHudList(const std::filesystem::path& path, int& shapes,
       s >> word;
       std::vector<int> values;
       for (int v = 0; s >> v;) values.push_back(v);
-      if (facts) (*facts)[word] = values;
-      if (word == "shapes" && !values.empty()) shapes = values[0];
-      if (word == "bloom" && bloom && !values.empty()) *bloom = values[0];
+      out.facts[word] = values;
       continue;
     }
     HudText t{};
@@ -85,7 +90,7 @@ std::vector<HudText> ReadHudList(const std::filesystem::path& path, int& shapes,
     if (bar == std::string::npos) continue;
     t.path = rest.substr(1, bar - 1);
     t.text = rest.substr(bar + 1);
-    out.push_back(t);
+    out.texts.push_back(t);
   }
   return out;
 }
@@ -163,11 +168,15 @@ struct Outcome {
   std::string output;
 };
 
-Outcome RunClient(const std::string& environment, const std::string& args, int timeoutSeconds) {
+// The shell command that starts the client with its stderr joined to its stdout.
+std::string ClientCommand(const std::string& environment, const std::string& args) {
   // The sanitizers' leak check would report the GL driver's own allocations.
-  std::string command = "ASAN_OPTIONS=detect_leaks=0 LIBGL_ALWAYS_SOFTWARE=1 " + environment + " " +
-                        std::string(HF_CLIENT_BINARY) + " " + args + " 2>&1";
-  ChildProcess child("/bin/sh", {"-c", command});
+  return "ASAN_OPTIONS=detect_leaks=0 LIBGL_ALWAYS_SOFTWARE=1 " + environment + " " +
+         std::string(HF_CLIENT_BINARY) + " " + args + " 2>&1";
+}
+
+Outcome RunClient(const std::string& environment, const std::string& args, int timeoutSeconds) {
+  ChildProcess child("/bin/sh", {"-c", ClientCommand(environment, args)});
   Outcome o;
   auto deadline = Clock::now() + std::chrono::seconds(timeoutSeconds);
   for (const std::string& line : child.ReadRest(deadline)) o.output += line + "\n";
@@ -176,29 +185,63 @@ Outcome RunClient(const std::string& environment, const std::string& args, int t
   return o;
 }
 
-TEST(ClientProgram, DrawsTheLobbyWhereItsWidgetsAre) {
-  VirtualDisplay x;
-  if (!x.problem().empty())
-    GTEST_SKIP() << "no display server for the client's picture: " << x.problem();
-  TempDir dir("client-lobby");
-  auto shot = dir.path() / "lobby.ppm", list = dir.path() / "lobby.txt";
-  Outcome o = RunClient("DISPLAY=" + x.display(),
-                        "--width 1280 --height 720 --no-vsync --profile " +
-                            (dir.path() / "profile").string() +
-                            " --capture-when \"Create room\" --exit-after 60 --screenshot " +
-                            shot.string() + " --hud-list " + list.string(),
-                        90);
-  ASSERT_TRUE(o.finished) << o.output;
-  if (o.exitCode == 2 && o.output.find("OpenGL 3.3") != std::string::npos)
-    GTEST_SKIP() << "the display offers no OpenGL 3.3: " << o.output;
-  ASSERT_EQ(o.exitCode, 0) << o.output;
+// Whether the client gave up for want of OpenGL 3.3, which the display may not offer.
+bool NoOpenGL(int exitCode, const std::string& output) {
+  return exitCode == 2 && output.find("OpenGL 3.3") != std::string::npos;
+}
+
+// The client as a test runs it: its window on a virtual display (started when first
+// needed), with a device profile, the list of what it drew and its picture in a folder of
+// the test's own.
+class ClientProgram : public ::testing::Test {
+ protected:
+  // The virtual display's name; without a display server the test is skipped (callers
+  // return when IsSkipped()).
+  std::string Display() {
+    if (!x_) x_ = std::make_unique<VirtualDisplay>();
+    if (!x_->problem().empty())
+      [&] { GTEST_SKIP() << "no display server for the client's picture: " << x_->problem(); }();
+    return x_->display();
+  }
+  // Runs the client on the display (without vsync, on the test's profile, writing the
+  // list) with `args`; the test fails unless it exits 0 within 90 s, and is skipped without
+  // a display or OpenGL 3.3. Callers return when HasFatalFailure() || IsSkipped().
+  Outcome Play(const std::string& args) {
+    std::string display = Display();
+    if (IsSkipped()) return {};
+    Outcome o = RunClient("DISPLAY=" + display,
+                          "--no-vsync --profile " + profile().string() + " " + args +
+                              " --hud-list " + list().string(),
+                          90);
+    [&] {
+      ASSERT_TRUE(o.finished) << o.output;
+      if (NoOpenGL(o.exitCode, o.output))
+        GTEST_SKIP() << "the display offers no OpenGL 3.3: " << o.output;
+      ASSERT_EQ(o.exitCode, 0) << o.output;
+    }();
+    return o;
+  }
+  std::filesystem::path profile() const { return dir_.path() / "profile"; }
+  std::filesystem::path list() const { return dir_.path() / "list.txt"; }
+  std::filesystem::path shot() const { return dir_.path() / "shot.ppm"; }
+  // A 1280x720 window whose last frame is written as the picture.
+  std::string PictureArgs() const {
+    return "--width 1280 --height 720 --screenshot " + shot().string();
+  }
+
+  std::unique_ptr<VirtualDisplay> x_;
+  TempDir dir_{"client"};
+};
+
+TEST_F(ClientProgram, DrawsTheLobbyWhereItsWidgetsAre) {
+  Play(PictureArgs() + " --capture-when \"Create room\" --exit-after 60");
+  if (HasFatalFailure() || IsSkipped()) return;
 
   Picture p;
-  ASSERT_TRUE(ReadPicture(shot, p));
+  ASSERT_TRUE(ReadPicture(shot(), p));
   EXPECT_EQ(p.width, 1280);
   EXPECT_EQ(p.height, 720);
-  int shapes = 0;
-  std::vector<HudText> texts = ReadHudList(list, shapes);
+  std::vector<HudText> texts = ReadHudList(list()).texts;
   std::map<std::string, HudText> byName;
   for (const HudText& t : texts) byName[t.text] = t;
   for (const char* wanted : {"Refresh", "Create room", "Sensitivity", "Bloom"})
@@ -233,31 +276,16 @@ TEST(ClientProgram, DrawsTheLobbyWhereItsWidgetsAre) {
             6);
 }
 
-TEST(ClientProgram, DrawsAMatchWithItsMapAndScoreboard) {
-  VirtualDisplay x;
-  if (!x.problem().empty())
-    GTEST_SKIP() << "no display server for the client's picture: " << x.problem();
-  TempDir dir("client-match");
-  auto shot = dir.path() / "match.ppm", list = dir.path() / "match.txt";
-  Outcome o = RunClient(
-      "DISPLAY=" + x.display(),
-      "--width 1280 --height 720 --no-vsync --profile " + (dir.path() / "profile").string() +
-          " --create-room --hold Score --capture-when Zombies --exit-after 60 --screenshot " +
-          shot.string() + " --hud-list " + list.string(),
-      90);
-  ASSERT_TRUE(o.finished) << o.output;
-  if (o.exitCode == 2 && o.output.find("OpenGL 3.3") != std::string::npos)
-    GTEST_SKIP() << "the display offers no OpenGL 3.3: " << o.output;
-  ASSERT_EQ(o.exitCode, 0) << o.output;
+TEST_F(ClientProgram, DrawsAMatchWithItsMapAndScoreboard) {
+  Play(PictureArgs() + " --create-room --hold Score --capture-when Zombies --exit-after 60");
+  if (HasFatalFailure() || IsSkipped()) return;
 
   Picture p;
-  ASSERT_TRUE(ReadPicture(shot, p));
-  int shapes = 0;
-  std::vector<HudText> texts = ReadHudList(list, shapes);
-  EXPECT_GT(shapes, 10) << "the map's colliders are not drawn";
-  int bloom = -1;
-  ReadHudList(list, shapes, &bloom);
-  EXPECT_EQ(bloom, 0) << "bloom is off on a new device";
+  ASSERT_TRUE(ReadPicture(shot(), p));
+  HudList hud = ReadHudList(list());
+  const std::vector<HudText>& texts = hud.texts;
+  EXPECT_GT(hud.first("shapes"), 10) << "the map's colliders are not drawn";
+  EXPECT_EQ(hud.first("bloom"), 0) << "bloom is off on a new device";
   std::map<std::string, HudText> byPath;
   for (const HudText& t : texts) byPath[t.path] = t;
   auto shows = [&](const std::string& part, const std::string& text) {
@@ -278,10 +306,8 @@ TEST(ClientProgram, DrawsAMatchWithItsMapAndScoreboard) {
 
   // The held knife in the lower right, in the hand that holds it: warm skin-coloured
   // pixels, which neither the sky nor the map's surfaces have.
-  SceneFacts facts;
-  ReadHudList(list, shapes, nullptr, &facts);
-  ASSERT_EQ(facts["weapon"].size(), 4u);
-  const std::vector<int>& box = facts["weapon"];
+  ASSERT_EQ(hud.facts["weapon"].size(), 4u);
+  const std::vector<int>& box = hud.facts["weapon"];
   EXPECT_GT(box[0], p.width / 2);
   EXPECT_GT(box[1], p.height / 2);
   int skin = 0, all = 0;
@@ -294,27 +320,14 @@ TEST(ClientProgram, DrawsAMatchWithItsMapAndScoreboard) {
   EXPECT_GT(skin, all / 50) << "no hand drawn where the first-person weapon is";
 }
 
-TEST(ClientProgram, BotsJoinTheRoomAndAreDrawnAsBodies) {
-  VirtualDisplay x;
-  if (!x.problem().empty())
-    GTEST_SKIP() << "no display server for the client's picture: " << x.problem();
-  TempDir dir("client-bots");
-  auto list = dir.path() / "bots.txt";
+TEST_F(ClientProgram, BotsJoinTheRoomAndAreDrawnAsBodies) {
   // The bots join through their lobbies within moments; the capture comes well after.
-  Outcome o = RunClient(
-      "DISPLAY=" + x.display(),
-      "--width 1280 --height 720 --no-vsync --profile " + (dir.path() / "profile").string() +
-          " --create-room --bots 2 --hold Score --exit-after 25 --hud-list " + list.string(),
-      90);
-  ASSERT_TRUE(o.finished) << o.output;
-  if (o.exitCode == 2 && o.output.find("OpenGL 3.3") != std::string::npos)
-    GTEST_SKIP() << "the display offers no OpenGL 3.3: " << o.output;
-  ASSERT_EQ(o.exitCode, 0) << o.output;
-  int shapes = 0;
-  SceneFacts facts;
-  std::vector<HudText> texts = ReadHudList(list, shapes, nullptr, &facts);
-  ASSERT_FALSE(facts["bodies"].empty());
-  EXPECT_GE(facts["bodies"][0], 2) << "the bots' players are not drawn";
+  Play("--width 1280 --height 720 --create-room --bots 2 --hold Score --exit-after 25");
+  if (HasFatalFailure() || IsSkipped()) return;
+  HudList hud = ReadHudList(list());
+  const std::vector<HudText>& texts = hud.texts;
+  ASSERT_FALSE(hud.facts["bodies"].empty());
+  EXPECT_GE(hud.facts["bodies"][0], 2) << "the bots' players are not drawn";
   // By then one of the three may be infected: the scoreboard lists all three on its sides.
   int rows = 0;
   for (const HudText& t : texts)
@@ -322,33 +335,18 @@ TEST(ClientProgram, BotsJoinTheRoomAndAreDrawnAsBodies) {
   EXPECT_EQ(rows, 3) << "the scoreboard does not list the person and the two bots";
 }
 
-TEST(ClientProgram, TheBloomSettingSendsTheViewThroughTheBloomPass) {
-  VirtualDisplay x;
-  if (!x.problem().empty())
-    GTEST_SKIP() << "no display server for the client's picture: " << x.problem();
-  TempDir dir("client-bloom");
+TEST_F(ClientProgram, TheBloomSettingSendsTheViewThroughTheBloomPass) {
   // A device that has bloom switched on.
-  std::filesystem::create_directories(dir.path() / "profile" / "Desktop");
-  std::ofstream(dir.path() / "profile" / "Desktop" / "settings.json")
-      << R"({"PlayerName": "Glow", "Bloom": 1})";
-  auto shot = dir.path() / "bloom.ppm", list = dir.path() / "bloom.txt";
-  Outcome o = RunClient("DISPLAY=" + x.display(),
-                        "--width 1280 --height 720 --no-vsync --profile " +
-                            (dir.path() / "profile").string() +
-                            " --create-room --capture-when 100 --exit-after 60 --screenshot " +
-                            shot.string() + " --hud-list " + list.string(),
-                        90);
-  ASSERT_TRUE(o.finished) << o.output;
-  if (o.exitCode == 2 && o.output.find("OpenGL 3.3") != std::string::npos)
-    GTEST_SKIP() << "the display offers no OpenGL 3.3: " << o.output;
-  ASSERT_EQ(o.exitCode, 0) << o.output;
-  int shapes = 0, bloom = -1;
-  ReadHudList(list, shapes, &bloom);
-  EXPECT_EQ(bloom, 1);
-  EXPECT_GT(shapes, 10);
+  std::filesystem::create_directories(profile() / "Desktop");
+  std::ofstream(profile() / "Desktop" / "settings.json") << R"({"PlayerName": "Glow", "Bloom": 1})";
+  Play(PictureArgs() + " --create-room --capture-when 100 --exit-after 60");
+  if (HasFatalFailure() || IsSkipped()) return;
+  HudList hud = ReadHudList(list());
+  EXPECT_EQ(hud.first("bloom"), 1);
+  EXPECT_GT(hud.first("shapes"), 10);
   // The pass hands the whole view on: the map below, nothing turned black.
   Picture p;
-  ASSERT_TRUE(ReadPicture(shot, p));
+  ASSERT_TRUE(ReadPicture(shot(), p));
   EXPECT_GT(NotSky(p), 0.5) << "the map's ground is not drawn";
   double sum = 0;
   for (unsigned char c : p.rgb) sum += c;
@@ -368,35 +366,21 @@ int UnusedUdpPort() {
   return ntohs(a.sin_port);
 }
 
-TEST(ClientProgram, SaysSoWhenTheServerDoesNotAnswer) {
-  VirtualDisplay x;
-  if (!x.problem().empty())
-    GTEST_SKIP() << "no display server for the client's picture: " << x.problem();
-  TempDir dir("client-noserver");
-  auto list = dir.path() / "noserver.txt";
+TEST_F(ClientProgram, SaysSoWhenTheServerDoesNotAnswer) {
   std::string server = "127.0.0.1:" + std::to_string(UnusedUdpPort());
-  Outcome o = RunClient(
-      "DISPLAY=" + x.display(),
-      "--no-vsync --profile " + (dir.path() / "profile").string() + " --server " + server +
-          " --capture-when \"does not answer\" --exit-after 60 --hud-list " + list.string(),
-      90);
-  ASSERT_TRUE(o.finished) << o.output;
-  if (o.exitCode == 2 && o.output.find("OpenGL 3.3") != std::string::npos)
-    GTEST_SKIP() << "the display offers no OpenGL 3.3: " << o.output;
-  ASSERT_EQ(o.exitCode, 0) << o.output;
+  Outcome o = Play("--server " + server + " --capture-when \"does not answer\" --exit-after 60");
+  if (HasFatalFailure() || IsSkipped()) return;
   EXPECT_NE(o.output.find(server + " does not answer"), std::string::npos) << o.output;
-  int shapes = 0;
   bool shown = false;
-  for (const HudText& t : ReadHudList(list, shapes))
+  for (const HudText& t : ReadHudList(list()).texts)
     shown =
         shown || (t.path == "client/Notice" && t.text.find("does not answer") != std::string::npos);
   EXPECT_TRUE(shown) << "the window does not say that the server does not answer";
 }
 
-TEST(ClientProgram, ALostConnectionInAMatchReturnsToTheLobbyAndSaysSo) {
-  VirtualDisplay x;
-  if (!x.problem().empty())
-    GTEST_SKIP() << "no display server for the client's picture: " << x.problem();
+TEST_F(ClientProgram, ALostConnectionInAMatchReturnsToTheLobbyAndSaysSo) {
+  std::string display = Display();
+  if (IsSkipped()) return;
   ChildProcess server(HF_SERVER_BINARY, {"--host", "127.0.0.1", "--port", "0", "--no-backend"},
                       true);
   ASSERT_TRUE(server.started()) << server.error();
@@ -411,15 +395,13 @@ TEST(ClientProgram, ALostConnectionInAMatchReturnsToTheLobbyAndSaysSo) {
   }
   ASSERT_FALSE(port.empty()) << "the room server did not say where it listens";
 
-  TempDir dir("client-lost");
-  auto list = dir.path() / "lost.txt";
-  std::string command =
-      "ASAN_OPTIONS=detect_leaks=0 LIBGL_ALWAYS_SOFTWARE=1 DISPLAY=" + x.display() + " " +
-      std::string(HF_CLIENT_BINARY) + " --no-vsync --profile " + (dir.path() / "profile").string() +
-      " --server 127.0.0.1:" + port +
-      " --create-room --capture-when \"was lost\" --exit-after 80 --hud-list " + list.string() +
-      " 2>&1";
-  ChildProcess client("/bin/sh", {"-c", command});
+  ChildProcess client(
+      "/bin/sh",
+      {"-c", ClientCommand("DISPLAY=" + display, "--no-vsync --profile " + profile().string() +
+                                                     " --server 127.0.0.1:" + port +
+                                                     " --create-room --capture-when \"was lost\" "
+                                                     "--exit-after 80 --hud-list " +
+                                                     list().string())});
   ASSERT_TRUE(client.started());
   // Into the match (load screen, lobby, room), then the server goes away.
   std::string output;
@@ -435,7 +417,7 @@ TEST(ClientProgram, ALostConnectionInAMatchReturnsToTheLobbyAndSaysSo) {
   for (const std::string& line : client.ReadRest(Clock::now() + std::chrono::seconds(60)))
     output += line + "\n";
   ASSERT_TRUE(client.WaitExit(Clock::now() + std::chrono::seconds(10))) << output;
-  if (client.exitCode() == 2 && output.find("OpenGL 3.3") != std::string::npos)
+  if (NoOpenGL(client.exitCode(), output))
     GTEST_SKIP() << "the display offers no OpenGL 3.3: " << output;
   ASSERT_EQ(client.exitCode(), 0) << output;
   ASSERT_TRUE(output.find("Setup Player") != std::string::npos ||
@@ -443,9 +425,8 @@ TEST(ClientProgram, ALostConnectionInAMatchReturnsToTheLobbyAndSaysSo) {
       << "the client never reached the match:\n"
       << output;
   EXPECT_NE(output.find("was lost"), std::string::npos) << output;
-  int shapes = 0;
   bool notice = false, lobby = false;
-  for (const HudText& t : ReadHudList(list, shapes)) {
+  for (const HudText& t : ReadHudList(list()).texts) {
     notice = notice || (t.path == "client/Notice" && t.text.find("was lost") != std::string::npos);
     lobby = lobby || t.path.rfind("Canvas/", 0) == 0;
   }
@@ -453,7 +434,7 @@ TEST(ClientProgram, ALostConnectionInAMatchReturnsToTheLobbyAndSaysSo) {
   EXPECT_TRUE(lobby) << "the client did not return to the lobby";
 }
 
-TEST(ClientProgram, RefusesWhatItCannotUse) {
+TEST_F(ClientProgram, RefusesWhatItCannotUse) {
   struct Case {
     const char* name;
     std::string environment, args;
@@ -479,7 +460,7 @@ TEST(ClientProgram, RefusesWhatItCannotUse) {
   }
 }
 
-TEST(ClientProgram, HelpListsTheKeys) {
+TEST_F(ClientProgram, HelpListsTheKeys) {
   Outcome o = RunClient("", "--help", 30);
   ASSERT_TRUE(o.finished);
   EXPECT_EQ(o.exitCode, 0);

@@ -9,6 +9,7 @@
 
 #include "client/HudRenderer.h"
 #include "client/InputMapper.h"
+#include "client/OffscreenImGui.h"
 #include "engine/input/Input.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
@@ -49,18 +50,10 @@ class ClientLobby : public ::testing::Test {
       ASSERT_TRUE(app().LoadSceneNow("Lobby"));
     }
     sim_->RunFor(1.0);
-
-    ImGui::CreateContext();
-    ImGuiIO& io = ImGui::GetIO();
-    io.IniFilename = nullptr;
-    io.DisplaySize = ImVec2(kWidth, kHeight);
-    io.DeltaTime = 1.0f / 60;
-    unsigned char* pixels = nullptr;
-    int w = 0, h = 0;
-    io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+    imgui_ = std::make_unique<hf::client::OffscreenImGui>(kWidth, kHeight);
   }
   void TearDown() override {
-    ImGui::DestroyContext();
+    imgui_.reset();
     sim_.reset();
   }
   hf::engine::App& app() { return sim_->app(0); }
@@ -88,6 +81,7 @@ class ClientLobby : public ::testing::Test {
   static ImVec2 Centre(const DrawnText& t) { return ImVec2(t.x + t.w / 2, t.y + t.h / 2); }
 
   std::unique_ptr<hf::net::SimHarness> sim_;
+  std::unique_ptr<hf::client::OffscreenImGui> imgui_;
   HudRenderer hud_;
 };
 
