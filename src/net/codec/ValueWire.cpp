@@ -338,19 +338,29 @@ namespace {
 
 void Write(WireWriter& w, const Value& value, Packing packing);
 
+// The bools that open the next `left` values (`at(b)` the b-th of them) as one bool run,
+// when there are two at least; how many values it took (0: none).
+template <class At>
+std::size_t WriteBoolRun(WireWriter& w, std::size_t left, At at) {
+  std::size_t n = 0;
+  while (n < kBoolRunMax && n < left && at(n).template is<bool>()) ++n;
+  if (n < 2) return 0;
+  std::uint8_t run = static_cast<std::uint8_t>((n - 2) << 5);
+  for (std::size_t b = 0; b < n; ++b) {
+    if (*at(b).template get<bool>()) run |= static_cast<std::uint8_t>(1u << b);
+  }
+  Tag(w, WireTag::BoolRun);
+  w.U8(run);
+  return n;
+}
+
 void WriteRun(WireWriter& w, const ValueArray& values, Packing packing) {
   for (std::size_t i = 0; i < values.size();) {
-    if (packing == Packing::Stream && values[i].is<bool>()) {
-      std::size_t n = 1;
-      while (n < kBoolRunMax && i + n < values.size() && values[i + n].is<bool>()) ++n;
-      if (n >= 2) {
-        std::uint8_t run = static_cast<std::uint8_t>((n - 2) << 5);
-        for (std::size_t k = 0; k < n; ++k) {
-          if (*values[i + k].get<bool>()) run |= static_cast<std::uint8_t>(1u << k);
-        }
-        Tag(w, WireTag::BoolRun);
-        w.U8(run);
-        i += n;
+    if (packing == Packing::Stream) {
+      const std::size_t run = WriteBoolRun(
+          w, values.size() - i, [&](std::size_t b) -> const Value& { return values[i + b]; });
+      if (run > 0) {
+        i += run;
         continue;
       }
     }
@@ -520,7 +530,8 @@ void WriteStreamValues(WireWriter& w, const ValueArray& full, std::span<const st
     own[i].second = packed.size();
   };
   auto packing = [&](std::size_t i) {
-    return std::span<const std::uint8_t>(packed).subspan(own[i].first, own[i].second - own[i].first);
+    return std::span<const std::uint8_t>(packed).subspan(own[i].first,
+                                                         own[i].second - own[i].first);
   };
   // Values of different kinds never pack alike: each kind has tags of its own.
   auto samePacking = [&](std::size_t a, std::size_t b) {
@@ -530,22 +541,13 @@ void WriteStreamValues(WireWriter& w, const ValueArray& full, std::span<const st
     return std::ranges::equal(packing(a), packing(b));
   };
   for (std::size_t k = 0; k < slots.size();) {
-    const std::size_t i = slots[k];
-    if (full[i].is<bool>()) {
-      std::size_t n = 1;
-      while (n < kBoolRunMax && k + n < slots.size() && full[slots[k + n]].is<bool>()) ++n;
-      if (n >= 2) {
-        std::uint8_t run = static_cast<std::uint8_t>((n - 2) << 5);
-        for (std::size_t b = 0; b < n; ++b) {
-          if (*full[slots[k + b]].get<bool>()) run |= static_cast<std::uint8_t>(1u << b);
-        }
-        Tag(w, WireTag::BoolRun);
-        w.U8(run);
-        k += n;
-        continue;
-      }
+    const std::size_t run = WriteBoolRun(
+        w, slots.size() - k, [&](std::size_t b) -> const Value& { return full[slots[k + b]]; });
+    if (run > 0) {
+      k += run;
+      continue;
     }
-    ++k;
+    const std::size_t i = slots[k++];
     pack(i);
     std::size_t best = own[i].second - own[i].first;
     StreamRef pick;
@@ -607,7 +609,8 @@ void WriteStreamValues(WireWriter& w, const ValueArray& full, std::span<const st
       const std::size_t at = out.size();
       out.resize(at + (total + 7) / 8);
       for (std::size_t b = 0; b < total; ++b) {
-        if ((pick.d[b / pick.bits] >> (b % pick.bits)) & 1) out[at + b / 8] |= static_cast<std::uint8_t>(1u << (b % 8));
+        if ((pick.d[b / pick.bits] >> (b % pick.bits)) & 1)
+          out[at + b / 8] |= static_cast<std::uint8_t>(1u << (b % 8));
       }
     } else {
       Tag(w, pick.kind == StreamRef::Kind::Near ? WireTag::NearVector3 : WireTag::SameAs);
