@@ -172,6 +172,7 @@ std::shared_ptr<const engine::TypeRegistry> FuzzRegistry() {
 struct Record {
   Channel channel;
   int framesAfter;
+  std::uint8_t flags;  // the whole flag byte, of which some targets read more
   std::span<const std::uint8_t> packet;
 };
 
@@ -184,7 +185,7 @@ std::vector<Record> Records(std::span<const std::uint8_t> in) {
     if (pos < in.size()) length = in[pos++];
     if (pos < in.size()) length |= std::size_t{in[pos++]} << 8;
     length = std::min(length, in.size() - pos);
-    out.push_back({(flags & 1) ? Channel::Unsequenced : Channel::Reliable, (flags >> 1) & 7,
+    out.push_back({(flags & 1) ? Channel::Unsequenced : Channel::Reliable, (flags >> 1) & 7, flags,
                    in.subspan(pos, length)});
     pos += length;
   }
@@ -645,13 +646,6 @@ class PeersRig {
     RoomModel model;
     bool checked = false;  // an honest peer: its room model is checked, it must never go
   };
-  struct Record {
-    Channel channel;
-    int framesAfter;
-    std::uint8_t flags;
-    std::span<const std::uint8_t> packet;
-  };
-
   static ServerLimits Limits(std::uint8_t setup) {
     ServerLimits l;
     if (setup & kPeersTightLimits) {
@@ -664,23 +658,6 @@ class PeersRig {
       l.maxRooms = 4;
     }
     return l;
-  }
-
-  // The record layout of the other targets, with all of the flag byte kept.
-  static std::vector<Record> Records(std::span<const std::uint8_t> in) {
-    std::vector<Record> out;
-    std::size_t pos = 0;
-    while (pos < in.size() && out.size() < kMaxRecords) {
-      std::uint8_t flags = in[pos++];
-      std::size_t length = 0;
-      if (pos < in.size()) length = in[pos++];
-      if (pos < in.size()) length |= std::size_t{in[pos++]} << 8;
-      length = std::min(length, in.size() - pos);
-      out.push_back({(flags & 1) ? Channel::Unsequenced : Channel::Reliable, (flags >> 1) & 7, flags,
-                     in.subspan(pos, length)});
-      pos += length;
-    }
-    return out;
   }
 
   template <class F>

@@ -1,5 +1,6 @@
 #include "net/client/StreamDeltas.h"
 
+#include <algorithm>
 #include <bit>
 
 namespace hf::net {
@@ -28,10 +29,13 @@ ViewStream StreamDeltaWriter::Write(std::int32_t view, std::uint16_t seq,
     }
     ++sent.sinceFull;
   }
-  const std::vector<engine::ValueArray> before(sent.recent.begin(), sent.recent.end());
-  PackViewStream(out, values, before);
-  sent.recent.push_back(values);
-  if (sent.recent.size() > kStreamRepeats) sent.recent.pop_front();
+  PackViewStream(out, values, sent.recent);
+  if (sent.recent.size() < kStreamRepeats) {
+    sent.recent.push_back(values);
+  } else {
+    std::rotate(sent.recent.begin(), sent.recent.begin() + 1, sent.recent.end());
+    sent.recent.back() = values;  // into the oldest write's storage
+  }
   sent.seq = seq;
   return out;
 }

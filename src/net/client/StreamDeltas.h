@@ -7,8 +7,8 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/data/Value.h"
 #include "net/protocol/Messages.h"
@@ -36,7 +36,7 @@ class StreamDeltaWriter {
 
  private:
   struct Sent {
-    std::deque<engine::ValueArray> recent;
+    std::vector<engine::ValueArray> recent;  // the oldest first
     std::uint16_t seq = 0;
     int sinceFull = 0;
   };

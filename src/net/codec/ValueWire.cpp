@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <type_traits>
+#include <utility>
 
 namespace hf::net {
 namespace {
@@ -102,15 +103,14 @@ struct Steps {
 };
 
 bool StepsOf(const Value& v, Steps& out) {
-  auto fixed = [](float c) { return std::isfinite(c) && std::fabs(c * kFixedPointScale) < kFixedLimit; };
   if (const auto* p = v.get<engine::Vector3>()) {
-    if (!fixed(p->x) || !fixed(p->y) || !fixed(p->z)) return false;
+    if (!FitsFixed(p->x) || !FitsFixed(p->y) || !FitsFixed(p->z)) return false;
     out = Steps{3, false, 0, {std::lround(p->x * kFixedPointScale), std::lround(p->y * kFixedPointScale),
                               std::lround(p->z * kFixedPointScale)}};
     return true;
   }
   if (const auto* p = v.get<engine::Vector2>()) {
-    if (!fixed(p->x) || !fixed(p->y)) return false;
+    if (!FitsFixed(p->x) || !FitsFixed(p->y)) return false;
     out = Steps{2, false, 0, {std::lround(p->x * kFixedPointScale), std::lround(p->y * kFixedPointScale), 0}};
     return true;
   }
@@ -338,19 +338,29 @@ namespace {
 
 void Write(WireWriter& w, const Value& value, Packing packing);
 
+// The bools that open the next `left` values (`at(b)` the b-th of them) as one bool run,
+// when there are two at least; how many values it took (0: none).
+template <class At>
+std::size_t WriteBoolRun(WireWriter& w, std::size_t left, At at) {
+  std::size_t n = 0;
+  while (n < kBoolRunMax && n < left && at(n).template is<bool>()) ++n;
+  if (n < 2) return 0;
+  std::uint8_t run = static_cast<std::uint8_t>((n - 2) << 5);
+  for (std::size_t b = 0; b < n; ++b) {
+    if (*at(b).template get<bool>()) run |= static_cast<std::uint8_t>(1u << b);
+  }
+  Tag(w, WireTag::BoolRun);
+  w.U8(run);
+  return n;
+}
+
 void WriteRun(WireWriter& w, const ValueArray& values, Packing packing) {
   for (std::size_t i = 0; i < values.size();) {
-    if (packing == Packing::Stream && values[i].is<bool>()) {
-      std::size_t n = 1;
-      while (n < kBoolRunMax && i + n < values.size() && values[i + n].is<bool>()) ++n;
-      if (n >= 2) {
-        std::uint8_t run = static_cast<std::uint8_t>((n - 2) << 5);
-        for (std::size_t k = 0; k < n; ++k) {
-          if (*values[i + k].get<bool>()) run |= static_cast<std::uint8_t>(1u << k);
-        }
-        Tag(w, WireTag::BoolRun);
-        w.U8(run);
-        i += n;
+    if (packing == Packing::Stream) {
+      const std::size_t run = WriteBoolRun(
+          w, values.size() - i, [&](std::size_t b) -> const Value& { return values[i + b]; });
+      if (run > 0) {
+        i += run;
         continue;
       }
     }
@@ -478,25 +488,22 @@ void Write(WireWriter& w, const Value& value, Packing packing) {
       value.storage());
 }
 
-// What a receiver makes of `v` sent on its own (packed, then decoded).
-Value AsReceived(const Value& v) {
-  std::vector<std::uint8_t> bytes;
-  WireWriter w(bytes);
-  Write(w, v, Packing::Stream);
-  WireReader r(bytes);
-  Value out;
-  Decoder{r, ValueLimits{}, nullptr}.Read(out, 0);
-  return out;
+// The steps of `v` as a receiver holds it, once v's own packing is decoded: a fixed
+// vector comes back on its own steps, a unit quaternion as the rotation its steps rebuild.
+bool HeldStepsOf(const Value& v, Steps& out) {
+  const auto* q = v.get<engine::Quaternion>();
+  if (!q || !PacksAsUnitQuaternion(*q)) return StepsOf(v, out);
+  return StepsOf(Value(UnitQuaternionFromBits(UnitQuaternionBits(*q))), out);
 }
 
-// How many low bits of each step of `now` a receiver holding any of `held` needs to
-// recover all of them; 0 when one of them cannot stand for it.
-int RecentBits(const Steps& now, std::span<const Value> held) {
+// How many low bits of each step of `now` a receiver holding slot `i` of any of `recent`
+// needs to recover all of them; 0 when one of them cannot stand for it.
+int RecentBits(const Steps& now, std::span<const ValueArray> recent, std::size_t i) {
   std::int64_t reach = 0;
-  for (const Value& h : held) {
+  for (const ValueArray& write : recent) {
     Steps before;
-    if (!StepsOf(h, before) || before.count != now.count || before.rotation != now.rotation ||
-        before.index != now.index) {
+    if (i >= write.size() || !HeldStepsOf(write[i], before) || before.count != now.count ||
+        before.rotation != now.rotation || before.index != now.index) {
       return 0;
     }
     for (int c = 0; c < now.count; ++c) reach = std::max(reach, std::abs(now.k[c] - before.k[c]));
@@ -511,45 +518,44 @@ int RecentBits(const Steps& now, std::span<const Value> held) {
 
 void WriteStreamValues(WireWriter& w, const ValueArray& full, std::span<const std::size_t> slots,
                        std::span<const ValueArray> recent) {
-  // Each slot's own packing, for the slots a written one may name.
-  std::vector<std::vector<std::uint8_t>> own(full.size());
-  auto packedOf = [&](std::size_t i) -> const std::vector<std::uint8_t>& {
-    if (own[i].empty()) {
-      WireWriter one(own[i]);
-      Write(one, full[i], Packing::Stream);
-    }
-    return own[i];
+  // Each slot's own packing, for the slots a written one may name: bytes [first, second)
+  // of `packed`, both 0 until it is packed (every packing takes a byte at least).
+  std::vector<std::uint8_t> packed;
+  std::vector<std::pair<std::size_t, std::size_t>> own(full.size());
+  auto pack = [&](std::size_t i) {
+    if (own[i].second != 0) return;
+    own[i].first = packed.size();
+    WireWriter one(packed);
+    Write(one, full[i], Packing::Stream);
+    own[i].second = packed.size();
   };
-  std::vector<Value> held;
+  auto packing = [&](std::size_t i) {
+    return std::span<const std::uint8_t>(packed).subspan(own[i].first,
+                                                         own[i].second - own[i].first);
+  };
+  // Values of different kinds never pack alike: each kind has tags of its own.
+  auto samePacking = [&](std::size_t a, std::size_t b) {
+    if (full[a].kind() != full[b].kind()) return false;
+    pack(a);
+    pack(b);
+    return std::ranges::equal(packing(a), packing(b));
+  };
   for (std::size_t k = 0; k < slots.size();) {
-    const std::size_t i = slots[k];
-    if (full[i].is<bool>()) {
-      std::size_t n = 1;
-      while (n < kBoolRunMax && k + n < slots.size() && full[slots[k + n]].is<bool>()) ++n;
-      if (n >= 2) {
-        std::uint8_t run = static_cast<std::uint8_t>((n - 2) << 5);
-        for (std::size_t b = 0; b < n; ++b) {
-          if (*full[slots[k + b]].get<bool>()) run |= static_cast<std::uint8_t>(1u << b);
-        }
-        Tag(w, WireTag::BoolRun);
-        w.U8(run);
-        k += n;
-        continue;
-      }
+    const std::size_t run = WriteBoolRun(
+        w, slots.size() - k, [&](std::size_t b) -> const Value& { return full[slots[k + b]]; });
+    if (run > 0) {
+      k += run;
+      continue;
     }
-    ++k;
-    const std::vector<std::uint8_t>& mine = packedOf(i);
-    std::size_t best = mine.size();
+    const std::size_t i = slots[k++];
+    pack(i);
+    std::size_t best = own[i].second - own[i].first;
     StreamRef pick;
     bool picked = false;
     // The same slot in the writes the receiver may hold.
     Steps now;
     if (!recent.empty() && StepsOf(full[i], now)) {
-      held.clear();
-      for (const ValueArray& before : recent) {
-        if (i < before.size()) held.push_back(AsReceived(before[i]));
-      }
-      int bits = held.size() == recent.size() ? RecentBits(now, held) : 0;
+      int bits = RecentBits(now, recent, i);
       std::size_t size = 2 + (std::size_t{static_cast<unsigned>(bits)} * now.count + 7) / 8;
       if (bits > 0 && size < best) {
         best = size;
@@ -567,7 +573,7 @@ void WriteStreamValues(WireWriter& w, const ValueArray& full, std::span<const st
     for (std::size_t back = 1; back <= kStreamRefReach && back <= i && best > 2; ++back) {
       const std::size_t j = i - back;
       const std::size_t head = 1 + VarSize(back);
-      if (head < best && packedOf(j) == mine) {
+      if (head < best && samePacking(j, i)) {
         best = head;
         picked = true;
         pick = StreamRef{};
@@ -593,15 +599,19 @@ void WriteStreamValues(WireWriter& w, const ValueArray& full, std::span<const st
       }
     }
     if (!picked) {
+      const auto mine = packing(i);
       w.buffer().insert(w.buffer().end(), mine.begin(), mine.end());
     } else if (pick.kind == StreamRef::Kind::Recent) {
       Tag(w, WireTag::RecentSteps);
       w.U8(static_cast<std::uint8_t>((pick.bits - 1) | (pick.count == 3 ? 0x20 : 0) | (pick.rotation ? 0x40 : 0)));
-      std::vector<std::uint8_t> bytes((std::size_t{pick.bits} * pick.count + 7) / 8);
-      for (std::size_t b = 0; b < std::size_t{pick.bits} * pick.count; ++b) {
-        if ((pick.d[b / pick.bits] >> (b % pick.bits)) & 1) bytes[b / 8] |= static_cast<std::uint8_t>(1u << (b % 8));
+      const std::size_t total = std::size_t{pick.bits} * pick.count;
+      std::vector<std::uint8_t>& out = w.buffer();
+      const std::size_t at = out.size();
+      out.resize(at + (total + 7) / 8);
+      for (std::size_t b = 0; b < total; ++b) {
+        if ((pick.d[b / pick.bits] >> (b % pick.bits)) & 1)
+          out[at + b / 8] |= static_cast<std::uint8_t>(1u << (b % 8));
       }
-      for (std::uint8_t byte : bytes) w.U8(byte);
     } else {
       Tag(w, pick.kind == StreamRef::Kind::Near ? WireTag::NearVector3 : WireTag::SameAs);
       w.VarU64(pick.back);

@@ -200,13 +200,14 @@ void WorldImpl::UpdatePose(ColliderProxy& p) {
   const engine::Transform& t = p.collider->transform();
   tracked_[p.index].placement = Placement::Of(t);
   // Only dynamic bodies are woken by what moves near them.
-  bool wakes = p.inBullet && !p.body && !p.isTrigger && HasDynamicBody();
+  const std::vector<btBroadphaseProxy*>& dynamic = DynamicBodies();
+  bool wakes = p.inBullet && !p.body && !p.isTrigger && !dynamic.empty();
   btVector3 oldLo, oldHi;
   if (wakes) p.shape->getAabb(p.bt.getWorldTransform(), oldLo, oldHi);
   p.pose = p.collider->PoseFor(t);
   p.bt.setWorldTransform(ToBt(p.pose));
   if (!p.inBullet) return;
-  PushBounds(p.bt, false);
+  mover_->Move(p.bt, dynamic);
   if (wakes) {
     btVector3 lo, hi;
     p.shape->getAabb(p.bt.getWorldTransform(), lo, hi);
@@ -252,10 +253,13 @@ void WorldImpl::Sync() {
   for (std::size_t i = 0; i < bodies_.size(); ++i) SyncBody(*bodies_[i]);
 }
 
-bool WorldImpl::HasDynamicBody() const {
-  return std::any_of(bodies_.begin(), bodies_.end(), [](const std::unique_ptr<BodyProxy>& b) {
-    return b->inBullet && b->collidesAsDynamic();
-  });
+const std::vector<btBroadphaseProxy*>& WorldImpl::DynamicBodies() {
+  dynamicHandles_.clear();
+  for (auto& b : bodies_) {
+    if (b->inBullet && b->collidesAsDynamic())
+      dynamicHandles_.push_back(b->bt->getBroadphaseHandle());
+  }
+  return dynamicHandles_;
 }
 
 void WorldImpl::PushBounds(btCollisionObject& o, bool dynamicBody) {
@@ -263,12 +267,7 @@ void WorldImpl::PushBounds(btCollisionObject& o, bool dynamicBody) {
     world_->updateSingleAabb(&o);
     return;
   }
-  dynamicHandles_.clear();
-  for (auto& b : bodies_) {
-    if (b->inBullet && b->collidesAsDynamic())
-      dynamicHandles_.push_back(b->bt->getBroadphaseHandle());
-  }
-  mover_->Move(o, dynamicHandles_);
+  mover_->Move(o, DynamicBodies());
 }
 
 void WorldImpl::SyncCollider(ColliderProxy& p, const Placement& now) {

@@ -114,8 +114,9 @@ class WorldImpl {
   void WriteBackBodies();
   // Hands Bullet the new bounds of an object that moved, a dynamic body or not.
   void PushBounds(btCollisionObject& o, bool dynamicBody);
-  // Only dynamic bodies are woken by what moves or goes away near them.
-  bool HasDynamicBody() const;
+  // The broadphase handles of the dynamic bodies in the world (only those are woken by
+  // what moves or goes away near them); valid until the next call.
+  const std::vector<btBroadphaseProxy*>& DynamicBodies();
   void Deliver(const std::vector<TriggerTracker::Event>& events);
   bool ClipToWorld(const engine::Vector3& origin, const engine::Vector3& dir, float maxDistance,
                    float padding, float& length) const;
@@ -131,7 +132,7 @@ class WorldImpl {
   std::unique_ptr<btOverlapFilterCallback> pairFilter_;
   std::unique_ptr<btDiscreteDynamicsWorld> world_;
   std::unique_ptr<BoundsMover> mover_;
-  std::vector<btBroadphaseProxy*> dynamicHandles_;  // scratch for PushBounds
+  std::vector<btBroadphaseProxy*> dynamicHandles_;  // what DynamicBodies returns
 
   // In the order of `colliders_`.
   struct Tracked {
