@@ -214,6 +214,9 @@ void AppRecorder::Poll() {
   if (!(id == hud_)) {
     // A new HUD (a new match scene) starts from blank widgets and no lines.
     hud_ = id;
+    cross_.crosshair.Reset();
+    cross_.ring.Reset();
+    cross_.arrow.Reset();
     hudTexts_.clear();
     chatLines_.clear();
     killLines_.clear();
@@ -240,12 +243,14 @@ void AppRecorder::Poll() {
 
 // The scene singletons are looked up in the App being read, not in the current one.
 template <class T>
-static T* SceneInstance(engine::App& app) {
-  return app.FindObjectOfType<T>();
+T* AppRecorder::SceneInstance(engine::Ref<T>& found) {
+  T* t = found.Get();
+  if (!t || !t->gameObject().activeInHierarchy()) found = t = app_.FindObjectOfType<T>();
+  return t;
 }
 
 void AppRecorder::PollCrosshair() {
-  if (Crosshair* cross = SceneInstance<Crosshair>(app_)) {
+  if (Crosshair* cross = SceneInstance(cross_.crosshair)) {
     if (!(cross->id() == cross_.of)) {
       cross_.of = cross->id();
       cross_.lastTimeFire = cross->lastTimeFire;
@@ -256,7 +261,7 @@ void AppRecorder::PollCrosshair() {
       cross_.lastTimeFire = cross->lastTimeFire;
       auto tenth = [](float v) { return std::round(static_cast<double>(v) * 10) / 10; };
       const float size = cross->RootContent ? cross->RootContent->sizeDelta().x : 0;
-      auto* ring = SceneInstance<CrosshairController>(app_);
+      auto* ring = SceneInstance(cross_.ring);
       Emit("crosshair", Json{{"event", "kick"},
                              {"size", tenth(size)},
                              {"spread", ring ? tenth(ring->CurrentSpread) : 0.0}});
@@ -271,7 +276,7 @@ void AppRecorder::PollCrosshair() {
       Emit("crosshair", Json{{"event", "look"}, {"look", cross_.look}});
     }
   }
-  if (DamageIndicator* arrow = SceneInstance<DamageIndicator>(app_)) {
+  if (DamageIndicator* arrow = SceneInstance(cross_.arrow)) {
     if (!(arrow->id() == cross_.arrowOf)) {
       cross_.arrowOf = arrow->id();
       cross_.arrowFading = false;

@@ -30,6 +30,12 @@ class App;
 class Transform;
 }  // namespace hf::engine
 
+namespace hf {
+class Crosshair;
+class CrosshairController;
+class DamageIndicator;
+}  // namespace hf
+
 namespace hf::net {
 class RoomClient;
 class RoomServer;
@@ -69,6 +75,11 @@ class AppRecorder : private net::NetworkCallbacks {
   void PollPose();
   void PollPools();
   void PollCrosshair();
+  // The App's first active T, looked for again only once the one found last is gone or
+  // inactive: a HUD has one of each, and a walk over every object in every frame of every
+  // phone is no small part of a run.
+  template <class T>
+  T* SceneInstance(engine::Ref<T>& found);
 
   engine::App& app_;
   net::RoomClient& client_;
@@ -100,6 +111,9 @@ class AppRecorder : private net::NetworkCallbacks {
     engine::ObjectId arrowOf;
     float arrowAt[3] = {0, 0, 0};  // the hit point it last pointed at
     std::string tint;
+    engine::Ref<Crosshair> crosshair;
+    engine::Ref<CrosshairController> ring;
+    engine::Ref<DamageIndicator> arrow;
   } cross_;
 };
 

@@ -31,15 +31,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-SimConfig BotConfig(int clients, double seconds, std::uint64_t seed) {
-  SimConfig c;
-  c.clients = clients;
-  c.durationSeconds = seconds;
-  c.seed = seed;
-  c.quiet = true;
-  return c;
-}
-
 std::string PlayedLog(const SimConfig& config) {
   std::ostringstream log, notes;
   Simulator sim(config, notes, &log);
@@ -49,7 +40,7 @@ std::string PlayedLog(const SimConfig& config) {
 }
 
 TEST(BotMatchTest, TheSameSeedPlaysTheSameMatch) {
-  SimConfig c = BotConfig(4, 30, 5);
+  SimConfig c = QuietConfig(4, 30, 5);
   std::string first = PlayedLog(c);
   std::string second = PlayedLog(c);
   EXPECT_FALSE(Lines(first, "shot").empty()) << "the bots never fired";
@@ -78,7 +69,7 @@ class WhoPlays : public ::testing::TestWithParam<WhoPlaysCase> {};
 TEST_P(WhoPlays, BotsPlayThePhonesTheyAreGiven) {
   const WhoPlaysCase& w = GetParam();
   testing_support::TempDir dir("bot-script");
-  SimConfig c = BotConfig(3, 14, 2);
+  SimConfig c = QuietConfig(3, 14, 2);
   c.bots = w.bots;
   if (w.script) {
     c.scriptFile = dir.path() / "run.json";
@@ -134,7 +125,7 @@ TEST(BotMatchTest, AMapWithoutGroundIsToldOnceForEachBot) {
   }
   map["objects"] = kept;
   data.Write("maps/Warehouse.json", map);
-  SimConfig c = BotConfig(2, 8, 4);
+  SimConfig c = QuietConfig(2, 8, 4);
   c.assetsDir = data.path();
   c.map = "Warehouse";
   std::ostringstream log, notes;
@@ -184,7 +175,7 @@ struct Stand {
 TEST(BotMatchTest, TenBotsPlayInfectionRoundsToTheirEndAndChangeTheMap) {
   constexpr int kRoundTime = 35;
   QuickRounds data(kRoundTime, 6, 2);
-  SimConfig c = BotConfig(10, 2 * (kRoundTime + 5) + 12, 11);
+  SimConfig c = QuietConfig(10, 2 * (kRoundTime + 5) + 12, 11);
   c.assetsDir = data.path();
   c.mode = "Infection";
   c.map = "Warehouse";

@@ -21,12 +21,9 @@ namespace hf::sim {
 namespace {
 
 TEST(FightSimTest, AZombieInfectsAHumanAndAHumanKillsTheZombieAndEveryPhoneAgrees) {
-  SimConfig c = ExampleConfig("fight.json", 3, 24);
-  std::ostringstream log, notes;
-  Simulator sim(c, notes, &log);
-  sim.Run();
-  EXPECT_EQ(notes.str(), "");
-  const std::string events = log.str();
+  FinishedRun run(ExampleConfig("fight.json", 3, 24));
+  EXPECT_EQ(run.notes.str(), "");
+  const std::string& events = run.events;
 
   // The zombie's hand infected Player3; Player1's rifle hit Player2's torso until it died.
   auto hits = Lines(events, "hit", "Player1");
@@ -46,7 +43,7 @@ TEST(FightSimTest, AZombieInfectsAHumanAndAHumanKillsTheZombieAndEveryPhoneAgree
   EXPECT_FALSE(Lines(events, "pool", "Player1").empty());
 
   const std::set<std::string> feed = {"Infection>Player2", "Player2>Player3", "Player1>Player2"};
-  net::SimHarness& h = sim.harness();
+  net::SimHarness& h = run.sim.harness();
   for (int viewer = 0; viewer < 3; ++viewer) {
     std::string app = h.app(viewer).label();
     std::set<std::string> lines;

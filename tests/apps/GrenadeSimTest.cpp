@@ -17,17 +17,14 @@ namespace hf::sim {
 namespace {
 
 TEST(GrenadeSimTest, AThrownFreezeGrenadeFreezesExactlyTheZombiesInRangeOnEveryPhone) {
-  SimConfig c = ExampleConfig("grenade.json", 4, 20);
-  std::ostringstream log, notes;
-  Simulator sim(c, notes, &log);
-  sim.Run();
-  EXPECT_EQ(notes.str(), "");
-  const std::string events = log.str();
+  FinishedRun run(ExampleConfig("grenade.json", 4, 20));
+  EXPECT_EQ(run.notes.str(), "");
+  const std::string& events = run.events;
 
   // Player3 stands in the throw's way and sets it off; Player2 is 4 away, Player4 13.
   const std::set<std::string> inRange = {"Player2", "Player3"};
   for (int viewer = 0; viewer < 4; ++viewer) {
-    const std::string app = sim.harness().app(viewer).label();
+    const std::string app = run.sim.harness().app(viewer).label();
     auto blasts = Lines(events, "explosion", app);
     ASSERT_EQ(blasts.size(), 1u) << app;
     EXPECT_EQ(blasts[0]["grenade"], "FreezeGrenade") << app;

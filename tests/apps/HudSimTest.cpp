@@ -21,12 +21,9 @@ std::size_t Count(const std::vector<Json>& lines, const std::string& event) {
 }
 
 TEST(HudSimTest, TheFightShowsKicksHitMarkersTheArrowTintsAndTheAimLabel) {
-  SimConfig c = ExampleConfig("fight.json", 3, 20);
-  std::ostringstream log, notes;
-  Simulator sim(c, notes, &log);
-  sim.Run();
-  EXPECT_EQ(notes.str(), "");
-  const std::string events = log.str();
+  FinishedRun run(ExampleConfig("fight.json", 3, 20));
+  EXPECT_EQ(run.notes.str(), "");
+  const std::string& events = run.events;
 
   // Player1's rifle: a kick for shots at least 0.1 s apart, a marker for its hits.
   const std::size_t shots = Lines(events, "shot", "Player1").size();

@@ -2,6 +2,7 @@
 // meet in one room by the default flow or by a script, devices with and without a
 // stored nickname, what the event log records, and the same log from the same seed.
 #include "CaseName.h"
+#include "ExampleRuns.h"
 #include "game/core/GameExtensions.h"
 #include "game/core/PlayerProperties.h"
 #include <gtest/gtest.h>
@@ -30,15 +31,6 @@ namespace hf::sim {
 namespace {
 
 namespace fs = std::filesystem;
-
-SimConfig Config(int clients, double seconds, std::uint64_t seed = 1) {
-  SimConfig c;
-  c.clients = clients;
-  c.durationSeconds = seconds;
-  c.seed = seed;
-  c.quiet = true;
-  return c;
-}
 
 std::vector<Json> ParseLines(const std::string& text) {
   std::vector<Json> out;
@@ -74,7 +66,7 @@ class ScriptFile {
 
 TEST(SimulatorTest, ThreePhonesMeetInOneRoomOnAMapByTheDefaultFlow) {
   std::ostringstream log, notes;
-  Simulator sim(Config(3, 20), notes, &log);
+  Simulator sim(QuietConfig(3, 20), notes, &log);
   RunResult r = sim.Run();
   EXPECT_NEAR(r.simulatedSeconds, 20, 0.021);
   EXPECT_EQ(notes.str(), "") << "the default flow ran into trouble";
@@ -140,7 +132,7 @@ TEST(SimulatorTest, ThreePhonesMeetInOneRoomOnAMapByTheDefaultFlow) {
 
 TEST(SimulatorTest, FreshDevicesGetTheLobbysDrawnNames) {
   std::ostringstream log, notes;
-  SimConfig c = Config(2, 5);
+  SimConfig c = QuietConfig(2, 5);
   c.freshDevices = true;
   Simulator sim(c, notes, &log);
   sim.Run();
@@ -159,7 +151,7 @@ TEST(SimulatorTest, FreshDevicesGetTheLobbysDrawnNames) {
 TEST(SimulatorTest, TheSameSeedGivesTheSameEventLog) {
   auto run = [](std::uint64_t seed) {
     std::ostringstream log, notes;
-    Simulator sim(Config(3, 15, seed), notes, &log);
+    Simulator sim(QuietConfig(3, 15, seed), notes, &log);
     sim.Run();
     return log.str();
   };
@@ -178,7 +170,7 @@ TEST(SimulatorTest, AScriptCreatesJoinsRenamesAndChats) {
     {"at": 13, "client": 1, "action": "axis", "name": "Joystick Vertical", "value": 1}
   ]})");
   std::ostringstream log, notes;
-  SimConfig c = Config(2, 15);
+  SimConfig c = QuietConfig(2, 15);
   c.scriptFile = script.path();
   Simulator sim(c, notes, &log);
   sim.Run();
@@ -224,7 +216,7 @@ TEST(SimulatorTest, AScriptSendsARadioPhraseThroughTheRadioList) {
     {"at": 13, "client": "Player1", "action": "radio", "choice": "Sing along"}
   ]})");
   std::ostringstream log, notes;
-  SimConfig c = Config(2, 15);
+  SimConfig c = QuietConfig(2, 15);
   c.scriptFile = script.path();
   Simulator sim(c, notes, &log);
   sim.Run();
@@ -260,7 +252,7 @@ TEST(SimulatorTest, AScriptInfectsAndKillsWithTheGamesOwnCalls) {
     {"at": 14, "client": "Player3", "action": "kill", "by": "Player1"}
   ]})");
   std::ostringstream log, notes;
-  SimConfig c = Config(3, 16);
+  SimConfig c = QuietConfig(3, 16);
   c.scriptFile = script.path();
   Simulator sim(c, notes, &log);
   sim.Run();
@@ -293,7 +285,7 @@ TEST(SimulatorTest, TwoPhonesOfOneNameEachGetOnlyTheirOwnKillsAndDeaths) {
     {"at": 16, "client": "Player3", "action": "kill", "by": "Player1"}
   ]})");
   std::ostringstream log, notes;
-  SimConfig c = Config(3, 18);
+  SimConfig c = QuietConfig(3, 18);
   c.scriptFile = script.path();
   Simulator sim(c, notes, &log);
   sim.Run();
@@ -335,7 +327,7 @@ TEST(SimulatorTest, AScriptWalksJumpsCrouchesDivesAndClimbs) {
     {"at": 21.5, "client": 0, "action": "axis", "name": "Joystick Vertical", "value": 1, "for": 3}
   ]})");
   std::ostringstream log, notes;
-  SimConfig c = Config(1, 27);
+  SimConfig c = QuietConfig(1, 27);
   c.scriptFile = script.path();
   Simulator sim(c, notes, &log);
   sim.Run();
@@ -381,7 +373,7 @@ engine::GameObject* PostFeedLine(engine::App& app,
 
 TEST(SimulatorTest, KillFeedLinesOnTheHudAreRecordedOncePerLine) {
   std::ostringstream log, notes;
-  Simulator sim(Config(2, 6), notes, &log);
+  Simulator sim(QuietConfig(2, 6), notes, &log);
   sim.Run();
   engine::App& app = sim.harness().app(1);
   engine::GameObject* line = PostFeedLine(
@@ -405,7 +397,7 @@ TEST(SimulatorTest, AStepThatCannotBeDoneIsReportedAndTheRunGoesOn) {
   // Nobody creates "Nowhere": the join waits its patience out, then is reported.
   ScriptFile script(R"([{"at": 1, "client": 0, "action": "join", "name": "Nowhere"}])");
   std::ostringstream log, notes;
-  SimConfig c = Config(1, 1 + kStepPatienceSeconds + 1);
+  SimConfig c = QuietConfig(1, 1 + kStepPatienceSeconds + 1);
   c.scriptFile = script.path();
   Simulator sim(c, notes, &log);
   RunResult r = sim.Run();
@@ -425,7 +417,7 @@ class SimulatorRefusalTest : public ::testing::TestWithParam<RefusedRun> {};
 
 TEST_P(SimulatorRefusalTest, RefusesBeforeAnythingRuns) {
   const RefusedRun& c = GetParam();
-  SimConfig config = Config(2, 10);
+  SimConfig config = QuietConfig(2, 10);
   if (c.change) c.change(config);
   std::unique_ptr<ScriptFile> script;
   if (!c.script.empty()) {

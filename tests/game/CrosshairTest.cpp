@@ -8,33 +8,21 @@
 #include "engine/core/App.h"
 #include "engine/ui/FadeGroup.h"
 #include "engine/ui/RectTransform.h"
-#include "game/GameTypes.h"
 #include "game/hud/Crosshair.h"
-#include "support/QuietApp.h"
 
 namespace hf::testing {
 namespace {
 
 constexpr float kFrame = 0.02f;
 
-class CrosshairApp : public ::testing::Test {
+class CrosshairApp : public CanvasApp {
  protected:
-  CrosshairApp() : app(testing_support::QuietConfig("cross", GameRegistry(), HF_ASSETS_DIR)) {
-    engine::AppScope scope(app);
-    app.Instantiate("GameCanvas");
-    app.Tick(kFrame);
-  }
+  CrosshairApp() : CanvasApp("cross") {}
   Crosshair& cross() {
     engine::AppScope scope(app);
     return *Crosshair::Instance();
   }
   float Size() { return cross().RootContent->sizeDelta().x; }
-  void Run(float seconds) {
-    engine::AppScope scope(app);
-    for (float t = 0; t < seconds - 1e-4f; t += kFrame) app.Tick(kFrame);
-  }
-
-  engine::App app;
 };
 
 TEST_F(CrosshairApp, CanvasCarriesLooksAndHitMarker) {

@@ -62,6 +62,15 @@ struct Yard {
   Fight f;
 };
 
+// The yard with Player2 alone, settled where throws at (22, 0.3, 10) land.
+struct Duel : Yard {
+  Duel() : Yard(2) {
+    if (!f.ok) return;
+    f.Place(1, engine::Vector3(20, 1.08f, 10));
+    f.m.sim.RunFor(0.6);
+  }
+};
+
 TEST(Grenade, ZombiesInsideTheRadiusTakeFullDamageOnceOnTheirOwnClientAndFreezeEverywhere) {
   Yard y;
   Fight& f = y.f;
@@ -153,11 +162,9 @@ TEST(Grenade, HumansNeverSetItOffWhileFloorWallAndZombiesDo) {
 }
 
 TEST(Grenade, AFireBuffBurnsEveryHalfSecondFromTheStartUntilItsTimeIsOver) {
-  Yard y(2);
+  Duel y;
   Fight& f = y.f;
   ASSERT_TRUE(f.ok);
-  f.Place(1, engine::Vector3(20, 1.08f, 10));
-  f.m.sim.RunFor(0.6);
   Throw(f, "FireGrenade", engine::Vector3(22, 0.3f, 10), engine::Vector3(90, 0, 0));
   // On the zombie's own client the blast and the first tick come together; the ticks at
   // 0.5 and 1 s follow, and none after the buff's 3 s.
@@ -177,11 +184,9 @@ TEST(Grenade, AFireBuffBurnsEveryHalfSecondFromTheStartUntilItsTimeIsOver) {
 }
 
 TEST(Grenade, ARespawnEndsAFreezeAtOnce) {
-  Yard y(2);
+  Duel y;
   Fight& f = y.f;
   ASSERT_TRUE(f.ok);
-  f.Place(1, engine::Vector3(20, 1.08f, 10));
-  f.m.sim.RunFor(0.6);
   Throw(f, "FreezeGrenade", engine::Vector3(22, 0.3f, 10), engine::Vector3(90, 0, 0));
   f.m.sim.RunFor(0.3);
   engine::AppScope scope(f.app(1));
@@ -195,11 +200,9 @@ TEST(Grenade, ARespawnEndsAFreezeAtOnce) {
 }
 
 TEST(Grenade, ABuffNameThatMatchesNothingStillDamagesAndStartsNothing) {
-  Yard y(2);
+  Duel y;
   Fight& f = y.f;
   ASSERT_TRUE(f.ok);
-  f.Place(1, engine::Vector3(20, 1.08f, 10));
-  f.m.sim.RunFor(0.6);
   engine::AppScope scope(f.app(1));
   const engine::Template* t = f.app(1).resources().LoadTemplate("FireGrenade");
   ASSERT_NE(t, nullptr);

@@ -14,10 +14,12 @@
 #include "GameSim.h"
 #include "engine/core/App.h"
 #include "engine/ui/Text.h"
+#include "game/GameTypes.h"
 #include "game/hud/ChatManager.h"
 #include "game/hud/GameUI.h"
 #include "net/client/RoomClient.h"
 #include "net/sim/SimHarness.h"
+#include "support/QuietApp.h"
 
 namespace hf::testing {
 
@@ -81,6 +83,26 @@ inline bool EnterHudMatch(net::SimHarness& sim, int i, std::uint32_t playerTtlMs
   }
   return sim.RunUntil([&] { return sim.app(i).scene().name() == kHudScene; }, 5);
 }
+
+// A lone App of the game's types with the HUD built from "GameCanvas", one frame in.
+class CanvasApp : public ::testing::Test {
+ protected:
+  static constexpr float kCanvasFrame = 0.02f;
+
+  explicit CanvasApp(const char* name)
+      : app(testing_support::QuietConfig(name, GameRegistry(), HF_ASSETS_DIR)) {
+    engine::AppScope scope(app);
+    app.Instantiate("GameCanvas");
+    app.Tick(kCanvasFrame);
+  }
+  // Frames of kCanvasFrame for `seconds`.
+  void Run(float seconds) {
+    engine::AppScope scope(app);
+    for (float t = 0; t < seconds - 1e-4f; t += kCanvasFrame) app.Tick(kCanvasFrame);
+  }
+
+  engine::App app;
+};
 
 // The error lines of the App's log, one a line.
 inline std::string ErrorLines(engine::App& app) {

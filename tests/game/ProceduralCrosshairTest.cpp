@@ -20,13 +20,9 @@ namespace {
 
 constexpr float kFrame = 0.02f;
 
-class RingApp : public ::testing::Test {
+class RingApp : public CanvasApp {
  protected:
-  RingApp() : app(testing_support::QuietConfig("ring", GameRegistry(), HF_ASSETS_DIR)) {
-    engine::AppScope scope(app);
-    app.Instantiate("GameCanvas");
-    app.Tick(kFrame);
-  }
+  RingApp() : CanvasApp("ring") {}
   CrosshairController& ring() {
     engine::AppScope scope(app);
     return *CrosshairController::Instance();
@@ -56,8 +52,6 @@ class RingApp : public ::testing::Test {
     std::sort(out.begin(), out.end());
     return out;
   }
-
-  engine::App app;
 };
 
 TEST_F(RingApp, CanvasRingIsBuiltFromTheSegmentTemplate) {

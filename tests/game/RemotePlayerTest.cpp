@@ -63,6 +63,15 @@ struct RemoteRoom {
     return Copy()->GetComponent<PlayerManager>()->playerCamera->transform();
   }
   PlayerSync& CopySync() { return *Copy()->GetComponent<PlayerSync>(); }
+  // A stand-in spine bone on the copy, half a metre up, so the spine can be watched.
+  engine::Transform& CopySpine() {
+    engine::AppScope scope(sim.app(1));
+    engine::Transform& spine =
+        sim.app(1).CreateGameObject("Spine", &Copy()->transform())->transform();
+    spine.SetLocalPosition({0, 0.5f, 0});
+    CopySync().SetSpineBone(&spine);
+    return spine;
+  }
   // Runs until App 1 has read `n` more streams of the player.
   void Streams(int n) {
     for (int i = 0; i < n; ++i) {
@@ -195,13 +204,7 @@ TEST(RemotePlayer, ADeadCopysLookRestsUntilTheRespawn) {
   RemoteRoom room;
   ASSERT_TRUE(room.ok);
   // A stand-in spine bone and look point, so the spine and body yaw can be watched.
-  engine::Transform* spine;
-  {
-    engine::AppScope scope(room.sim.app(1));
-    spine = &room.sim.app(1).CreateGameObject("Spine", &room.Copy()->transform())->transform();
-    spine->SetLocalPosition({0, 0.5f, 0});
-    room.CopySync().SetSpineBone(spine);
-  }
+  engine::Transform* spine = &room.CopySpine();
   ASSERT_TRUE(room.CopySync().lookPoint);
   auto turnOwner = [&](float yaw, float pitch) {
     engine::AppScope scope(room.sim.app(0));
@@ -249,13 +252,7 @@ TEST(RemotePlayer, ADeadCopysLookRestsUntilTheRespawn) {
 TEST(RemotePlayer, ASettledCopyTakesUpItsLookAgainAfterAnythingElseMovesIt) {
   RemoteRoom room;
   ASSERT_TRUE(room.ok);
-  engine::Transform* spine;
-  {
-    engine::AppScope scope(room.sim.app(1));
-    spine = &room.sim.app(1).CreateGameObject("Spine", &room.Copy()->transform())->transform();
-    spine->SetLocalPosition({0, 0.5f, 0});
-    room.CopySync().SetSpineBone(spine);
-  }
+  engine::Transform* spine = &room.CopySpine();
   {
     engine::AppScope scope(room.sim.app(0));
     room.OwnCamera().SetRotation(engine::math::Euler(-10, 90, 0));

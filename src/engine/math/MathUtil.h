@@ -2,6 +2,8 @@
 // Euler angles are degrees, applied about z, then x, then y (roll, pitch, yaw).
 #pragma once
 
+#include <cmath>
+
 #include "engine/math/Types.h"
 
 namespace hf::engine::math {
@@ -25,6 +27,14 @@ Quaternion FromToRotation(const Vector3& from, const Vector3& to);
 // Angle in degrees between two rotations.
 float Angle(const Quaternion& a, const Quaternion& b);
 Quaternion RotateTowards(const Quaternion& from, const Quaternion& to, float maxDegrees);
+
+// Every component a number (none infinite or NaN), as anything read from a peer must be.
+inline bool IsFinite(const Vector3& v) {
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+inline bool IsFinite(const Quaternion& q) {
+  return std::isfinite(q.w) && std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z);
+}
 
 float Clamp(float v, float lo, float hi);
 float Clamp01(float v);

@@ -207,7 +207,7 @@ void FPSController::ApplyPosture() {
   };
   switch (state) {
     case 0:
-      resize(2.0f, 0.0f);
+      resize(kStanding.height, kStanding.centerY);
       if (cam) {
         float y = cam->localPosition().y;
         if (y > normalHeight)
@@ -217,14 +217,14 @@ void FPSController::ApplyPosture() {
       }
       break;
     case 1:
-      resize(1.3f, -0.3f);
+      resize(kCrouching.height, kCrouching.centerY);
       if (cam && cam->localPosition().y != crouchHeight) {
         if (cam->localPosition().y > crouchHeight) setCameraY(cam->localPosition().y - step);
         if (cam->localPosition().y < crouchHeight) setCameraY(cam->localPosition().y + step);
       }
       break;
     case 2:
-      resize(0.6f, -0.7f);
+      resize(kProne.height, kProne.centerY);
       if (cam) {
         float y = cam->localPosition().y;
         if (y < proneHeight)
@@ -286,8 +286,8 @@ void FPSController::SyncNetworkPlayerCollider(bool crouch) {
   if (!boxCollider) return;
   Vector3 size = boxCollider->size();
   Vector3 center = boxCollider->center();
-  boxCollider->SetSize(Vector3(size.x, crouch ? 1.3f : 2.0f, size.z));
-  boxCollider->SetCenter(Vector3(center.x, crouch ? -0.3f : 0.0f, center.z));
+  boxCollider->SetSize(Vector3(size.x, crouch ? kCrouching.height : kStanding.height, size.z));
+  boxCollider->SetCenter(Vector3(center.x, crouch ? kCrouching.centerY : kStanding.centerY, center.z));
 }
 
 void FPSController::ApplyFallingDamage(float distance) {

@@ -110,6 +110,13 @@ class FPSController : public engine::Component {
   void PlatformTest(const physics::RaycastHit& groundHit);
   // Another player's copy: its hit box follows that player's crouch flag.
   void SyncNetworkPlayerCollider(bool crouch);
+  // The capsule of a posture (and a copy's hit box): its height, and its centre's height
+  // about the player's origin.
+  struct Capsule {
+    float height;
+    float centerY;
+  };
+  static constexpr Capsule kStanding{2.0f, 0.0f}, kCrouching{1.3f, -0.3f}, kProne{0.6f, -0.7f};
   void SlowDown(float value) { fallSlowDown = value; }
 
   void ApplyFallingDamage(float fallDistance);

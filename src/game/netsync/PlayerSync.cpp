@@ -39,14 +39,10 @@ float Clamp01(float t) {
   return t < 0 ? 0 : (t > 1 ? 1 : t);
 }
 
-bool Finite(const Quaternion& q) {
-  return std::isfinite(q.w) && std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z);
-}
-
 // A streamed rotation is used when it is a rotation: finite and of about unit length
 // (rounding on the way keeps it close to one; zero or a huge one is not a rotation).
 bool UsableRotation(const Quaternion& q) {
-  if (!Finite(q)) return false;
+  if (!engine::math::IsFinite(q)) return false;
   float n = q.w * q.w + q.x * q.x + q.y * q.y + q.z * q.z;
   return n > 0.8f && n < 1.25f;
 }

@@ -26,9 +26,9 @@ void V_LookSync::Awake() {
 }
 
 void V_LookSync::Update() {
-  float t = app().clock().deltaTime() * kLookRate;
-  t = t < 0 ? 0 : (t > 1 ? 1 : t);
-  v_look_angel_lerp = engine::math::Lerp(v_look_angel_lerp, v_look_angel_network, t);
+  // Lerp keeps its step within [0, 1] itself.
+  v_look_angel_lerp = engine::math::Lerp(v_look_angel_lerp, v_look_angel_network,
+                                         app().clock().deltaTime() * kLookRate);
 }
 
 void V_LookSync::LateUpdate() {

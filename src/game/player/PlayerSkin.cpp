@@ -6,6 +6,7 @@
 #include "engine/data/Resources.h"
 #include "game/core/PlayerProperties.h"
 #include "game/match/GameManager.h"
+#include "game/movement/FPSController.h"
 #include "game/netsync/PlayerSync.h"
 #include "game/netsync/StreamFaults.h"
 #include "game/player/PlayerEvents.h"
@@ -121,10 +122,12 @@ void PlayerSkin::ChangePlayerHitBoxLayer() {
 }
 
 void PlayerSkin::SyncPosture(bool crouch) {
-  // The movement controller's capsule: 2 high about the player's origin standing, 1.3 high
-  // about 0.3 below it crouching. The skin keeps its feet on the capsule's bottom.
-  constexpr float kCrouchFold = 1.3f / 2.0f;
-  constexpr float kCrouchLift = (-0.3f - 1.3f / 2) - (0.0f - 2.0f / 2);
+  // The skin keeps its feet on the bottom of the movement controller's capsule.
+  constexpr FPSController::Capsule kStand = FPSController::kStanding;
+  constexpr FPSController::Capsule kCrouch = FPSController::kCrouching;
+  constexpr float kCrouchFold = kCrouch.height / kStand.height;
+  constexpr float kCrouchLift =
+      (kCrouch.centerY - kCrouch.height / 2) - (kStand.centerY - kStand.height / 2);
   engine::Transform* root = skinRoot.Get();
   if (!root) return;
   engine::Vector3 at = root->localPosition();

@@ -5,6 +5,7 @@
 
 #include "engine/animation/Animator.h"
 #include "engine/core/App.h"
+#include "engine/math/MathUtil.h"
 #include "game/core/NetworkObjectManager.h"
 #include "game/hud/DamageIndicator.h"
 #include "game/hud/GameUI.h"
@@ -21,10 +22,6 @@
 namespace hf {
 
 namespace {
-
-bool Finite(const engine::Vector3& v) {
-  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
 
 GameModeData* Mode() {
   GameManager* match = GameManager::Instance->Get();
@@ -108,7 +105,8 @@ bool PlayerHealth::RefuseRemoteAttacker(const std::string& fromPlayerId) {
 
 void PlayerHealth::TakeDamage(float damage, engine::Vector3 hitPoint, engine::Vector3 direction,
                               float impact, std::string fromPlayerId) {
-  if (!std::isfinite(damage) || !std::isfinite(impact) || !Finite(direction) || !Finite(hitPoint)) {
+  if (!std::isfinite(damage) || !std::isfinite(impact) || !engine::math::IsFinite(direction) ||
+      !engine::math::IsFinite(hitPoint)) {
     app().log().Error("PlayerHealth: TakeDamage on '" + name() + "' from '" + fromPlayerId +
                       "' refused: not a number");
     return;

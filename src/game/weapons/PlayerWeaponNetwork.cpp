@@ -29,18 +29,6 @@
 #include "physics/Physics.h"
 
 namespace hf {
-namespace {
-
-bool Finite(const engine::Vector3& v) {
-  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
-bool Finite(const engine::Quaternion& q) {
-  return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
-}
-
-}  // namespace
-
 void PlayerWeaponManager::OnSerializeNetworkView(net::SerializeStream& stream,
                                                  const net::MessageInfo& info) {
   if (stream.IsWriting()) {
@@ -71,7 +59,7 @@ void PlayerWeaponManager::OnSerializeNetworkView(net::SerializeStream& stream,
                          "expected a string, a bool, a 3-vector, a quaternion and a bool");
     return;
   }
-  if (!Finite(position) || !Finite(rotation)) {
+  if (!engine::math::IsFinite(position) || !engine::math::IsFinite(rotation)) {
     StreamFaults::Report(app(), info.senderActor, "weapon stream out of range",
                          "the muzzle pose is not a number");
     return;
@@ -189,7 +177,7 @@ void PlayerWeaponManager::ThrowGrenadeRpc(std::string grenadeName, engine::Vecto
     app().log().Error("ThrowGrenadeRpc from " + thrower + " refused: no weapon " + grenadeName);
     return;
   }
-  if (!Finite(position) || !Finite(rotation)) {
+  if (!engine::math::IsFinite(position) || !engine::math::IsFinite(rotation)) {
     app().log().Error("ThrowGrenadeRpc from " + thrower + " refused: its pose is no number");
     return;
   }
