@@ -189,10 +189,10 @@ class Reader {
                 (*pos)[2].get<double>(),
                 e["yaw"].get<double>(),
                 *side};
-    Player(nick);
+    PlayerState& player = Player(nick);  // counted in its order of appearance on any map
     if (!OnRoundMap(app)) return {};
     ResolveFeeds(t);
-    players_[nick].lastPose = p;
+    player.lastPose = p;
     Round& r = *Current();
     auto path = std::find_if(r.paths.begin(), r.paths.end(),
                              [&](const PlayerPath& pp) { return pp.nick == nick; });

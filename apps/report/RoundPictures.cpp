@@ -183,14 +183,17 @@ void KillMark(cairo_t* cr, double x, double y) {
   cairo_stroke(cr);
 }
 
+void DrawMark(cairo_t* cr, const Mark& m, double x, double y) {
+  if (m.kind == Mark::Kind::Infection) {
+    InfectionMark(cr, x, y);
+  } else {
+    KillMark(cr, x, y);
+  }
+}
+
 void DrawMarks(cairo_t* cr, const Round& round, const View& v) {
   for (const Mark& m : round.marks) {
-    if (!m.placed) continue;
-    if (m.kind == Mark::Kind::Infection) {
-      InfectionMark(cr, v.X(m.x), v.Y(m.z));
-    } else {
-      KillMark(cr, v.X(m.x), v.Y(m.z));
-    }
+    if (m.placed) DrawMark(cr, m, v.X(m.x), v.Y(m.z));
   }
 }
 
@@ -221,6 +224,14 @@ std::string Title(const Round& round) {
                      round.end, round.over ? "" : ", not over");
 }
 
+// A white page with its title on the first line.
+void Page(cairo_t* cr, double left, const std::string& title, double size) {
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_paint(cr);
+  cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
+  Text(cr, left, 22, title, size);
+}
+
 }  // namespace
 
 void ReleaseFontCaches() {
@@ -235,10 +246,7 @@ bool DrawRoundMap(const Round& round, const MapOutline& map, const std::filesyst
   return WriteBoth(
       stem, kMapSize, height,
       [&](cairo_t* cr) {
-        cairo_set_source_rgb(cr, 1, 1, 1);
-        cairo_paint(cr);
-        cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
-        Text(cr, kMargin, 22, Title(round) + (map.found ? "" : " - map not found"), 15);
+        Page(cr, kMargin, Title(round) + (map.found ? "" : " - map not found"), 15);
         DrawShapes(cr, map, v);
         DrawPaths(cr, round, v);
         DrawMarks(cr, round, v);
@@ -260,10 +268,7 @@ bool DrawRoundTimeline(const Round& round, const std::filesystem::path& stem, st
   return WriteBoth(
       stem, kWidth, kHeight,
       [&](cairo_t* cr) {
-        cairo_set_source_rgb(cr, 1, 1, 1);
-        cairo_paint(cr);
-        cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
-        Text(cr, kLeft, 22, "Humans and zombies, " + Title(round), 14);
+        Page(cr, kLeft, "Humans and zombies, " + Title(round), 14);
         // Axes with a grid line per player count and a tick every 10 seconds.
         cairo_set_line_width(cr, 1);
         const int step = most > 10 ? 5 : 1;
@@ -307,13 +312,7 @@ bool DrawRoundTimeline(const Round& round, const std::filesystem::path& stem, st
         };
         line(kHuman, [](const SideCount& c) { return c.humans; });
         line(kZombie, [](const SideCount& c) { return c.zombies; });
-        for (const Mark& m : round.marks) {
-          if (m.kind == Mark::Kind::Infection) {
-            InfectionMark(cr, X(m.t), kHeight - kBottom);
-          } else {
-            KillMark(cr, X(m.t), kHeight - kBottom);
-          }
-        }
+        for (const Mark& m : round.marks) DrawMark(cr, m, X(m.t), kHeight - kBottom);
       },
       error);
 }

@@ -3,21 +3,19 @@
 namespace hf::bots {
 
 std::optional<BotProfile> BotProfile::Named(std::string_view name) {
-  BotProfile p;
-  if (name == "normal") return p;
+  // Only the reactions, the aim, the turn and the sight differ; the rest is as "normal".
+  if (name == "normal") return BotProfile{};
   if (name == "easy") {
-    p.reactionSeconds = 0.8f;
-    p.aimErrorDegrees = 7;
-    p.turnDegreesPerSecond = 140;
-    p.viewDistance = 40;
-    return p;
+    return BotProfile{.reactionSeconds = 0.8f,
+                      .aimErrorDegrees = 7,
+                      .turnDegreesPerSecond = 140,
+                      .viewDistance = 40};
   }
   if (name == "hard") {
-    p.reactionSeconds = 0.15f;
-    p.aimErrorDegrees = 1.2f;
-    p.turnDegreesPerSecond = 420;
-    p.viewDistance = 80;
-    return p;
+    return BotProfile{.reactionSeconds = 0.15f,
+                      .aimErrorDegrees = 1.2f,
+                      .turnDegreesPerSecond = 420,
+                      .viewDistance = 80};
   }
   return std::nullopt;
 }

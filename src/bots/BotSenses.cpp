@@ -140,7 +140,8 @@ Percept BotSenses::Look() const {
   }
 
   physics::PhysicsWorld* world = physics::PhysicsWorld::Of(app);
-  const NetworkObjectManager* registry = app.FindObjectOfType<NetworkObjectManager>();
+  // The scene's registry, found once per scene rather than by a walk over every object.
+  const NetworkObjectManager* registry = NetworkObjectManager::Instance();
   if (!registry || !world || !p.alive) return p;
   for (const auto& [name, ref] : registry->players) {
     PlayerManager* other = ref.Get();
@@ -148,8 +149,10 @@ Percept BotSenses::Look() const {
     // A fallen body lies without its collider.
     const physics::BoxCollider* box = other->boxCollider.Get();
     if (box && !box->enabled()) continue;
+    // Only the other side counts: a teammate is neither target nor threat, and leaving
+    // it out spares a walk over its body and a ray.
     Side side = SideOfTag(other->gameObject().tag());
-    if (side == Side::None) continue;
+    if (side == Side::None || side == p.side) continue;
     SeenPlayer s;
     s.name = name;
     s.side = side;

@@ -1,6 +1,7 @@
 // A bot's eyes and its reading of the HUD: it builds a Percept from one App's scene, with
-// other players counted as seen only when they are in the field of view, within sight
-// distance and not hidden behind scenery (a physics ray from the eye). It only reads.
+// players of the other side counted as seen only when they are in the field of view,
+// within sight distance and not hidden behind scenery (a physics ray from the eye). It
+// only reads.
 #pragma once
 
 #include "bots/BotProfile.h"

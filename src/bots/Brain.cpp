@@ -384,11 +384,11 @@ void Brain::ZombieThink(const Percept& p, BotControls& controls) {
         float n = Length(back);
         if (n > 1e-3f) moveAway_ = back / n;
       }
-      wantFire_ = human->distance < kZombieReach + 0.4f && AimOffBy(p) < 12;
     } else {
       GoTo(p, human->position, 0.5);
-      wantFire_ = human->distance < kZombieReach + 0.4f && AimOffBy(p) < 12;
     }
+    // Judged after the route is followed: on a ladder or in the water the route sets the view.
+    wantFire_ = human->distance < kZombieReach + 0.4f && AimOffBy(p) < 12;
     if (p.time - lastRadio_ > 25 && Uniform(0, 1) < 0.005f) Radio("Go go go", p, controls);
     return;
   }

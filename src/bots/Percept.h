@@ -12,7 +12,8 @@ namespace hf::bots {
 
 enum class Side { None, Human, Zombie };
 
-// Another player, as seen from this bot's eyes (only those in view with a clear line).
+// A player of the other side, as seen from this bot's eyes (only those in view with a
+// clear line).
 struct SeenPlayer {
   std::string name;
   Side side = Side::None;
@@ -54,7 +55,7 @@ struct Percept {
   bool hasMenu = false;
   OpenMenu menu;
 
-  std::vector<SeenPlayer> seen;
+  std::vector<SeenPlayer> seen;  // the other side's players in view
 };
 
 }  // namespace hf::bots

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <string>
 
+#include "apps/CaseName.h"
 #include "bots/Bot.h"
 #include "engine/core/App.h"
 #include "engine/core/Transform.h"
@@ -85,13 +85,7 @@ INSTANTIATE_TEST_SUITE_P(Warehouse, BotRoute,
                                                      {-12, 0, 0},
                                                      true,
                                                      true}),
-                         [](const ::testing::TestParamInfo<RouteCase>& info) {
-                           std::string name = info.param.what;
-                           for (char& ch : name) {
-                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                           }
-                           return name;
-                         });
+                         sim::CaseName<RouteCase>);
 
 }  // namespace
 }  // namespace hf::bots

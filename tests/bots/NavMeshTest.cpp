@@ -2,7 +2,6 @@
 // point, routing by ladders, water and drops, shared between Apps, and refusing a map
 // without walkable ground.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -23,6 +22,7 @@
 #include "game/match/GameModeDatabase.h"
 #include "physics/PhysicsSetup.h"
 #include "support/QuietApp.h"
+#include "support/TempDir.h"
 
 namespace hf::testing {
 namespace {
@@ -296,32 +296,24 @@ TEST(NavMeshCache, AppsOnManyThreadsShareOneMeshPerMapVersion) {
 // A copy of the game's own assets that a test may add scenes to or edit.
 class AssetsCopy {
  public:
-  AssetsCopy() {
-    dir_ = fs::temp_directory_path() / ("hf-nav-" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
-    fs::copy(HF_ASSETS_DIR, dir_, fs::copy_options::recursive);
-  }
-  ~AssetsCopy() {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
+  AssetsCopy() { fs::copy(HF_ASSETS_DIR, dir(), fs::copy_options::recursive); }
   void AddScene(const std::string& name, const std::string& objects) {
-    std::ofstream(dir_ / "maps" / (name + ".json"))
+    std::ofstream(dir() / "maps" / (name + ".json"))
         << R"({"kind": "scene", "objects": [)" << objects << "]}";
   }
   // Sets fields of a component of the player template's root.
   void EditPlayer(const std::string& component, const nlohmann::json& fields) {
-    fs::path file = dir_ / "templates" / "MyPlayer.json";
+    fs::path file = dir() / "templates" / "MyPlayer.json";
     nlohmann::json t = nlohmann::json::parse(std::ifstream(file));
     for (auto& c : t["root"]["components"]) {
       if (c["type"] == component) c["fields"].update(fields);
     }
     std::ofstream(file) << t.dump();
   }
-  const fs::path& dir() const { return dir_; }
+  const fs::path& dir() const { return dir_.path(); }
 
  private:
-  fs::path dir_;
+  testing_support::TempDir dir_{"nav"};
 };
 
 TEST(NavMeshAgent, TheMeshIsBuiltForThePlayerTemplatesBody) {

@@ -10,10 +10,10 @@
 #include <cmath>
 #include <deque>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
-#include <unordered_set>
 
 #include "bots/nav/NavBuildError.h"
 
@@ -25,24 +25,18 @@ using engine::Vector3;
 
 constexpr int kVertsPerPoly = 6;
 
-template <class T, void (*Free)(T*)>
-struct RecastPtr {
-  T* p;
-  explicit RecastPtr(T* t) : p(t) {}
-  ~RecastPtr() { Free(p); }
-  RecastPtr(const RecastPtr&) = delete;
-  RecastPtr& operator=(const RecastPtr&) = delete;
-  T& operator*() const { return *p; }
-  T* operator->() const { return p; }
+// What Recast and Detour allocate, owned and given back by the library's own free function.
+template <auto Free>
+struct FreeWith {
+  template <class T>
+  void operator()(T* p) const {
+    Free(p);
+  }
 };
-
-struct NavMeshDeleter {
-  void operator()(dtNavMesh* m) const { dtFreeNavMesh(m); }
-};
-struct QueryDeleter {
-  void operator()(dtNavMeshQuery* q) const { dtFreeNavMeshQuery(q); }
-};
-using MeshPtr = std::unique_ptr<dtNavMesh, NavMeshDeleter>;
+template <class T, auto Free>
+using Owned = std::unique_ptr<T, FreeWith<Free>>;
+using MeshPtr = Owned<dtNavMesh, dtFreeNavMesh>;
+using QueryPtr = Owned<dtNavMeshQuery, dtFreeNavMeshQuery>;
 
 [[noreturn]] void Fail(const NavSource& s, const std::string& why) {
   throw NavBuildError("navigation mesh of map '" + s.mapName + "': " + why);
@@ -86,8 +80,8 @@ bool Blocked(const NavSource& s, const Vector3& a, const Vector3& b) {
 // The voxel settings and the polygon mesh of the ground, before any link is added.
 struct Ground {
   rcConfig cfg{};
-  RecastPtr<rcPolyMesh, rcFreePolyMesh> poly{rcAllocPolyMesh()};
-  RecastPtr<rcPolyMeshDetail, rcFreePolyMeshDetail> detail{rcAllocPolyMeshDetail()};
+  Owned<rcPolyMesh, rcFreePolyMesh> poly{rcAllocPolyMesh()};
+  Owned<rcPolyMeshDetail, rcFreePolyMeshDetail> detail{rcAllocPolyMeshDetail()};
 };
 
 void Voxelise(const NavSource& s, const NavAgent& a, Ground& g) {
@@ -132,7 +126,7 @@ void Voxelise(const NavSource& s, const NavAgent& a, Ground& g) {
   c.bmax[1] += a.height;
 
   rcContext ctx(false);
-  RecastPtr<rcHeightfield, rcFreeHeightField> solid(rcAllocHeightfield());
+  Owned<rcHeightfield, rcFreeHeightField> solid(rcAllocHeightfield());
   if (!rcCreateHeightfield(&ctx, *solid, c.width, c.height, c.bmin, c.bmax, c.cs, c.ch)) {
     Fail(s, "Recast cannot make a voxel grid of " + std::to_string(c.width) + " x " +
                 std::to_string(c.height) + " cells");
@@ -147,7 +141,7 @@ void Voxelise(const NavSource& s, const NavAgent& a, Ground& g) {
   rcFilterLedgeSpans(&ctx, c.walkableHeight, c.walkableClimb, *solid);
   rcFilterWalkableLowHeightSpans(&ctx, c.walkableHeight, *solid);
 
-  RecastPtr<rcCompactHeightfield, rcFreeCompactHeightfield> chf(rcAllocCompactHeightfield());
+  Owned<rcCompactHeightfield, rcFreeCompactHeightfield> chf(rcAllocCompactHeightfield());
   if (!rcBuildCompactHeightfield(&ctx, c.walkableHeight, c.walkableClimb, *solid, *chf) ||
       !rcErodeWalkableArea(&ctx, c.walkableRadius, *chf)) {
     Fail(s, "Recast cannot build its walkable spans");
@@ -158,7 +152,7 @@ void Voxelise(const NavSource& s, const NavAgent& a, Ground& g) {
     float bmax[3] = {w.max.x, w.max.y + 1.5f * c.ch, w.max.z};
     rcMarkBoxArea(&ctx, bmin, bmax, kAreaWater, *chf);
   }
-  RecastPtr<rcContourSet, rcFreeContourSet> contours(rcAllocContourSet());
+  Owned<rcContourSet, rcFreeContourSet> contours(rcAllocContourSet());
   if (!rcBuildDistanceField(&ctx, *chf) ||
       !rcBuildRegions(&ctx, *chf, 0, c.minRegionArea, c.mergeRegionArea) ||
       !rcBuildContours(&ctx, *chf, c.maxSimplificationError, c.maxEdgeLen, *contours) ||
@@ -276,7 +270,7 @@ class Finder {
   }
 
  private:
-  std::unique_ptr<dtNavMeshQuery, QueryDeleter> query_;
+  QueryPtr query_;
   dtQueryFilter dry_, any_;
 };
 
@@ -389,7 +383,7 @@ int MarkIslands(const NavSource& s, dtNavMesh& mesh, std::vector<NavLink>& links
   if (s.spawns.empty()) {
     std::fill(reached.begin(), reached.end(), 1);
   } else {
-    std::unique_ptr<dtNavMeshQuery, QueryDeleter> query(dtAllocNavMeshQuery());
+    QueryPtr query(dtAllocNavMeshQuery());
     query->init(&mesh, 256);
     dtQueryFilter all;
     const float half[3] = {1.5f, 2.5f, 1.5f};
