@@ -87,6 +87,15 @@ Room& ThirtyPlayers() {
   return room;
 }
 
+// Every fourth shot a frame passes, untimed: what was sent arrives and finished effects go
+// back to their pools, as time passes between real shots. It is not part of a shot.
+void FrameEveryFourthShot(benchmark::State& state, Room& room, std::int64_t shot) {
+  if (shot % 4 != 0) return;
+  state.PauseTiming();
+  room.sim->Step();
+  state.ResumeTiming();
+}
+
 // One shot per iteration from Player1 at the next of the 29 others in turn.
 void Shots(benchmark::State& state, const char* weapon) {
   Room& room = ThirtyPlayers();
@@ -105,13 +114,7 @@ void Shots(benchmark::State& state, const char* weapon) {
   std::size_t target = 0;
   std::int64_t shots = 0;
   for (auto _ : state) {
-    if (++shots % 4 == 0) {
-      // A frame every four shots delivers what was sent and lets finished effects go back
-      // to their pools, as time passes between real shots; it is not part of a shot.
-      state.PauseTiming();
-      room.sim->Step();
-      state.ResumeTiming();
-    }
+    FrameEveryFourthShot(state, room, ++shots);
     // Turning to the next target is counted with the shot: a few transform writes.
     room.AimAt(0, others[target]);
     target = (target + 1) % others.size();
@@ -160,12 +163,7 @@ void BM_ReplayedShotAgainst30Players(benchmark::State& state) {
   }
   std::int64_t replays = 0;
   for (auto _ : state) {
-    if (++replays % 4 == 0) {
-      // Finished effects go back to their pools between real shots; not part of one.
-      state.PauseTiming();
-      room.sim->Step();
-      state.ResumeTiming();
-    }
+    FrameEveryFourthShot(state, room, ++replays);
     copy->networkLastFired = -1;  // one replay a frame; here every iteration is one
     hf::net::SerializeStream in(write, nullptr);
     copy->OnSerializeNetworkView(in, {});
