@@ -26,6 +26,8 @@ const std::set<std::string>& KnownTypes() {
 
 // The player property "PlayerType": 1 human, 2 zombie.
 constexpr int kHuman = 1, kZombie = 2;
+// The killer the kill feed names when the game itself turns a player.
+const char* const kGameInfects = "Infection";
 
 bool IsString(const Json& e, const char* key) {
   return e.contains(key) && e[key].is_string();
@@ -44,6 +46,7 @@ struct PlayerState {
   int order = 0;  // first appearance in the log
   int kills = 0, deaths = 0, type = 0;
   std::optional<PosePoint> lastPose;
+  Side lastLiving = Side::Human;  // its side in its last pose that was not "dead"
 };
 
 // A killfeed line waiting to learn whether its victim died or was infected.
@@ -75,7 +78,7 @@ class Reader {
       }
       if (std::string why = Handle(e, type); !why.empty()) Bad(why);
     }
-    CloseRound(lastT_);
+    CloseRound(lastT_, true);
     return std::move(log_);
   }
 
@@ -128,7 +131,53 @@ class Reader {
         feeds_.push_back({t, e["killer"].get<std::string>(), nick});
     } else if (type == "pose") {
       return HandlePose(e, app, nick, t);
+    } else if (type == "shot") {
+      return HandleShot(e, app, nick, t);
+    } else if (type == "hit") {
+      return HandleHit(e, app, t);
+    } else if (type == "explosion") {
+      if (!IsString(e, "grenade") || !IsString(e, "thrower") || !e.contains("victims") ||
+          !e["victims"].is_array())
+        return "an explosion line without \"grenade\", \"thrower\" or \"victims\"";
+      for (const Json& v : e["victims"])
+        if (v.is_string())
+          lastWeapon_[{e["thrower"].get<std::string>(), v.get<std::string>()}] =
+              e["grenade"].get<std::string>();
     }
+    return {};
+  }
+
+  std::string HandleShot(const Json& e, const std::string& app, const std::string& nick, double t) {
+    if (!IsString(e, "weapon") || !e.contains("pellets") || !e["pellets"].is_number_integer())
+      return "a shot line without \"weapon\" or \"pellets\"";
+    if (!OnRoundMap(app)) return {};
+    Shot s;
+    s.t = t;
+    s.shooter = IsString(e, "shooter") ? e["shooter"].get<std::string>() : nick;
+    s.weapon = e["weapon"].get<std::string>();
+    s.pellets = e["pellets"].get<int>();
+    const std::optional<PosePoint>& at = Player(s.shooter).lastPose;
+    if (at && at->t >= Current()->start) {
+      s.placed = true;
+      s.x = at->x, s.z = at->z, s.yaw = at->yaw;
+    }
+    Current()->shots.push_back(std::move(s));
+    return {};
+  }
+
+  std::string HandleHit(const Json& e, const std::string& app, double t) {
+    if (!IsString(e, "shooter") || !IsString(e, "weapon") || !IsString(e, "victim") ||
+        !IsString(e, "hitbox") || !e.contains("damage") || !e["damage"].is_number())
+      return "a hit line without \"shooter\", \"weapon\", \"victim\", \"hitbox\" or \"damage\"";
+    if (!OnRoundMap(app)) return {};
+    Hit h{t,
+          e["shooter"].get<std::string>(),
+          e["weapon"].get<std::string>(),
+          e["victim"].get<std::string>(),
+          e["hitbox"].get<std::string>(),
+          e["damage"].get<double>()};
+    lastWeapon_[{h.shooter, h.victim}] = h.weapon;
+    Current()->hits.push_back(std::move(h));
     return {};
   }
 
@@ -138,6 +187,8 @@ class Reader {
     const std::string& key = e["key"].get_ref<const std::string&>();
     const Json& value = e["value"];
     if (e["scope"] == "room") {
+      if (key == "GameMode" && log_.mode.empty())
+        log_.mode = value.is_string() ? value.get<std::string>() : value.dump();
       if (key != "RoundKey") return {};
       if (!value.is_number_integer()) return "a \"RoundKey\" that is not a whole number";
       auto scene = scenes_.find(app);
@@ -191,8 +242,17 @@ class Reader {
                 *side};
     PlayerState& player = Player(nick);  // counted in its order of appearance on any map
     if (!OnRoundMap(app)) return {};
+    // Every player starts a round human; a phone that has not yet taken in the new round
+    // still poses as it ended the last one for a frame or two.
+    constexpr double kStaleSeconds = 2;
+    if (*side == Side::Human) {
+      humanInRound_.insert(nick);
+    } else if (!humanInRound_.count(nick) && t < Current()->start + kStaleSeconds) {
+      return {};
+    }
     ResolveFeeds(t);
     player.lastPose = p;
+    if (p.side != Side::Dead) player.lastLiving = p.side;
     Round& r = *Current();
     auto path = std::find_if(r.paths.begin(), r.paths.end(),
                              [&](const PlayerPath& pp) { return pp.nick == nick; });
@@ -219,7 +279,13 @@ class Reader {
       m.victim = f.killed;
       m.by = f.killer;
       m.kind = deaths_.count({f.killed, f.t}) ? Mark::Kind::Kill : Mark::Kind::Infection;
-      const std::optional<PosePoint>& at = Player(f.killed).lastPose;
+      // The game names itself "Infection" when it picks the round's first zombies.
+      m.byGame = m.kind == Mark::Kind::Infection && f.killer == kGameInfects;
+      const PlayerState& victim = Player(f.killed);
+      m.victimSide = m.kind == Mark::Kind::Infection ? Side::Human : victim.lastLiving;
+      if (auto w = lastWeapon_.find({f.killer, f.killed}); w != lastWeapon_.end() && !m.byGame)
+        m.weapon = w->second;
+      const std::optional<PosePoint>& at = victim.lastPose;
       if (at && at->t >= r->start) {  // where it stood in this round, not in an earlier one
         m.placed = true;
         m.x = at->x;
@@ -245,7 +311,7 @@ class Reader {
   }
 
   void OpenRound(int number, const std::string& map, double t) {
-    CloseRound(t);
+    CloseRound(t, false);
     Round r;
     r.number = number;
     r.map = map;
@@ -253,17 +319,19 @@ class Reader {
     log_.rounds.push_back(std::move(r));
     open_ = true;
     sides_.clear();
+    humanInRound_.clear();
     std::vector<PropWrite> later = std::move(later_);
     later_.clear();
     for (const PropWrite& w : later) Apply(w);
   }
 
-  void CloseRound(double t) {
+  void CloseRound(double t, bool logEnds) {
     Round* r = Current();
     if (!r) return;
     ResolveFeeds(t + 1);
     r->until = t;
     if (!r->over) r->end = t;
+    FrameTimeline(*r);
     std::vector<std::pair<const std::string*, const PlayerState*>> seen;
     for (const auto& [nick, p] : players_) {
       if (p.type == kHuman || p.type == kZombie) seen.emplace_back(&nick, &p);
@@ -277,9 +345,33 @@ class Reader {
       (p->type == kHuman ? r->humans : r->zombies).push_back({*nick, p->kills, p->deaths});
     }
     open_ = false;
-    // A round the log stops right at the start of (the next map's first, as a whole-map
-    // run ends) has nothing to show.
-    if (!r->over && r->paths.empty() && r->marks.empty()) log_.rounds.pop_back();
+    // The log stops in the first seconds of the next map (as a whole-map run ends): that
+    // is no round of its own, and a round the log stops right at the start of has
+    // nothing to show either.
+    const std::size_t n = log_.rounds.size();
+    const bool mapChanged = n >= 2 && log_.rounds[n - 2].map != r->map;
+    if (!r->over && ((logEnds && mapChanged) || (r->paths.empty() && r->marks.empty()))) {
+      if (mapChanged) log_.nextMap = MapStart{r->map, r->start};
+      log_.rounds.pop_back();
+    }
+  }
+
+  // A round starts with every player of it human; what poses say after the round's end
+  // (its break) belongs to no round.
+  static void FrameTimeline(Round& r) {
+    std::vector<SideCount>& line = r.timeline;
+    line.erase(std::remove_if(line.begin(), line.end(),
+                              [&](const SideCount& c) { return c.t > r.end + 1e-9; }),
+               line.end());
+    const int players = static_cast<int>(r.paths.size());
+    // Until every player has sent its first pose (or a zombie appears) the count is still
+    // filling up, not changing.
+    auto full = std::find_if(line.begin(), line.end(), [&](const SideCount& c) {
+      return c.zombies > 0 || c.humans >= players;
+    });
+    if (full != line.end() && full->zombies == 0) ++full;
+    line.erase(line.begin(), full);
+    line.insert(line.begin(), SideCount{r.start, players, 0});
   }
 
   MatchLog log_;
@@ -288,7 +380,10 @@ class Reader {
   std::map<std::string, std::string> scenes_;  // app -> the scene it is in
   std::map<std::string, PlayerState> players_;
   std::map<std::string, Side> sides_;  // the open round's players, by their last pose
+  std::set<std::string> humanInRound_;  // players seen human in the open round
   std::set<std::pair<std::string, double>> deaths_;
+  // (shooter, victim) -> the weapon or grenade of the shooter's last damage to the victim
+  std::map<std::pair<std::string, std::string>, std::string> lastWeapon_;
   std::vector<PendingFeed> feeds_;
   std::vector<PropWrite> later_;
 };

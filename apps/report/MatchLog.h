@@ -6,6 +6,7 @@
 #pragma once
 
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,9 +32,28 @@ struct Mark {
   Kind kind = Kind::Kill;
   double t = 0;
   std::string victim;
-  std::string by;       // the killer or infecting player; "Infection" for the round's first zombie
-  bool placed = false;  // whether the victim's position was known
+  std::string by;        // the killer or infecting player; "Infection" for the round's first zombie
+  bool byGame = false;   // the game chose the victim as a first zombie: no player infected it
+  Side victimSide = Side::Human;  // the victim's side just before, from its last pose
+  std::string weapon;    // the killer's weapon, from its last hit on the victim; empty if none
+  bool placed = false;   // whether the victim's position was known
   double x = 0, z = 0;
+};
+
+// A shot of a player's own App, where its player last stood and looked.
+struct Shot {
+  double t = 0;
+  std::string shooter, weapon;
+  int pellets = 0;  // rays cast; 0 for a grenade throw
+  bool placed = false;
+  double x = 0, z = 0, yaw = 0;
+};
+
+// A ray that delivered damage to a body part, as the shooter's App saw it.
+struct Hit {
+  double t = 0;
+  std::string shooter, weapon, victim, hitbox;
+  double damage = 0;
 };
 
 struct SideCount {
@@ -56,7 +76,11 @@ struct Round {
   double until = 0;    // where the round's lines stop: the next round's start or the log's end
   std::vector<PlayerPath> paths;
   std::vector<Mark> marks;
-  std::vector<SideCount> timeline;  // one entry at the start and at every change
+  std::vector<Shot> shots;
+  std::vector<Hit> hits;
+  // One entry at the start (every player of the round human) and at every change, up to
+  // the round's end.
+  std::vector<SideCount> timeline;
   // As the game's board shows them at `until`: kills most first, then deaths fewest
   // first, ties in the order the players first appear in the log.
   std::vector<ScoreLine> humans, zombies;
@@ -67,8 +91,17 @@ struct BadLine {
   std::string why;
 };
 
+// A map whose first round the log stops in before it is over: only its start is known,
+// so it is no round of the report.
+struct MapStart {
+  std::string map;
+  double t = 0;
+};
+
 struct MatchLog {
+  std::string mode;  // the room's "GameMode", as the master wrote it; empty if never
   std::vector<Round> rounds;
+  std::optional<MapStart> nextMap;
   std::vector<BadLine> bad;
   int lines = 0;
 };

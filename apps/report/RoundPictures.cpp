@@ -1,139 +1,62 @@
 #include "report/RoundPictures.h"
 
-#include <cairo-svg.h>
-#include <cairo.h>
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 
 #include <fmt/format.h>
+
+#include "report/Canvas.h"
 
 namespace hf::report {
 namespace {
 
-struct Rgb {
-  double r, g, b;
+void StartMark(cairo_t* cr, Rgb colour, double x, double y) {
+  cairo_new_path(cr);
+  cairo_arc(cr, x, y, 4.5, 0, 2 * M_PI);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_fill_preserve(cr);
+  SetColour(cr, colour);
+  cairo_set_line_width(cr, 2);
+  cairo_stroke(cr);
+}
+
+void EndMark(cairo_t* cr, Rgb colour, double x, double y) {
+  SetColour(cr, colour);
+  cairo_new_path(cr);
+  cairo_arc(cr, x, y, 3.5, 0, 2 * M_PI);
+  cairo_fill(cr);
+}
+
+struct Box {
+  double x0, y0, x1, y1;
+  bool Overlaps(const Box& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
 };
 
-// The game's own side colours (its "GameData"), so the pictures match the HUD.
-constexpr Rgb kHuman{0.25, 0.6, 1.0};
-constexpr Rgb kZombie{0.9, 0.2, 0.15};
-constexpr Rgb kDead{0.45, 0.45, 0.45};
-constexpr Rgb kWater{0.55, 0.75, 0.95};
-constexpr Rgb kLadder{0.85, 0.65, 0.3};
-
-Rgb SideColour(Side side) {
-  return side == Side::Human ? kHuman : side == Side::Zombie ? kZombie : kDead;
-}
-
-void SetColour(cairo_t* cr, Rgb c, double alpha = 1) {
-  cairo_set_source_rgba(cr, c.r, c.g, c.b, alpha);
-}
-
-using Drawing = std::function<void(cairo_t*)>;
-
-// One drawing, twice: a PNG through an image surface, an SVG through an SVG surface.
-bool WriteBoth(const std::filesystem::path& stem, int width, int height, const Drawing& draw,
-               std::string& error) {
-  const std::string png = stem.string() + ".png";
-  const std::string svg = stem.string() + ".svg";
-  cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-  cairo_t* cr = cairo_create(image);
-  draw(cr);
-  cairo_destroy(cr);
-  cairo_status_t status = cairo_surface_write_to_png(image, png.c_str());
-  cairo_surface_destroy(image);
-  if (status != CAIRO_STATUS_SUCCESS) {
-    error = "cannot write '" + png + "': " + cairo_status_to_string(status);
-    return false;
+// Where a name goes next to the point (x, y): the first of a few places round it, then
+// farther above and below, that covers no name placed before. `placed` grows by it.
+Box PlaceLabel(double x, double y, double width, double height, std::vector<Box>& placed) {
+  std::vector<std::pair<double, double>> spots = {{5, -5}, {5, 14}, {-5 - width, -5},
+                                                  {-5 - width, 14}};
+  for (int step = 1; step <= 12; ++step) {
+    spots.push_back({5, -5 - step * height});
+    spots.push_back({5, 14 + step * height});
   }
-  cairo_surface_t* vector = cairo_svg_surface_create(svg.c_str(), width, height);
-  status = cairo_surface_status(vector);
-  if (status == CAIRO_STATUS_SUCCESS) {
-    cr = cairo_create(vector);
-    draw(cr);
-    cairo_destroy(cr);
-    cairo_surface_finish(vector);
-    status = cairo_surface_status(vector);
-  }
-  cairo_surface_destroy(vector);
-  if (status != CAIRO_STATUS_SUCCESS) {
-    error = "cannot write '" + svg + "': " + cairo_status_to_string(status);
-    return false;
-  }
-  return true;
-}
-
-void Text(cairo_t* cr, double x, double y, const std::string& text, double size = 13) {
-  cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-  cairo_set_font_size(cr, size);
-  cairo_move_to(cr, x, y);
-  cairo_show_text(cr, text.c_str());
-  cairo_new_path(cr);  // text leaves a current point that the next shape would join
-}
-
-// World (x, z) to picture pixels: x to the right, z up, one scale for both.
-struct View {
-  double minX = 0, maxZ = 0, scale = 1, left = 0, top = 0;
-  double X(double x) const { return left + (x - minX) * scale; }
-  double Y(double z) const { return top + (maxZ - z) * scale; }
-};
-
-constexpr int kMapSize = 800, kMargin = 20, kHeader = 30, kLegend = 30;
-
-View FitView(const Round& round, const MapOutline& map) {
-  double minX = 1e30, maxX = -1e30, minZ = 1e30, maxZ = -1e30;
-  auto grow = [&](double x, double z) {
-    minX = std::min(minX, x), maxX = std::max(maxX, x);
-    minZ = std::min(minZ, z), maxZ = std::max(maxZ, z);
-  };
-  for (const Footprint& f : map.shapes)
-    for (const auto& [x, z] : f.outline) grow(x, z);
-  for (const PlayerPath& p : round.paths)
-    for (const PosePoint& q : p.points) grow(q.x, q.z);
-  if (minX > maxX) minX = -10, maxX = 10, minZ = -10, maxZ = 10;
-  const double span = std::max({maxX - minX, maxZ - minZ, 1.0});
-  View v;
-  v.scale = (kMapSize - 2 * kMargin) / span;
-  v.minX = minX - (span - (maxX - minX)) / 2;
-  v.maxZ = maxZ + (span - (maxZ - minZ)) / 2;
-  v.left = kMargin;
-  v.top = kHeader + kMargin;
-  return v;
-}
-
-void DrawShapes(cairo_t* cr, const MapOutline& map, const View& v) {
-  double low = 1e30, high = -1e30;
-  for (const Footprint& f : map.shapes) low = std::min(low, f.top), high = std::max(high, f.top);
-  for (const Footprint& f : map.shapes) {
-    cairo_new_path(cr);
-    for (const auto& [x, z] : f.outline) cairo_line_to(cr, v.X(x), v.Y(z));
-    cairo_close_path(cr);
-    switch (f.kind) {
-      case Footprint::Kind::Water:
-        SetColour(cr, kWater, 0.8);
-        break;
-      case Footprint::Kind::Ladder:
-        SetColour(cr, kLadder);
-        break;
-      case Footprint::Kind::Trigger:
-        cairo_set_source_rgba(cr, 0.6, 0.6, 0.6, 0.15);
-        break;
-      case Footprint::Kind::Solid: {
-        // Higher is lighter: the ground darkest, the tops of towers nearly white.
-        const double k = high > low ? (f.top - low) / (high - low) : 0.5;
-        const double g = 0.74 + 0.22 * k;
-        cairo_set_source_rgb(cr, g, g, g * 0.97);
-        break;
-      }
+  Box chosen{};
+  bool found = false;
+  for (const auto& [dx, dy] : spots) {
+    const Box b{x + dx, y + dy - height + 2, x + dx + width, y + dy + 2};
+    if (b.x0 < 0 || b.x1 > kMapSize) continue;
+    if (std::none_of(placed.begin(), placed.end(), [&](const Box& o) { return o.Overlaps(b); })) {
+      chosen = b;
+      found = true;
+      break;
     }
-    cairo_fill_preserve(cr);
-    cairo_set_source_rgba(cr, 0.2, 0.2, 0.2, 0.6);
-    cairo_set_line_width(cr, 0.8);
-    cairo_stroke(cr);
   }
+  if (!found) chosen = Box{x + 5, y - 5 - height + 2, x + 5 + width, y - 3};
+  placed.push_back(chosen);
+  return chosen;
 }
 
 void DrawPaths(cairo_t* cr, const Round& round, const View& v) {
@@ -151,43 +74,36 @@ void DrawPaths(cairo_t* cr, const Round& round, const View& v) {
       cairo_line_to(cr, v.X(b.x), v.Y(b.z));
       cairo_stroke(cr);
     }
-    if (!path.points.empty()) {
-      const PosePoint& last = path.points.back();
-      SetColour(cr, SideColour(last.side));
-      cairo_new_path(cr);
-      cairo_arc(cr, v.X(last.x), v.Y(last.z), 3.5, 0, 2 * M_PI);
-      cairo_fill(cr);
-      cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
-      Text(cr, v.X(last.x) + 5, v.Y(last.z) - 5, path.nick, 11);
-    }
   }
-}
-
-void InfectionMark(cairo_t* cr, double x, double y) {
-  cairo_new_path(cr);
-  cairo_arc(cr, x, y, 7, 0, 2 * M_PI);
-  SetColour(cr, kZombie);
-  cairo_fill_preserve(cr);
-  cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
-  cairo_set_line_width(cr, 1.5);
-  cairo_stroke(cr);
-}
-
-void KillMark(cairo_t* cr, double x, double y) {
-  cairo_set_source_rgb(cr, 0.05, 0.05, 0.05);
-  cairo_set_line_width(cr, 3);
-  cairo_move_to(cr, x - 6, y - 6);
-  cairo_line_to(cr, x + 6, y + 6);
-  cairo_move_to(cr, x + 6, y - 6);
-  cairo_line_to(cr, x - 6, y + 6);
-  cairo_stroke(cr);
-}
-
-void DrawMark(cairo_t* cr, const Mark& m, double x, double y) {
-  if (m.kind == Mark::Kind::Infection) {
-    InfectionMark(cr, x, y);
-  } else {
-    KillMark(cr, x, y);
+  for (const PlayerPath& path : round.paths) {
+    if (path.points.empty()) continue;
+    const PosePoint& first = path.points.front();
+    StartMark(cr, SideColour(first.side), v.X(first.x), v.Y(first.z));
+  }
+  // End points and their names last, each name clear of the others and of the dots.
+  constexpr double kLabelSize = 11, kLabelHeight = 13;
+  std::vector<Box> placed;
+  for (const PlayerPath& path : round.paths) {
+    if (path.points.empty()) continue;
+    const PosePoint& last = path.points.back();
+    placed.push_back({v.X(last.x) - 4, v.Y(last.z) - 4, v.X(last.x) + 4, v.Y(last.z) + 4});
+  }
+  for (const PlayerPath& path : round.paths) {
+    if (path.points.empty()) continue;
+    const PosePoint& last = path.points.back();
+    const double x = v.X(last.x), y = v.Y(last.z);
+    EndMark(cr, SideColour(last.side), x, y);
+    const Box b = PlaceLabel(x, y, TextWidth(cr, path.nick, kLabelSize), kLabelHeight, placed);
+    const double cx = std::clamp(x, b.x0, b.x1), cy = std::clamp(y, b.y0, b.y1);
+    if (std::hypot(cx - x, cy - y) > 12) {  // moved away: a thin line leads back
+      cairo_set_source_rgba(cr, 0.1, 0.1, 0.1, 0.5);
+      cairo_set_line_width(cr, 0.7);
+      cairo_move_to(cr, x, y);
+      cairo_line_to(cr, cx, cy);
+      cairo_stroke(cr);
+    }
+    cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
+    Text(cr, b.x0, b.y1 - 2, path.nick, kLabelSize);
   }
 }
 
@@ -199,37 +115,30 @@ void DrawMarks(cairo_t* cr, const Round& round, const View& v) {
 
 void DrawLegend(cairo_t* cr, double y) {
   double x = kMargin;
-  auto swatch = [&](Rgb c, const char* label) {
-    SetColour(cr, c);
-    cairo_rectangle(cr, x, y - 9, 18, 4);
-    cairo_fill(cr);
+  auto label = [&](const char* text, double width) {
     cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
-    Text(cr, x + 24, y - 3, label, 12);
-    x += 110;
+    Text(cr, x + 20, y - 3, text, 12);
+    x += width;
   };
-  swatch(kHuman, "human");
-  swatch(kZombie, "zombie");
-  swatch(kDead, "dead");
+  for (Side side : {Side::Human, Side::Zombie, Side::Dead}) {
+    SetColour(cr, SideColour(side));
+    cairo_rectangle(cr, x, y - 9, 16, 4);
+    cairo_fill(cr);
+    label(SideName(side), 85);
+  }
+  StartMark(cr, kDeadColour, x + 7, y - 7);
+  label("start", 70);
+  EndMark(cr, kDeadColour, x + 7, y - 7);
+  label("end", 60);
   InfectionMark(cr, x + 7, y - 7);
-  cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
-  Text(cr, x + 20, y - 3, "infection", 12);
-  x += 110;
+  label("infection", 100);
   KillMark(cr, x + 7, y - 7);
-  cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
-  Text(cr, x + 20, y - 3, "kill", 12);
+  label("kill", 60);
 }
 
 std::string Title(const Round& round) {
   return fmt::format("{}, round {} ({:.0f} s to {:.0f} s{})", round.map, round.number, round.start,
                      round.end, round.over ? "" : ", not over");
-}
-
-// A white page with its title on the first line.
-void Page(cairo_t* cr, double left, const std::string& title, double size) {
-  cairo_set_source_rgb(cr, 1, 1, 1);
-  cairo_paint(cr);
-  cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
-  Text(cr, left, 22, title, size);
 }
 
 }  // namespace
@@ -241,7 +150,10 @@ void ReleaseFontCaches() {
 
 bool DrawRoundMap(const Round& round, const MapOutline& map, const std::filesystem::path& stem,
                   std::string& error) {
-  const View v = FitView(round, map);
+  std::vector<std::pair<double, double>> points;
+  for (const PlayerPath& p : round.paths)
+    for (const PosePoint& q : p.points) points.emplace_back(q.x, q.z);
+  const View v = FitView(map, points);
   const int height = kHeader + kMapSize + kLegend;
   return WriteBoth(
       stem, kMapSize, height,
@@ -256,15 +168,17 @@ bool DrawRoundMap(const Round& round, const MapOutline& map, const std::filesyst
 }
 
 bool DrawRoundTimeline(const Round& round, const std::filesystem::path& stem, std::string& error) {
-  constexpr int kWidth = 800, kHeight = 300, kLeft = 50, kRight = 20, kTop = 40, kBottom = 40;
+  constexpr int kWidth = 800, kHeight = 330, kLeft = 60, kRight = 20, kTop = 40, kBottom = 70;
   int most = 1;
   for (const SideCount& c : round.timeline) most = std::max({most, c.humans, c.zombies});
+  // From the round's own start to its end (or where the log stops).
   const double t0 = round.start;
-  const double t1 = std::max(round.until, t0 + 1);
+  const double t1 = std::max(round.end, t0 + 1);
   auto X = [&](double t) { return kLeft + (t - t0) / (t1 - t0) * (kWidth - kLeft - kRight); };
   auto Y = [&](int n) {
     return kHeight - kBottom - static_cast<double>(n) / most * (kHeight - kTop - kBottom);
   };
+  const double axis = kHeight - kBottom;
   return WriteBoth(
       stem, kWidth, kHeight,
       [&](cairo_t* cr) {
@@ -283,19 +197,23 @@ bool DrawRoundTimeline(const Round& round, const std::filesystem::path& stem, st
         const double tickEvery = (t1 - t0) > 200 ? 30 : 10;
         for (double s = 0; t0 + s <= t1 + 1e-9; s += tickEvery) {
           cairo_set_source_rgb(cr, 0.2, 0.2, 0.2);
-          Text(cr, X(t0 + s) - 8, kHeight - kBottom + 16, fmt::format("{:.0f}", s), 11);
+          Text(cr, X(t0 + s) - 8, axis + 16, fmt::format("{:.0f}", s), 11);
         }
-        Text(cr, kWidth / 2.0 - 60, kHeight - 8, "seconds into the round", 11);
+        Text(cr, kWidth / 2.0 - 60, axis + 32, "seconds into the round", 11);
+        cairo_save(cr);
+        cairo_translate(cr, 18, (kTop + axis) / 2 + 20);
+        cairo_rotate(cr, -M_PI / 2);
+        Text(cr, 0, 0, "players", 11);
+        cairo_restore(cr);
         if (round.over) {
           cairo_set_source_rgba(cr, 0, 0, 0, 0.5);
           const double dash = 4;
           cairo_set_dash(cr, &dash, 1, 0);
           cairo_move_to(cr, X(round.end), kTop);
-          cairo_line_to(cr, X(round.end), kHeight - kBottom);
+          cairo_line_to(cr, X(round.end), axis);
           cairo_stroke(cr);
           cairo_set_dash(cr, nullptr, 0, 0);
-          const bool roomRight = X(round.end) + 80 < kWidth;
-          Text(cr, roomRight ? X(round.end) + 4 : X(round.end) - 64, kTop + 10, "round over", 11);
+          Text(cr, X(round.end) - 64, kTop + 10, "round over", 11);
         }
         // Each side as a step line: a count holds until the next change.
         auto line = [&](Rgb colour, auto count) {
@@ -310,9 +228,36 @@ bool DrawRoundTimeline(const Round& round, const std::filesystem::path& stem, st
           cairo_line_to(cr, X(t1), Y(count(round.timeline.back())));
           cairo_stroke(cr);
         };
-        line(kHuman, [](const SideCount& c) { return c.humans; });
-        line(kZombie, [](const SideCount& c) { return c.zombies; });
-        for (const Mark& m : round.marks) DrawMark(cr, m, X(m.t), kHeight - kBottom);
+        line(kHumanColour, [](const SideCount& c) { return c.humans; });
+        line(kZombieColour, [](const SideCount& c) { return c.zombies; });
+        for (const Mark& m : round.marks)
+          if (m.t <= t1) DrawMark(cr, m, X(m.t), axis);
+        // The legend under the axis title.
+        double x = kLeft;
+        const double y = kHeight - 12;
+        auto label = [&](const char* text) {
+          cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
+          Text(cr, x + 24, y + 4, text, 12);
+          x += 130;
+        };
+        for (Side side : {Side::Human, Side::Zombie}) {
+          SetColour(cr, SideColour(side));
+          cairo_rectangle(cr, x, y - 1, 18, 3);
+          cairo_fill(cr);
+          label(side == Side::Human ? "humans alive" : "zombies alive");
+        }
+        InfectionMark(cr, x + 7, y);
+        label("infection");
+        KillMark(cr, x + 7, y);
+        label("kill");
+        cairo_set_source_rgba(cr, 0, 0, 0, 0.5);
+        const double dash = 4;
+        cairo_set_dash(cr, &dash, 1, 0);
+        cairo_move_to(cr, x + 8, y - 8);
+        cairo_line_to(cr, x + 8, y + 8);
+        cairo_stroke(cr);
+        cairo_set_dash(cr, nullptr, 0, 0);
+        label("round over");
       },
       error);
 }

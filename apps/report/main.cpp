@@ -10,10 +10,11 @@
 
 int main(int argc, char** argv) {
   CLI::App cli{
-      "Hordefall match report: reads an event log of hordefall-sim and writes, for each "
-      "round, a picture of the map from above with every player's path, infections and "
-      "kills, and a timeline of humans against zombies (PNG and SVG), plus an index.html "
-      "with each round's scoreboard",
+      "Hordefall match report: reads an event log of hordefall-sim and writes an index.html "
+      "with the match's summary, per-player and per-weapon tables, heatmaps of each map and, "
+      "for each round, a picture of the map from above with every player's path, a timeline "
+      "of humans against zombies and the infection tree (PNG and SVG) with its scoreboard; "
+      "and replay.html, which plays the rounds in a browser (with replay-data.js beside it)",
       "hordefall-report"};
   hf::report::ReportOptions options;
   cli.add_option("LOG", options.log, "The event log (JSON Lines) of a hordefall-sim run")
@@ -22,6 +23,9 @@ int main(int argc, char** argv) {
       ->required();
   cli.add_option("--assets", options.assetsDir,
                  "The game's assets folder, where the maps are read (default: the build's)");
+  cli.add_flag("--json", options.json,
+               "Also write report.json: everything the report shows as one JSON document "
+               "(its shape: docs/report-json.md)");
   try {
     cli.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -38,5 +42,6 @@ int main(int argc, char** argv) {
   std::cout << "hordefall-report: " << result.match.rounds.size() << " round"
             << (result.match.rounds.size() == 1 ? "" : "s") << " written to "
             << result.index.string() << "\n";
+  if (!result.json.empty()) std::cout << "hordefall-report: JSON written to " << result.json.string() << "\n";
   return 0;
 }
