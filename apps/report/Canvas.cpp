@@ -169,4 +169,27 @@ void DrawDistanceScale(cairo_t* cr, const View& v, double x, double y) {
   Text(cr, x, y + 13, fmt::format("{:.0f} m", metres), 11);
 }
 
+Box PlaceLabel(double x, double y, double width, double height, std::vector<Box>& placed) {
+  std::vector<std::pair<double, double>> spots = {{5, -5}, {5, 14}, {-5 - width, -5},
+                                                  {-5 - width, 14}};
+  for (int step = 1; step <= 12; ++step) {
+    spots.push_back({5, -5 - step * height});
+    spots.push_back({5, 14 + step * height});
+  }
+  Box chosen{};
+  bool found = false;
+  for (const auto& [dx, dy] : spots) {
+    const Box b{x + dx, y + dy - height + 2, x + dx + width, y + dy + 2};
+    if (b.x0 < 0 || b.x1 > kMapSize) continue;
+    if (std::none_of(placed.begin(), placed.end(), [&](const Box& o) { return o.Overlaps(b); })) {
+      chosen = b;
+      found = true;
+      break;
+    }
+  }
+  if (!found) chosen = Box{x + 5, y - 5 - height + 2, x + 5 + width, y - 3};
+  placed.push_back(chosen);
+  return chosen;
+}
+
 }  // namespace hf::report

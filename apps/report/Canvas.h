@@ -53,8 +53,18 @@ constexpr int kMapSize = 800, kMargin = 20, kHeader = 30, kLegend = 30;
 View FitView(const MapOutline& map, const std::vector<std::pair<double, double>>& extra,
              double top = kHeader + kMargin, int size = kMapSize);
 void DrawShapes(cairo_t* cr, const MapOutline& map, const View& v);
-// A bar `metres` long with its length written under it, its left end at (x, y).
+// A bar of a round length (1, 2, 5, 10... m) with the length under it, its left end at
+// (x, y).
 void DrawDistanceScale(cairo_t* cr, const View& v, double x, double y);
+
+struct Box {
+  double x0, y0, x1, y1;
+  bool Overlaps(const Box& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
+};
+
+// Where a name goes next to the point (x, y): the first of a few places round it, then
+// farther above and below, that covers no name placed before. `placed` grows by it.
+Box PlaceLabel(double x, double y, double width, double height, std::vector<Box>& placed);
 
 void InfectionMark(cairo_t* cr, double x, double y);
 void KillMark(cairo_t* cr, double x, double y);

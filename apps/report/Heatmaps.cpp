@@ -184,7 +184,7 @@ bool DrawHeatmap(const MapOutline& map, const MapHeat& heat, HeatKind kind,
         const std::string what = kind == HeatKind::Presence
                                      ? fmt::format("{:.0f} player-seconds", grid.total)
                                      : fmt::format("{} event{}", points.size(), points.size() == 1 ? "" : "s");
-        Page(cr, kMargin, fmt::format("{}, {} ({})", heat.map, HeatKindTitle(kind), what), 15);
+        Page(cr, kMargin, fmt::format("{} on {} ({})", HeatKindTitle(kind), heat.map, what), 15);
         DrawShapes(cr, map, v);
         cairo_save(cr);
         cairo_translate(cr, v.X(grid.minX), v.Y(grid.minZ + grid.rows * grid.cell));

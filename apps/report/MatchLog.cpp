@@ -1,6 +1,8 @@
 #include "report/MatchLog.h"
 
 #include <algorithm>
+#include <charconv>
+#include <string_view>
 #include <istream>
 #include <map>
 #include <optional>
@@ -15,8 +17,8 @@ namespace {
 using Json = nlohmann::json;
 
 // Every type the simulator writes; a line of any other type is told, not guessed at.
-const std::set<std::string>& KnownTypes() {
-  static const std::set<std::string> types = {
+const std::set<std::string, std::less<>>& KnownTypes() {
+  static const std::set<std::string, std::less<>> types = {
       "log",           "scene",       "prop",         "rpc_send",  "rpc_recv", "chat",
       "killfeed",      "hud",         "sound",        "shot",      "hit",      "replay_shot",
       "remote_weapon", "remote_body", "pool",         "explosion", "buff",     "destructible",
@@ -28,6 +30,36 @@ const std::set<std::string>& KnownTypes() {
 constexpr int kHuman = 1, kZombie = 2;
 // The killer the kill feed names when the game itself turns a player.
 const char* const kGameInfects = "Infection";
+
+// The types whose lines the report reads; every other known type is only checked.
+const std::set<std::string, std::less<>>& ReadTypes() {
+  static const std::set<std::string, std::less<>> types = {
+      "scene", "prop", "rpc_send", "killfeed", "pose", "shot", "hit", "explosion"};
+  return types;
+}
+
+// Most lines of a log (sounds, replayed shots, HUD texts) are of types the report does
+// not read. As the simulator writes them ({"t":<number>,"app":"...",..."type":"..."),
+// such a line needs no document built: a check that it is JSON is enough. False for any
+// line that has to be read in full, or does not look like that; `t` is the line's time.
+bool IsUnreadLine(std::string_view line, double& t) {
+  constexpr std::string_view kStart = "{\"t\":", kApp = ",\"app\":\"", kType = "\"type\":\"";
+  if (line.substr(0, kStart.size()) != kStart) return false;
+  std::size_t at = kStart.size();
+  const std::size_t numberEnd = line.find(',', at);
+  if (numberEnd == std::string_view::npos || numberEnd == at) return false;
+  const auto [end, ec] = std::from_chars(line.data() + at, line.data() + numberEnd, t);
+  if (ec != std::errc() || end != line.data() + numberEnd) return false;
+  if (line.substr(numberEnd, kApp.size()) != kApp) return false;
+  const std::size_t type = line.find(kType, numberEnd);
+  if (type == std::string_view::npos) return false;
+  const std::size_t nameStart = type + kType.size();
+  const std::size_t nameEnd = line.find('"', nameStart);
+  if (nameEnd == std::string_view::npos) return false;
+  const std::string_view name = line.substr(nameStart, nameEnd - nameStart);
+  if (ReadTypes().count(name) || !KnownTypes().count(name)) return false;
+  return Json::accept(line);
+}
 
 bool IsString(const Json& e, const char* key) {
   return e.contains(key) && e[key].is_string();
@@ -62,6 +94,10 @@ class Reader {
     while (std::getline(in, text)) {
       ++log_.lines;
       if (text.empty()) continue;
+      if (double t = 0; IsUnreadLine(text, t)) {
+        lastT_ = std::max(lastT_, t);
+        continue;
+      }
       Json e = Json::parse(text, nullptr, false);
       if (e.is_discarded() || !e.is_object()) {
         Bad(in.eof() ? "not JSON: the log is cut off here" : "not a JSON object");
@@ -87,7 +123,10 @@ class Reader {
 
   PlayerState& Player(const std::string& nick) {
     auto [it, added] = players_.try_emplace(nick);
-    if (added) it->second.order = static_cast<int>(players_.size());
+    if (added) {
+      it->second.order = static_cast<int>(players_.size());
+      log_.players.push_back(nick);
+    }
     return it->second;
   }
 

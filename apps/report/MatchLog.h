@@ -100,6 +100,7 @@ struct MapStart {
 
 struct MatchLog {
   std::string mode;  // the room's "GameMode", as the master wrote it; empty if never
+  std::vector<std::string> players;  // every player named, in the order the log first does
   std::vector<Round> rounds;
   std::optional<MapStart> nextMap;
   std::vector<BadLine> bad;

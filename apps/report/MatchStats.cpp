@@ -63,6 +63,7 @@ void AddSideTime(const PlayerPath& path, double end, double& human, double& zomb
 MatchStats CountMatchStats(const MatchLog& log) {
   MatchStats out;
   Counter c;
+  for (const std::string& nick : log.players) c.Player(nick);
   for (const Round& r : log.rounds) {
     for (const PlayerPath& p : r.paths) {
       PlayerStats& s = c.Player(p.nick);
@@ -98,6 +99,14 @@ MatchStats CountMatchStats(const MatchLog& log) {
     }
   }
   out.players = c.TakePlayers();
+  // Players the log names but no round holds (only on another map, say) have no figures.
+  out.players.erase(std::remove_if(out.players.begin(), out.players.end(),
+                                   [](const PlayerStats& p) {
+                                     return p.shots == 0 && p.hits == 0 && p.damageTaken == 0 &&
+                                            p.humanSeconds == 0 && p.zombieSeconds == 0 &&
+                                            p.deaths == 0 && p.kills == 0;
+                                   }),
+                    out.players.end());
   out.weapons = c.TakeWeapons();
   const PlayerStats* human = nullptr;
   const PlayerStats* zombie = nullptr;

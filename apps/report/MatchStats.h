@@ -39,7 +39,7 @@ struct WeaponStats {
 };
 
 struct MatchStats {
-  std::vector<PlayerStats> players;  // in the order they first appear in the rounds
+  std::vector<PlayerStats> players;  // in the order the log first names them
   std::vector<WeaponStats> weapons;  // by name
   int shots = 0, pellets = 0, hits = 0, infections = 0, kills = 0;
   // The best human by kills (then damage dealt), the best zombie by infections given

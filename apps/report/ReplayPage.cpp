@@ -28,7 +28,7 @@ canvas{border:1px solid #bbb;background:#fff;max-width:100%;height:auto}
 <label>Round <select id="round"></select></label>
 <button id="play" type="button">Play</button>
 <label>Speed <select id="speed"></select></label>
-<input id="scrubber" type="range" min="0" max="1" step="0.05" value="0" aria-label="time in the round">
+<input id="scrubber" type="range" min="0" max="1" step="any" value="0" aria-label="time in the round">
 <span id="time"></span>
 <span id="count"></span>
 <label><input id="names" type="checkbox" checked> names</label>
@@ -190,16 +190,27 @@ canvas{border:1px solid #bbb;background:#fff;max-width:100%;height:auto}
       ctx.lineWidth = on ? 4 : 2;
       ctx.beginPath(); ctx.arc(view.X(mark[3]), view.Y(mark[4]), 8 + 22 * k, 0, 2 * Math.PI); ctx.stroke();
     }
-    var humans = 0, zombies = 0;
-    dots.forEach(function (d) { humans += d.side === 'human'; zombies += d.side === 'zombie'; });
-    state.dots = dots;
     ++state.frames;
     drawSum += performance.now() - started;
-    ui.time.textContent = t.toFixed(1) + ' s of ' + r.end.toFixed(1) + ' s';
+    publish(dots);
+  }
+
+  // What the page shows, for the controls and for whoever reads #replay-state.
+  function publish(dots) {
+    var r = round();
+    if (!r) return;
+    var humans = 0, zombies = 0, box = canvas.getBoundingClientRect();
+    dots.forEach(function (d) { humans += d.side === 'human'; zombies += d.side === 'zombie'; });
+    state.dots = dots;
+    ui.time.textContent = state.t.toFixed(1) + ' s of ' + r.end.toFixed(1) + ' s';
     ui.count.textContent = humans + ' humans, ' + zombies + ' zombies';
-    ui.scrubber.value = t;
+    ui.scrubber.value = state.t;
     ui.out.textContent = JSON.stringify({round: state.round + 1, t: state.t, playing: state.playing,
-                                         speed: state.speed, frames: state.frames, dots: dots});
+                                         speed: state.speed, frames: state.frames,
+                                         scrubber: Number(ui.scrubber.value), fps: state.fps, drawMs: state.drawMs,
+                                         canvas: {left: box.left + window.scrollX, top: box.top + window.scrollY,
+                                                  scale: box.width / canvas.width},
+                                         dots: dots});
   }
 
   function setRound(index) {
@@ -232,13 +243,25 @@ canvas{border:1px solid #bbb;background:#fff;max-width:100%;height:auto}
     setSpeed(SPEEDS[Math.max(0, Math.min(SPEEDS.length - 1, (i < 0 ? 2 : i) + by))]);
   }
 
-  function tick(now) {
+  // The round's clock follows the page's: frames draw it, and a timer keeps it going where
+  // frames are held back (a hidden tab, a headless browser).
+  function advance(now) {
     if (lastNow !== null && state.playing) {
       var r = round();
       state.t += (now - lastNow) / 1000 * state.speed;
       if (!r || state.t >= r.end) { state.t = r ? r.end : 0; pause(); }
     }
     lastNow = now;
+  }
+  setInterval(function () {
+    if (!state.playing) return;
+    advance(performance.now());
+    publish(positionsAt(state.t));
+  }, 100);
+
+  function tick() {
+    var now = performance.now();
+    advance(now);
     if (state.playing) draw();
     if (fpsSince === null) fpsSince = now;
     ++fpsFrames;
@@ -287,6 +310,14 @@ canvas{border:1px solid #bbb;background:#fff;max-width:100%;height:auto}
   setRound(wanted.round !== undefined ? Number(wanted.round) - 1 : 0);
   if (wanted.t !== undefined) seek(Number(wanted.t));
   if (wanted.play !== undefined) play();
+  // "#bench=N": N frames drawn one after another across the round, for the cost of one.
+  if (wanted.bench !== undefined && round()) {
+    var n = Math.max(1, Number(wanted.bench) || 1), began = performance.now();
+    for (var f = 0; f < n; ++f) { state.t = round().end * f / n; draw(); }
+    state.benchMs = (performance.now() - began) / n;
+    ui.out.textContent = JSON.stringify({benchFrames: n, benchMs: state.benchMs,
+                                         players: round().players.length});
+  }
   requestAnimationFrame(tick);
 })();
 </script>

@@ -29,36 +29,6 @@ void EndMark(cairo_t* cr, Rgb colour, double x, double y) {
   cairo_fill(cr);
 }
 
-struct Box {
-  double x0, y0, x1, y1;
-  bool Overlaps(const Box& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
-};
-
-// Where a name goes next to the point (x, y): the first of a few places round it, then
-// farther above and below, that covers no name placed before. `placed` grows by it.
-Box PlaceLabel(double x, double y, double width, double height, std::vector<Box>& placed) {
-  std::vector<std::pair<double, double>> spots = {{5, -5}, {5, 14}, {-5 - width, -5},
-                                                  {-5 - width, 14}};
-  for (int step = 1; step <= 12; ++step) {
-    spots.push_back({5, -5 - step * height});
-    spots.push_back({5, 14 + step * height});
-  }
-  Box chosen{};
-  bool found = false;
-  for (const auto& [dx, dy] : spots) {
-    const Box b{x + dx, y + dy - height + 2, x + dx + width, y + dy + 2};
-    if (b.x0 < 0 || b.x1 > kMapSize) continue;
-    if (std::none_of(placed.begin(), placed.end(), [&](const Box& o) { return o.Overlaps(b); })) {
-      chosen = b;
-      found = true;
-      break;
-    }
-  }
-  if (!found) chosen = Box{x + 5, y - 5 - height + 2, x + 5 + width, y - 3};
-  placed.push_back(chosen);
-  return chosen;
-}
-
 void DrawPaths(cairo_t* cr, const Round& round, const View& v) {
   // A jump farther than anyone runs in a quarter second is a respawn: the path breaks.
   constexpr double kJump = 4.0;

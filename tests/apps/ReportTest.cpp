@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "CaseName.h"
+#include "report/Canvas.h"
 #include "report/MapOutline.h"
 #include "report/MatchReport.h"
 #include "report/RoundPictures.h"
@@ -162,7 +163,8 @@ TEST(ReportTest, TheSmallLogHasItsRoundsPathsMarksAndScores) {
   std::vector<std::tuple<double, int, int>> counts;
   for (const SideCount& c : first.timeline) counts.emplace_back(c.t, c.humans, c.zombies);
   EXPECT_EQ(counts,
-            (std::vector<std::tuple<double, int, int>>{{2.25, 2, 0}, {3, 1, 1}, {4, 1, 0}}));
+            (std::vector<std::tuple<double, int, int>>{{2, 2, 0}, {3, 1, 1}, {4, 1, 0}}))
+      << "from the round's own start, everyone human";
 
   ASSERT_EQ(first.humans.size(), 1u);
   ASSERT_EQ(first.zombies.size(), 1u);
@@ -341,6 +343,21 @@ INSTANTIATE_TEST_SUITE_P(
             },
             {"3 lines of the log were skipped: line 2 (not a JSON object), line 6 (a pose "
              "line without \"pos\" as 3 numbers), line 7 (no \"t\", \"app\" or \"type\")"}},
+        BadInputCase{
+            "a cut-off line of a type the report only checks",
+            [](auto& l) {
+              l.insert(l.begin() + 5,
+                       R"({"t":2.2,"app":"Player1","nick":"Ann","type":"sound","clip":"Step)");
+            },
+            {"1 line of the log was skipped: line 6 (not a JSON object)"}},
+        BadInputCase{
+            "a hit without its damage",
+            [](auto& l) {
+              l.insert(
+                  l.begin() + 5,
+                  R"({"t":2.2,"app":"Player1","nick":"Ann","type":"hit","shooter":"Ann","weapon":"Ak47","victim":"Bob","hitbox":"Head"})");
+            },
+            {"line 6 (a hit line without"}},
         BadInputCase{"missing map",
                      [](auto& l) {
                        for (int i : {0, 1}) {
@@ -392,6 +409,22 @@ INSTANTIATE_TEST_SUITE_P(
                       ProgramCase{"unwritable folder", "{dir}match.jsonl --out {dir}afile/report",
                                   1, "", "cannot make the folder"}),
     sim::CaseName<ProgramCase>);
+
+// Players who end a round in a heap: every name gets a place of its own near its dot.
+TEST(ReportTest, EndPointLabelsDoNotOverlap) {
+  std::vector<Box> placed;
+  std::vector<Box> labels;
+  const std::vector<std::pair<double, double>> ends = {{400, 300}, {400, 300}, {401, 302}, {398, 299},
+                                                       {404, 296}, {400, 300}, {395, 305}, {410, 300}};
+  for (const auto& [x, y] : ends) placed.push_back({x - 4, y - 4, x + 4, y + 4});  // the dots
+  for (const auto& [x, y] : ends) labels.push_back(PlaceLabel(x, y, 60, 13, placed));
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    for (std::size_t j = 0; j < i; ++j)
+      EXPECT_FALSE(labels[i].Overlaps(labels[j])) << "labels " << j << " and " << i;
+    for (const auto& [x, y] : ends) EXPECT_FALSE(labels[i].Overlaps({x - 4, y - 4, x + 4, y + 4}));
+    EXPECT_LT(std::abs(labels[i].y0 - ends[i].second), 120) << "kept near its dot";
+  }
+}
 
 }  // namespace
 }  // namespace hf::report
