@@ -158,17 +158,20 @@ canvas{border:1px solid #bbb;background:#fff;max-width:100%;height:auto}
     ctx.drawImage(background, 0, 0);
     if (!r) return;
     var t = state.t, s = view.scale;
-    // Shots: a short line from where the shooter stood, the way it looked, fading.
+    var dots = positionsAt(t), byPlayer = {};
+    dots.forEach(function (d) { byPlayer[d.player] = d; });
+    // Shots: a short line from the shooter the way it looks, fading; where the shooter
+    // is not shown, from where the log last had it.
     ctx.lineWidth = 2;
     for (var i = indexAt(r.shots, t); i >= 0 && r.shots[i][0] >= t - SHOT_SHOWN; --i) {
-      var shot = r.shots[i], age = (t - shot[0]) / SHOT_SHOWN, yaw = shot[4] * Math.PI / 180;
-      var x0 = view.X(shot[2]), y0 = view.Y(shot[3]);
+      var shot = r.shots[i], age = (t - shot[0]) / SHOT_SHOWN, from = byPlayer[shot[1]];
+      var yaw = (from ? from.yaw : shot[4]) * Math.PI / 180;
+      var x0 = from ? from.px : view.X(shot[2]), y0 = from ? from.py : view.Y(shot[3]);
       ctx.strokeStyle = 'rgba(240,190,0,' + (1 - age) + ')';
       ctx.beginPath(); ctx.moveTo(x0, y0);
       ctx.lineTo(x0 + Math.sin(yaw) * SHOT_LENGTH * s, y0 - Math.cos(yaw) * SHOT_LENGTH * s);
       ctx.stroke();
     }
-    var dots = positionsAt(t);
     dots.forEach(function (d) {
       var yaw = d.yaw * Math.PI / 180, colour = SIDE_COLOURS[['human', 'zombie', 'dead'].indexOf(d.side)];
       ctx.strokeStyle = colour; ctx.lineWidth = 2.5;
@@ -203,7 +206,8 @@ canvas{border:1px solid #bbb;background:#fff;max-width:100%;height:auto}
     dots.forEach(function (d) { humans += d.side === 'human'; zombies += d.side === 'zombie'; });
     state.dots = dots;
     ui.time.textContent = state.t.toFixed(1) + ' s of ' + r.end.toFixed(1) + ' s';
-    ui.count.textContent = humans + ' humans, ' + zombies + ' zombies';
+    ui.count.textContent = humans + (humans === 1 ? ' human, ' : ' humans, ') + zombies +
+                           (zombies === 1 ? ' zombie' : ' zombies');
     ui.scrubber.value = state.t;
     ui.out.textContent = JSON.stringify({round: state.round + 1, t: state.t, playing: state.playing,
                                          speed: state.speed, frames: state.frames,
