@@ -401,6 +401,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ProgramCase{"help", "--help", 0, "--out", ""},
                       ProgramCase{"written", "{dir}match.jsonl --out {dir}report", 0,
                                   "2 rounds written to", ""},
+                      ProgramCase{"with json", "{dir}match.jsonl --out {dir}report --json", 0,
+                                  "JSON written to", ""},
                       ProgramCase{"no out", "{dir}match.jsonl", 2, "", "--out"},
                       ProgramCase{"no log", "{dir}none.jsonl --out {dir}report", 1, "",
                                   "cannot read the event log"},

@@ -1,6 +1,7 @@
-// The replay page in a real browser (headless Chromium): it plays, a chosen time puts
-// every dot where the log had the player then (read from the page's own state), and the
-// page's picture shows the dots in their sides' colours there.
+// The report's pages in a real browser (headless Chromium). The replay: it plays, a
+// chosen time puts every dot where the log had the player then (read from the page's own
+// state), and the page's picture shows the dots in their sides' colours there. The
+// match page: its tables sort by the column clicked.
 #include <cairo.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -33,7 +34,7 @@ std::string ReadFile(const fs::path& file) {
   return s.str();
 }
 
-class ReplayBrowserTest : public ::testing::Test {
+class ReportBrowserTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!fs::exists(kChromium)) GTEST_SKIP() << "chromium is not installed (scripts/setup)";
@@ -42,8 +43,8 @@ class ReplayBrowserTest : public ::testing::Test {
     ASSERT_TRUE(r.ok) << r.error;
   }
 
-  // Runs the browser on the replay page with `hash`; its stdout goes to `out`.
-  int Browser(const std::string& hash, const std::vector<std::string>& extra, const fs::path& out) {
+  // Runs the browser on `page` of the report ("replay.html#t=3"); its stdout goes to `out`.
+  int Browser(const std::string& page, const std::vector<std::string>& extra, const fs::path& out) {
     const fs::path profile = dir_ / ("profile-" + std::to_string(++runs_));
     std::string command = std::string("timeout 120 ") + kChromium +
                           " --headless --disable-gpu --no-first-run --disable-background-networking"
@@ -52,7 +53,7 @@ class ReplayBrowserTest : public ::testing::Test {
                           profile.string() + "'";
     if (geteuid() == 0) command += " --no-sandbox";  // the sandbox refuses to run as root
     for (const std::string& e : extra) command += " " + e;
-    command += " 'file://" + (dir_ / "out" / "replay.html").string() + "#" + hash + "' > '" +
+    command += " 'file://" + (dir_ / "out" / page).string() + "' > '" +
                out.string() + "' 2> /dev/null";
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -61,7 +62,7 @@ class ReplayBrowserTest : public ::testing::Test {
   // The page's own account of what it shows, from its #replay-state element.
   Json State(const std::string& hash, int budgetMs) {
     const fs::path dom = dir_ / "dom.html";
-    EXPECT_EQ(Browser(hash, {"--virtual-time-budget=" + std::to_string(budgetMs), "--dump-dom"}, dom), 0);
+    EXPECT_EQ(Browser("replay.html#" + hash, {"--virtual-time-budget=" + std::to_string(budgetMs), "--dump-dom"}, dom), 0);
     std::string page = ReadFile(dom);
     const std::string open = "id=\"replay-state\"";
     std::size_t at = page.find(open);
@@ -80,11 +81,11 @@ class ReplayBrowserTest : public ::testing::Test {
     return out;
   }
 
-  testing_support::TempDir dir_{"replay-browser"};
+  testing_support::TempDir dir_{"report-browser"};
   int runs_ = 0;
 };
 
-TEST_F(ReplayBrowserTest, PlaysOnFromWhereItStarts) {
+TEST_F(ReportBrowserTest, PlaysOnFromWhereItStarts) {
   const Json state = State("round=1&t=1&play", 3000);
   ASSERT_TRUE(state.is_object()) << "no state on the page";
   EXPECT_EQ(state["round"], 1);
@@ -92,7 +93,7 @@ TEST_F(ReplayBrowserTest, PlaysOnFromWhereItStarts) {
   EXPECT_LE(state["t"].get<double>(), 10.0) << "not past the round's end";
 }
 
-TEST_F(ReplayBrowserTest, AChosenTimePutsTheDotsWhereThePlayersWere) {
+TEST_F(ReportBrowserTest, AChosenTimePutsTheDotsWhereThePlayersWere) {
   // 3.125 s into the round (13.125 s of the log): Ann halfway between her poses at 13 s
   // (x 6) and 13.25 s (x 6.5); Bob still human at (0, 10); Cid a zombie at (10, 5).
   const Json state = State("round=1&t=3.125", 500);
@@ -120,11 +121,11 @@ TEST_F(ReplayBrowserTest, AChosenTimePutsTheDotsWhereThePlayersWere) {
   EXPECT_EQ(Dots(State("round=1&t=6.5", 500))[known::kBob]["side"], "zombie");
 }
 
-TEST_F(ReplayBrowserTest, TheScreenshotShowsTheDotsInTheirSidesColours) {
+TEST_F(ReportBrowserTest, TheScreenshotShowsTheDotsInTheirSidesColours) {
   const Json state = State("round=1&t=3.125", 500);
   ASSERT_TRUE(state.is_object());
   const fs::path png = dir_ / "replay.png";
-  ASSERT_EQ(Browser("round=1&t=3.125", {"--virtual-time-budget=500", "--screenshot='" + png.string() + "'"},
+  ASSERT_EQ(Browser("replay.html#round=1&t=3.125", {"--virtual-time-budget=500", "--screenshot='" + png.string() + "'"},
                     dir_ / "stdout"),
             0);
   cairo_surface_t* image = cairo_image_surface_create_from_png(png.string().c_str());
@@ -156,6 +157,34 @@ TEST_F(ReplayBrowserTest, TheScreenshotShowsTheDotsInTheirSidesColours) {
     EXPECT_FALSE(near(pixel(x + 40, y + 40), want)) << "the dot is small, not the whole canvas";
   }
   cairo_surface_destroy(image);
+}
+
+TEST_F(ReportBrowserTest, TheTablesSortByTheColumnClicked) {
+  // The page as written, with a click on the players' "Damage taken" heading once, and
+  // on the weapons' "Pellets" heading twice (the second click turns the order round).
+  std::string page = ReadFile(dir_ / "out" / "index.html");
+  const std::string clicks =
+      "<script>var p = document.querySelectorAll('#players th'), w = "
+      "document.querySelectorAll('#weapons th');"
+      "p[2].click(); w[2].click(); w[2].click();</script></body>";
+  page.replace(page.rfind("</body>"), 7, clicks);
+  std::ofstream(dir_ / "out" / "clicked.html") << page;
+  ASSERT_EQ(Browser("clicked.html", {"--dump-dom"}, dir_ / "dom.html"), 0);
+  const std::string dom = ReadFile(dir_ / "dom.html");
+  auto order = [&](const std::string& section) {
+    std::vector<std::string> names;
+    std::size_t at = dom.find("id=\"" + section + "\"");
+    const std::size_t end = dom.find("</table>", at);
+    while ((at = dom.find("<tr><td>", at)) < end) {
+      at += 8;
+      names.push_back(dom.substr(at, dom.find('<', at) - at));
+    }
+    return names;
+  };
+  EXPECT_EQ(order("players"), (std::vector<std::string>{known::kCid, known::kBob, known::kAnn}))
+      << "most damage taken first: 198, 50, 0";
+  EXPECT_EQ(order("weapons"), (std::vector<std::string>{"HEGrenade", "HunterHands", "Ak47", "Xml1014"}))
+      << "fewest pellets first: 0, 1, 4, 8";
 }
 
 }  // namespace
