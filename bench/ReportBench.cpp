@@ -132,8 +132,12 @@ std::string PhoneMatchLog(int players) {
           line(t, p, "shot", {{"shooter", nick(p)}, {"weapon", "Ak47"}, {"pellets", 1}});
           if (static_cast<int>(s) % 3 == 0)
             line(t, p, "hit",
-                 {{"shooter", nick(p)}, {"weapon", "Ak47"}, {"victim", nick(0)},
-                  {"hitbox", "Torso"}, {"damage", 36.0}, {"impact", 10.0}});
+                 {{"shooter", nick(p)},
+                  {"weapon", "Ak47"},
+                  {"victim", nick(0)},
+                  {"hitbox", "Torso"},
+                  {"damage", 36.0},
+                  {"impact", 10.0}});
         }
       }
       if (s >= 10 && std::fmod(s - 10, 2.0) == 0 && zombies < players) {
@@ -153,12 +157,13 @@ std::string PhoneMatchLog(int players) {
 
 // Everything hordefall-report writes for a 30-phone whole map, from its log on disk.
 void BM_WriteWholeMapReport30(benchmark::State& state) {
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                    ("hf-report-bench-30-" + std::to_string(::getpid()));
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("hf-report-bench-30-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   const std::string log = PhoneMatchLog(30);
   { std::ofstream(dir / "match.jsonl", std::ios::binary) << log; }
-  hf::report::ReportOptions options{dir / "match.jsonl", dir / "report", HF_BENCH_GAME_ASSETS_DIR, true};
+  hf::report::ReportOptions options{dir / "match.jsonl", dir / "report", HF_BENCH_GAME_ASSETS_DIR,
+                                    true};
   for (auto _ : state) {
     hf::report::ReportResult r = hf::report::WriteMatchReport(options);
     if (!r.ok) {
@@ -184,8 +189,8 @@ void BM_ReplayFrame30(benchmark::State& state) {
                                     ("hf-report-bench-replay-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   { std::ofstream(dir / "match.jsonl", std::ios::binary) << PhoneMatchLog(30); }
-  hf::report::ReportResult r =
-      hf::report::WriteMatchReport({dir / "match.jsonl", dir / "report", HF_BENCH_GAME_ASSETS_DIR, false});
+  hf::report::ReportResult r = hf::report::WriteMatchReport(
+      {dir / "match.jsonl", dir / "report", HF_BENCH_GAME_ASSETS_DIR, false});
   double frameMs = 0;
   for (auto _ : state) {
     if (!r.ok) {
@@ -195,7 +200,8 @@ void BM_ReplayFrame30(benchmark::State& state) {
     std::string command = std::string(kChromium) +
                           " --headless --disable-gpu --no-first-run --disable-background-networking"
                           " --disable-component-update --disable-sync --virtual-time-budget=1000"
-                          " --dump-dom --user-data-dir='" + (dir / "profile").string() + "'" +
+                          " --dump-dom --user-data-dir='" +
+                          (dir / "profile").string() + "'" +
                           (::geteuid() == 0 ? " --no-sandbox" : "") + " 'file://" +
                           (dir / "report" / "replay.html").string() + "#bench=600' > '" +
                           (dir / "dom.html").string() + "' 2> /dev/null";

@@ -8,8 +8,12 @@
 #include <fmt/format.h>
 
 namespace hf::report {
+namespace {
+
 constexpr Rgb kWater{0.55, 0.75, 0.95};
 constexpr Rgb kLadder{0.85, 0.65, 0.3};
+
+}  // namespace
 
 Rgb SideColour(Side side) {
   return side == Side::Human ? kHumanColour : side == Side::Zombie ? kZombieColour : kDeadColour;
@@ -58,8 +62,8 @@ void Text(cairo_t* cr, double x, double y, const std::string& text, double size)
   cairo_new_path(cr);  // text leaves a current point that the next shape would join
 }
 
-View FitView(const MapOutline& map, const std::vector<std::pair<double, double>>& extra,
-             double top, int size) {
+View FitView(const MapOutline& map, const std::vector<std::pair<double, double>>& extra, double top,
+             int size) {
   double minX = 1e30, maxX = -1e30, minZ = 1e30, maxZ = -1e30;
   auto grow = [&](double x, double z) {
     minX = std::min(minX, x), maxX = std::max(maxX, x);
@@ -170,8 +174,8 @@ void DrawDistanceScale(cairo_t* cr, const View& v, double x, double y) {
 }
 
 Box PlaceLabel(double x, double y, double width, double height, std::vector<Box>& placed) {
-  std::vector<std::pair<double, double>> spots = {{5, -5}, {5, 14}, {-5 - width, -5},
-                                                  {-5 - width, 14}};
+  std::vector<std::pair<double, double>> spots = {
+      {5, -5}, {5, 14}, {-5 - width, -5}, {-5 - width, 14}};
   for (int step = 1; step <= 12; ++step) {
     spots.push_back({5, -5 - step * height});
     spots.push_back({5, 14 + step * height});

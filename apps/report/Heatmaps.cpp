@@ -67,7 +67,8 @@ const char* HeatKindUnit(HeatKind kind) {
 std::vector<MapHeat> CollectHeat(const MatchLog& log) {
   std::vector<MapHeat> out;
   for (const Round& r : log.rounds) {
-    auto it = std::find_if(out.begin(), out.end(), [&](const MapHeat& h) { return h.map == r.map; });
+    auto it =
+        std::find_if(out.begin(), out.end(), [&](const MapHeat& h) { return h.map == r.map; });
     if (it == out.end()) {
       out.push_back(MapHeat{r.map, {}});
       it = out.end() - 1;
@@ -128,7 +129,8 @@ HeatGrid MakeHeatGrid(const MapOutline& map, const std::vector<HeatPoint>& point
       const double v = raw[static_cast<std::size_t>(r) * g.cols + c];
       if (v == 0) continue;
       for (int i = -radius; i <= radius; ++i)
-        if (c + i >= 0 && c + i < g.cols) across[static_cast<std::size_t>(r) * g.cols + c + i] += v * k[i + radius];
+        if (c + i >= 0 && c + i < g.cols)
+          across[static_cast<std::size_t>(r) * g.cols + c + i] += v * k[i + radius];
     }
   g.values.assign(raw.size(), 0.0);
   const double perSquareMetre = 1 / (g.cell * g.cell);
@@ -138,7 +140,8 @@ HeatGrid MakeHeatGrid(const MapOutline& map, const std::vector<HeatPoint>& point
       if (v == 0) continue;
       for (int i = -radius; i <= radius; ++i)
         if (r + i >= 0 && r + i < g.rows)
-          g.values[static_cast<std::size_t>(r + i) * g.cols + c] += v * k[i + radius] * perSquareMetre;
+          g.values[static_cast<std::size_t>(r + i) * g.cols + c] +=
+              v * k[i + radius] * perSquareMetre;
     }
   for (double v : g.values) g.max = std::max(g.max, v);
   return g;
@@ -162,7 +165,8 @@ bool DrawHeatmap(const MapOutline& map, const MapHeat& heat, HeatKind kind,
   unsigned char* data = cairo_image_surface_get_data(layer);
   const int stride = cairo_image_surface_get_stride(layer);
   for (int r = 0; r < grid.rows; ++r) {
-    auto* row = reinterpret_cast<uint32_t*>(data + static_cast<std::size_t>(grid.rows - 1 - r) * stride);
+    auto* row =
+        reinterpret_cast<uint32_t*>(data + static_cast<std::size_t>(grid.rows - 1 - r) * stride);
     for (int c = 0; c < grid.cols; ++c) {
       const double k = grid.max > 0 ? grid.At(c, r) / grid.max : 0;
       if (k < 0.02) {
@@ -181,9 +185,10 @@ bool DrawHeatmap(const MapOutline& map, const MapHeat& heat, HeatKind kind,
   const bool ok = WriteBoth(
       stem, kMapSize, height,
       [&](cairo_t* cr) {
-        const std::string what = kind == HeatKind::Presence
-                                     ? fmt::format("{:.0f} player-seconds", grid.total)
-                                     : fmt::format("{} event{}", points.size(), points.size() == 1 ? "" : "s");
+        const std::string what =
+            kind == HeatKind::Presence
+                ? fmt::format("{:.0f} player-seconds", grid.total)
+                : fmt::format("{} event{}", points.size(), points.size() == 1 ? "" : "s");
         Page(cr, kMargin, fmt::format("{} on {} ({})", HeatKindTitle(kind), heat.map, what), 15);
         DrawShapes(cr, map, v);
         cairo_save(cr);
@@ -221,7 +226,8 @@ bool DrawHeatmap(const MapOutline& map, const MapHeat& heat, HeatKind kind,
         Text(cr, x0 + width - TextWidth(cr, top, 11), y + 26, top, 11);
         Text(cr, x0 + width + 12, y + 10,
              fmt::format("{}, smoothed over {} m", HeatKindUnit(kind), kSmoothing), 11);
-        if (kind != HeatKind::Presence) Text(cr, x0 + width + 12, y + 26, "dots: one event each", 11);
+        if (kind != HeatKind::Presence)
+          Text(cr, x0 + width + 12, y + 26, "dots: one event each", 11);
         DrawDistanceScale(cr, v, kMapSize - kMargin - 160, y + 12);
       },
       error);

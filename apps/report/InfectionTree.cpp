@@ -108,10 +108,9 @@ bool DrawInfectionTree(const Round& round, const InfectionTree& tree,
           cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
           cairo_set_line_width(cr, n.parent < 0 ? 2 : 1);
           cairo_stroke(cr);
-          const std::string how =
-              n.parent >= 0 ? fmt::format("{:.1f} s", n.t)
-              : n.by.empty() ? fmt::format("{:.1f} s, chosen by the game", n.t)
-                             : fmt::format("zombie before the log shows how");
+          const std::string how = n.parent >= 0  ? fmt::format("{:.1f} s", n.t)
+                                  : n.by.empty() ? fmt::format("{:.1f} s, chosen by the game", n.t)
+                                                 : fmt::format("zombie before the log shows how");
           Text(cr, x + 10, y + 4, n.nick + "  (" + how + ")", 12);
         }
         const double y = height - 18;
@@ -130,7 +129,8 @@ bool DrawInfectionTree(const Round& round, const InfectionTree& tree,
         cairo_line_to(cr, kLeft + 175, y - 4);
         cairo_stroke(cr);
         cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
-        Text(cr, kLeft + 182, y, "infected: from the zombie who did it to the victim, at the time", 12);
+        Text(cr, kLeft + 182, y, "infected: from the zombie who did it to the victim, at the time",
+             12);
       },
       error);
 }

@@ -12,15 +12,15 @@ namespace hf::report {
 
 struct InfectionNode {
   std::string nick;
-  double t = 0;         // seconds into the round
-  std::string by;       // who infected it; empty for a first zombie
-  int parent = -1;      // index of the infecting player's node; -1 for a root
+  double t = 0;     // seconds into the round
+  std::string by;   // who infected it; empty for a first zombie
+  int parent = -1;  // index of the infecting player's node; -1 for a root
   std::vector<int> children;
 };
 
 struct InfectionTree {
   std::vector<InfectionNode> nodes;  // in the order of the infections
-  std::vector<int> roots;  // first zombies, and zombies whose own infection the log lacks
+  std::vector<int> roots;            // first zombies, and zombies whose own infection the log lacks
 };
 
 InfectionTree BuildInfectionTree(const Round& round);

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <charconv>
-#include <string_view>
 #include <istream>
 #include <map>
 #include <optional>
 #include <set>
+#include <string_view>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -359,6 +359,7 @@ class Reader {
     open_ = true;
     sides_.clear();
     humanInRound_.clear();
+    lastWeapon_.clear();
     std::vector<PropWrite> later = std::move(later_);
     later_.clear();
     for (const PropWrite& w : later) Apply(w);
@@ -418,7 +419,7 @@ class Reader {
   double lastT_ = 0;
   std::map<std::string, std::string> scenes_;  // app -> the scene it is in
   std::map<std::string, PlayerState> players_;
-  std::map<std::string, Side> sides_;  // the open round's players, by their last pose
+  std::map<std::string, Side> sides_;   // the open round's players, by their last pose
   std::set<std::string> humanInRound_;  // players seen human in the open round
   std::set<std::pair<std::string, double>> deaths_;
   // (shooter, victim) -> the weapon or grenade of the shooter's last damage to the victim

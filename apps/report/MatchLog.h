@@ -32,11 +32,11 @@ struct Mark {
   Kind kind = Kind::Kill;
   double t = 0;
   std::string victim;
-  std::string by;        // the killer or infecting player; "Infection" for the round's first zombie
-  bool byGame = false;   // the game chose the victim as a first zombie: no player infected it
+  std::string by;       // the killer or infecting player; "Infection" for the round's first zombie
+  bool byGame = false;  // the game chose the victim as a first zombie: no player infected it
   Side victimSide = Side::Human;  // the victim's side just before, from its last pose
-  std::string weapon;    // the killer's weapon, from its last hit on the victim; empty if none
-  bool placed = false;   // whether the victim's position was known
+  std::string weapon;   // the killer's weapon, from its last hit on the victim; empty if none
+  bool placed = false;  // whether the victim's position was known
   double x = 0, z = 0;
 };
 

@@ -42,7 +42,8 @@ std::string ScoreTable(const char* side, const std::vector<ScoreLine>& rows) {
 }
 
 std::string Seconds(double s) {
-  return s >= 60 ? fmt::format("{}:{:04.1f}", static_cast<int>(s / 60), s - 60 * static_cast<int>(s / 60))
+  return s >= 60 ? fmt::format("{}:{:04.1f}", static_cast<int>(s / 60),
+                               s - 60 * static_cast<int>(s / 60))
                  : fmt::format("{:.1f} s", s);
 }
 
@@ -74,12 +75,11 @@ std::string PartCells(const BodyParts& p) {
 }
 
 std::string PlayerTable(const MatchStats& stats) {
-  std::string out =
-      "<table class=\"stats sortable\">" +
-      Head({"Player", "Damage dealt", "Damage taken", "Shots", "Pellets", "Hits", "Accuracy",
-            "Head", "Torso", "Legs", "Kills", "Infections given", "Deaths", "Time as human",
-            "Time as zombie"}) +
-      "<tbody>\n";
+  std::string out = "<table class=\"stats sortable\">" +
+                    Head({"Player", "Damage dealt", "Damage taken", "Shots", "Pellets", "Hits",
+                          "Accuracy", "Head", "Torso", "Legs", "Kills", "Infections given",
+                          "Deaths", "Time as human", "Time as zombie"}) +
+                    "<tbody>\n";
   for (const PlayerStats& p : stats.players) {
     out += "<tr>" + NameCell(p.nick) + Cell(fmt::format("{:.0f}", p.damageDealt), p.damageDealt) +
            Cell(fmt::format("{:.0f}", p.damageTaken), p.damageTaken) + Cell(p.shots) +
@@ -118,8 +118,8 @@ std::string Summary(const MatchLog& match, const MatchStats& stats) {
   out += fmt::format(
       "<dt>Totals</dt><dd>{} shots ({} pellets), {} hits ({} of the pellets), {} infections, "
       "{} kills</dd>\n",
-      stats.shots, stats.pellets, stats.hits, Percent(stats.hits, stats.pellets),
-      stats.infections, stats.kills);
+      stats.shots, stats.pellets, stats.hits, Percent(stats.hits, stats.pellets), stats.infections,
+      stats.kills);
   auto best = [&](const std::string& nick, const char* what, auto count) {
     if (nick.empty()) return std::string("nobody");
     for (const PlayerStats& p : stats.players)
@@ -131,7 +131,8 @@ std::string Summary(const MatchLog& match, const MatchStats& stats) {
   out += fmt::format(
       "<dt>Best zombie</dt><dd>{}</dd>\n",
       best(stats.bestZombie, "infections", [](const PlayerStats& p) { return p.infections; }));
-  out += "</dl>\n<table class=\"stats\">" + Head({"Round", "Map", "Winner", "Length"}) + "<tbody>\n";
+  out +=
+      "</dl>\n<table class=\"stats\">" + Head({"Round", "Map", "Winner", "Length"}) + "<tbody>\n";
   for (std::size_t i = 0; i < match.rounds.size(); ++i) {
     const Round& r = match.rounds[i];
     out += fmt::format(
@@ -141,7 +142,8 @@ std::string Summary(const MatchLog& match, const MatchStats& stats) {
   }
   if (match.nextMap)
     out += fmt::format(
-        "<tr><td></td><td>{}</td><td colspan=\"2\">next map started ({:.1f} s into the log)</td></tr>\n",
+        "<tr><td></td><td>{}</td><td colspan=\"2\">next map started ({:.1f} s into the "
+        "log)</td></tr>\n",
         EscapeHtml(match.nextMap->map), match.nextMap->t);
   out += "</tbody></table>\n";
   if (!match.rounds.empty())
@@ -225,7 +227,8 @@ std::string ReportHtml(const MatchLog& match, const MatchStats& stats,
       "vertical-align:top}table.score td,table.score th{padding:2px 10px;text-align:right}"
       "table.score td:first-child,table.score th:first-child{text-align:left}"
       "table.stats{border-collapse:collapse;margin:.5em 0}"
-      "table.stats td,table.stats th{padding:3px 10px;text-align:right;border-bottom:1px solid #ddd;"
+      "table.stats td,table.stats th{padding:3px 10px;text-align:right;border-bottom:1px solid "
+      "#ddd;"
       "white-space:nowrap}"
       "table.stats td:first-child,table.stats th:first-child{text-align:left}"
       "table.sortable th{cursor:pointer;user-select:none}"
@@ -242,13 +245,15 @@ std::string ReportHtml(const MatchLog& match, const MatchStats& stats,
   if (match.rounds.empty()) out += "<p>The log holds no round of a match.</p>\n";
   out += Summary(match, stats);
   if (!stats.players.empty()) {
-    out += "<section id=\"players\">\n<h2>Players</h2>\n"
-           "<p>Over every round. Accuracy is hits per pellet (a shotgun's shot casts several); "
-           "head, torso and legs are shares of the hits. Click a heading to sort.</p>\n" +
-           PlayerTable(stats) + "</section>\n";
-    out += "<section id=\"weapons\">\n<h2>Weapons</h2>\n"
-           "<p>Kills count for the weapon of the killer's last hit on the victim.</p>\n" +
-           WeaponTable(stats) + "</section>\n";
+    out +=
+        "<section id=\"players\">\n<h2>Players</h2>\n"
+        "<p>Over every round. Accuracy is hits per pellet (a shotgun's shot casts several); "
+        "head, torso and legs are shares of the hits. Click a heading to sort.</p>\n" +
+        PlayerTable(stats) + "</section>\n";
+    out +=
+        "<section id=\"weapons\">\n<h2>Weapons</h2>\n"
+        "<p>Kills count for the weapon of the killer's last hit on the victim.</p>\n" +
+        WeaponTable(stats) + "</section>\n";
   }
   if (!heat.empty()) out += "<section id=\"heatmaps\">\n<h2>Heatmaps</h2>\n";
   for (const MapHeat& h : heat) {
@@ -267,8 +272,9 @@ std::string ReportHtml(const MatchLog& match, const MatchStats& stats,
     out += fmt::format("<section id=\"round-{}\">\n<h2>{}, round {}</h2>\n", i + 1,
                        EscapeHtml(r.map), r.number);
     out += fmt::format(
-        "<p>From {:.1f} s to {:.1f} s{}. <a href=\"replay.html#round={}\">Replay</a></p>\n", r.start,
-        r.end, r.over ? ": the " + r.winner + " win" : " (the log stops before the round was over)",
+        "<p>From {:.1f} s to {:.1f} s{}. <a href=\"replay.html#round={}\">Replay</a></p>\n",
+        r.start, r.end,
+        r.over ? ": the " + r.winner + " win" : " (the log stops before the round was over)",
         i + 1);
     out += Picture(stem + "-map", "the map from above with the players' paths");
     out += Picture(stem + "-timeline", "humans and zombies over time");
@@ -281,19 +287,21 @@ std::string ReportHtml(const MatchLog& match, const MatchStats& stats,
     else
       out += "<ul>\n";
     for (const Mark& m : r.marks) {
-      const std::string how =
-          m.byGame ? std::string("chosen by the game as a first zombie")
-                   : (m.kind == Mark::Kind::Kill ? "killed by " : "infected by ") + EscapeHtml(m.by) +
-                         (m.weapon.empty() ? "" : " (" + EscapeHtml(m.weapon) + ")");
+      const std::string how = m.byGame
+                                  ? std::string("chosen by the game as a first zombie")
+                                  : (m.kind == Mark::Kind::Kill ? "killed by " : "infected by ") +
+                                        EscapeHtml(m.by) +
+                                        (m.weapon.empty() ? "" : " (" + EscapeHtml(m.weapon) + ")");
       out += fmt::format("<li>{:.1f} s: {} {}</li>\n", m.t - r.start, EscapeHtml(m.victim), how);
     }
     if (!r.marks.empty()) out += "</ul>\n";
     out += "</section>\n";
   }
   if (match.nextMap)
-    out += fmt::format("<section id=\"next-map\">\n<h2>{}: next map started</h2>\n<p>At {:.1f} s "
-                       "the room moved on to the next map, and the log stops there.</p>\n</section>\n",
-                       EscapeHtml(match.nextMap->map), match.nextMap->t);
+    out += fmt::format(
+        "<section id=\"next-map\">\n<h2>{}: next map started</h2>\n<p>At {:.1f} s "
+        "the room moved on to the next map, and the log stops there.</p>\n</section>\n",
+        EscapeHtml(match.nextMap->map), match.nextMap->t);
   return out + kSortScript + "</body>\n</html>\n";
 }
 

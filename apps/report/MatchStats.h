@@ -23,9 +23,9 @@ struct PlayerStats {
   int hits = 0;     // rays that delivered damage
   BodyParts parts;
   double damageDealt = 0, damageTaken = 0;
-  int kills = 0;       // players it killed
-  int infections = 0;  // humans it turned
-  int deaths = 0;      // times it was killed
+  int kills = 0;                               // players it killed
+  int infections = 0;                          // humans it turned
+  int deaths = 0;                              // times it was killed
   double humanSeconds = 0, zombieSeconds = 0;  // alive on each side, over every round
   double Accuracy() const { return pellets > 0 ? static_cast<double>(hits) / pellets : 0; }
 };

@@ -24,7 +24,8 @@ Json Parts(const BodyParts& p) {
 
 Json Scores(const std::vector<ScoreLine>& rows) {
   Json out = Json::array();
-  for (const ScoreLine& s : rows) out.push_back({{"nick", s.nick}, {"kills", s.kills}, {"deaths", s.deaths}});
+  for (const ScoreLine& s : rows)
+    out.push_back({{"nick", s.nick}, {"kills", s.kills}, {"deaths", s.deaths}});
   return out;
 }
 
@@ -41,18 +42,15 @@ Json MarkJson(const Mark& m, double start) {
 }
 
 Json RoundJson(std::size_t index, const Round& r) {
-  Json round = {{"index", index + 1},
-                {"number", r.number},
-                {"map", r.map},
-                {"start", r.start},
-                {"end", r.end},
-                {"seconds", Round2(r.end - r.start)},
-                {"over", r.over},
-                {"winner", OrNull(r.winner)}};
+  Json round = {{"index", index + 1}, {"number", r.number},
+                {"map", r.map},       {"start", r.start},
+                {"end", r.end},       {"seconds", Round2(r.end - r.start)},
+                {"over", r.over},     {"winner", OrNull(r.winner)}};
   round["scoreboard"] = {{"humans", Scores(r.humans)}, {"zombies", Scores(r.zombies)}};
   Json& timeline = round["timeline"] = Json::array();
   for (const SideCount& c : r.timeline)
-    timeline.push_back({{"t", Round2(c.t - r.start)}, {"humans", c.humans}, {"zombies", c.zombies}});
+    timeline.push_back(
+        {{"t", Round2(c.t - r.start)}, {"humans", c.humans}, {"zombies", c.zombies}});
   Json& marks = round["marks"] = Json::array();
   for (const Mark& m : r.marks) marks.push_back(MarkJson(m, r.start));
   Json& tree = round["infectionTree"] = Json::array();
@@ -90,8 +88,11 @@ Json RoundJson(std::size_t index, const Round& r) {
 Json ReportDocument(const MatchLog& match, const MatchStats& stats,
                     const std::vector<MapHeat>& heat, const std::vector<std::string>& warnings,
                     const std::string& logName) {
-  Json doc = {{"format", "hordefall-report"}, {"version", 1}, {"log", logName},
-              {"mode", OrNull(match.mode)}, {"warnings", warnings}};
+  Json doc = {{"format", "hordefall-report"},
+              {"version", 1},
+              {"log", logName},
+              {"mode", OrNull(match.mode)},
+              {"warnings", warnings}};
   Json maps = Json::array();
   Json rounds = Json::array();
   for (std::size_t i = 0; i < match.rounds.size(); ++i) {
@@ -113,8 +114,8 @@ Json ReportDocument(const MatchLog& match, const MatchStats& stats,
                     {"kills", stats.kills},
                     {"bestHuman", OrNull(stats.bestHuman)},
                     {"bestZombie", OrNull(stats.bestZombie)}};
-  doc["nextMap"] = match.nextMap ? Json{{"map", match.nextMap->map}, {"t", match.nextMap->t}}
-                                 : Json(nullptr);
+  doc["nextMap"] =
+      match.nextMap ? Json{{"map", match.nextMap->map}, {"t", match.nextMap->t}} : Json(nullptr);
   Json& players = doc["players"] = Json::array();
   for (const PlayerStats& p : stats.players)
     players.push_back({{"nick", p.nick},
@@ -156,10 +157,11 @@ Json ReportDocument(const MatchLog& match, const MatchStats& stats,
 }
 
 Json ReplayData(const MatchLog& match, const std::vector<const MapOutline*>& maps) {
-  static const std::map<Footprint::Kind, const char*> kKinds = {{Footprint::Kind::Solid, "solid"},
-                                                                {Footprint::Kind::Water, "water"},
-                                                                {Footprint::Kind::Ladder, "ladder"},
-                                                                {Footprint::Kind::Trigger, "trigger"}};
+  static const std::map<Footprint::Kind, const char*> kKinds = {
+      {Footprint::Kind::Solid, "solid"},
+      {Footprint::Kind::Water, "water"},
+      {Footprint::Kind::Ladder, "ladder"},
+      {Footprint::Kind::Trigger, "trigger"}};
   Json out;
   Json& mapsOut = out["maps"] = Json::object();
   for (const MapOutline* m : maps) {

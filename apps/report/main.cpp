@@ -42,6 +42,7 @@ int main(int argc, char** argv) {
   std::cout << "hordefall-report: " << result.match.rounds.size() << " round"
             << (result.match.rounds.size() == 1 ? "" : "s") << " written to "
             << result.index.string() << "\n";
-  if (!result.json.empty()) std::cout << "hordefall-report: JSON written to " << result.json.string() << "\n";
+  if (!result.json.empty())
+    std::cout << "hordefall-report: JSON written to " << result.json.string() << "\n";
   return 0;
 }

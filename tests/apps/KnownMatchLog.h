@@ -40,7 +40,8 @@ inline std::vector<std::string> KnownMatchLog() {
     lines.push_back(sim::MakeEvent(t, app(nick), nick, type, fields).dump());
   };
   auto prop = [&](double t, const std::string& nick, const char* key, int value) {
-    add(t, nick, "prop", Json{{"scope", "player"}, {"player", nick}, {"key", key}, {"value", value}});
+    add(t, nick, "prop",
+        Json{{"scope", "player"}, {"player", nick}, {"key", key}, {"value", value}});
   };
   auto shot = [&](double t, const std::string& nick, const char* weapon, int pellets) {
     add(t, nick, "shot", Json{{"shooter", nick}, {"weapon", weapon}, {"pellets", pellets}});
@@ -48,8 +49,12 @@ inline std::vector<std::string> KnownMatchLog() {
   auto hit = [&](double t, const std::string& nick, const char* weapon, const std::string& victim,
                  const char* hitbox, double damage) {
     add(t, nick, "hit",
-        Json{{"shooter", nick}, {"weapon", weapon}, {"victim", victim}, {"hitbox", hitbox},
-             {"damage", damage}, {"impact", 10.0}});
+        Json{{"shooter", nick},
+             {"weapon", weapon},
+             {"victim", victim},
+             {"hitbox", hitbox},
+             {"damage", damage},
+             {"impact", 10.0}});
   };
   for (const auto& [a, n] : phones) add(5, n, "scene", Json{{"name", "Warehouse"}});
   add(6, kAnn, "prop", Json{{"scope", "room"}, {"key", "GameMode"}, {"value", "Infection"}});
@@ -57,13 +62,15 @@ inline std::vector<std::string> KnownMatchLog() {
   for (const auto& [a, n] : phones) prop(10, n, "PlayerType", 1);
   for (int i = 1; i <= 44; ++i) {
     const double t = 10 + 0.25 * i;  // 10.25 .. 21
-    add(t, kAnn, "pose", Json{{"pos", {2 * (t - 10), 1.08, 0.0}}, {"yaw", 90.0}, {"side", "human"}});
+    add(t, kAnn, "pose",
+        Json{{"pos", {2 * (t - 10), 1.08, 0.0}}, {"yaw", 90.0}, {"side", "human"}});
     const char* bob = t == 10.25 ? "zombie" : t < 16 ? "human" : "zombie";
     add(t, kBob, "pose", Json{{"pos", {0.0, 1.08, 10.0}}, {"yaw", 0.0}, {"side", bob}});
     const char* cid = t < 12 ? "human" : t < 14 ? "zombie" : t < 15 ? "dead" : "zombie";
     add(t, kCid, "pose", Json{{"pos", {10.0, 1.08, 5.0}}, {"yaw", 270.0}, {"side", cid}});
     if (t == 12) {
-      for (const auto& [a, n] : phones) add(12, n, "killfeed", Json{{"killer", "Infection"}, {"killed", kCid}});
+      for (const auto& [a, n] : phones)
+        add(12, n, "killfeed", Json{{"killer", "Infection"}, {"killed", kCid}});
       prop(12, kCid, "PlayerType", 2);
     }
     if (t == 12.5) {
@@ -80,7 +87,10 @@ inline std::vector<std::string> KnownMatchLog() {
     if (t == 13.5) {
       shot(13.5, kAnn, "Ak47", 1);
       add(13.5, kBob, "explosion",
-          Json{{"grenade", "HEGrenade"}, {"thrower", kBob}, {"pos", {10.0, 1.0, 5.0}}, {"victims", {kCid}}});
+          Json{{"grenade", "HEGrenade"},
+               {"thrower", kBob},
+               {"pos", {10.0, 1.0, 5.0}},
+               {"victims", {kCid}}});
     }
     if (t == 13.75) {
       shot(13.9, kAnn, "Ak47", 1);
@@ -88,8 +98,12 @@ inline std::vector<std::string> KnownMatchLog() {
     }
     if (t == 14) {
       add(14, kCid, "rpc_send",
-          Json{{"method", "OnPlayerDeathSendNetwork"}, {"target", "others"}, {"view", 3001}, {"args", {kAnn}}});
-      for (const auto& [a, n] : phones) add(14, n, "killfeed", Json{{"killer", kAnn}, {"killed", kCid}});
+          Json{{"method", "OnPlayerDeathSendNetwork"},
+               {"target", "others"},
+               {"view", 3001},
+               {"args", {kAnn}}});
+      for (const auto& [a, n] : phones)
+        add(14, n, "killfeed", Json{{"killer", kAnn}, {"killed", kCid}});
       prop(14, kCid, "Deaths", 1);
       prop(14, kAnn, "Kills", 1);
     }
@@ -98,7 +112,8 @@ inline std::vector<std::string> KnownMatchLog() {
       hit(15.9, kCid, "HunterHands", kBob, "Torso", 50);
     }
     if (t == 16) {
-      for (const auto& [a, n] : phones) add(16, n, "killfeed", Json{{"killer", kCid}, {"killed", kBob}});
+      for (const auto& [a, n] : phones)
+        add(16, n, "killfeed", Json{{"killer", kCid}, {"killed", kBob}});
       prop(16, kBob, "PlayerType", 2);
       add(16, kBob, "sound", Json{{"clip", "Infected"}, {"source", "Player"}});
     }

@@ -53,8 +53,8 @@ class ReportBrowserTest : public ::testing::Test {
                           profile.string() + "'";
     if (geteuid() == 0) command += " --no-sandbox";  // the sandbox refuses to run as root
     for (const std::string& e : extra) command += " " + e;
-    command += " 'file://" + (dir_ / "out" / page).string() + "' > '" +
-               out.string() + "' 2> /dev/null";
+    command +=
+        " 'file://" + (dir_ / "out" / page).string() + "' > '" + out.string() + "' 2> /dev/null";
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
@@ -62,7 +62,9 @@ class ReportBrowserTest : public ::testing::Test {
   // The page's own account of what it shows, from its #replay-state element.
   Json State(const std::string& hash, int budgetMs) {
     const fs::path dom = dir_ / "dom.html";
-    EXPECT_EQ(Browser("replay.html#" + hash, {"--virtual-time-budget=" + std::to_string(budgetMs), "--dump-dom"}, dom), 0);
+    EXPECT_EQ(Browser("replay.html#" + hash,
+                      {"--virtual-time-budget=" + std::to_string(budgetMs), "--dump-dom"}, dom),
+              0);
     std::string page = ReadFile(dom);
     const std::string open = "id=\"replay-state\"";
     std::size_t at = page.find(open);
@@ -71,7 +73,8 @@ class ReportBrowserTest : public ::testing::Test {
     std::string text = page.substr(at, page.find("</pre>", at) - at);
     for (const auto& [entity, c] : std::vector<std::pair<std::string, std::string>>{
              {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&amp;", "&"}})
-      for (std::size_t p; (p = text.find(entity)) != std::string::npos;) text.replace(p, entity.size(), c);
+      for (std::size_t p; (p = text.find(entity)) != std::string::npos;)
+        text.replace(p, entity.size(), c);
     return Json::parse(text, nullptr, false);
   }
 
@@ -108,8 +111,9 @@ TEST_F(ReportBrowserTest, AChosenTimePutsTheDotsWhereThePlayersWere) {
     double x, z;
     const char* side;
   };
-  for (const Expected& e : {Expected{known::kAnn, 6.25, 0, "human"}, Expected{known::kBob, 0, 10, "human"},
-                            Expected{known::kCid, 10, 5, "zombie"}}) {
+  for (const Expected& e :
+       {Expected{known::kAnn, 6.25, 0, "human"}, Expected{known::kBob, 0, 10, "human"},
+        Expected{known::kCid, 10, 5, "zombie"}}) {
     SCOPED_TRACE(e.nick);
     EXPECT_NEAR(dots[e.nick]["x"].get<double>(), e.x, 1e-6);
     EXPECT_NEAR(dots[e.nick]["z"].get<double>(), e.z, 1e-6);
@@ -125,12 +129,14 @@ TEST_F(ReportBrowserTest, TheScreenshotShowsTheDotsInTheirSidesColours) {
   const Json state = State("round=1&t=3.125", 500);
   ASSERT_TRUE(state.is_object());
   const fs::path png = dir_ / "replay.png";
-  ASSERT_EQ(Browser("replay.html#round=1&t=3.125", {"--virtual-time-budget=500", "--screenshot='" + png.string() + "'"},
+  ASSERT_EQ(Browser("replay.html#round=1&t=3.125",
+                    {"--virtual-time-budget=500", "--screenshot='" + png.string() + "'"},
                     dir_ / "stdout"),
             0);
   cairo_surface_t* image = cairo_image_surface_create_from_png(png.string().c_str());
   ASSERT_EQ(cairo_surface_status(image), CAIRO_STATUS_SUCCESS) << "no screenshot";
-  const int width = cairo_image_surface_get_width(image), height = cairo_image_surface_get_height(image);
+  const int width = cairo_image_surface_get_width(image),
+            height = cairo_image_surface_get_height(image);
   const int stride = cairo_image_surface_get_stride(image);
   const unsigned char* data = cairo_image_surface_get_data(image);
   auto pixel = [&](double x, double y) {
@@ -153,7 +159,8 @@ TEST_F(ReportBrowserTest, TheScreenshotShowsTheDotsInTheirSidesColours) {
     const double y = canvas["top"].get<double>() + dot["py"].get<double>() * scale;
     const std::vector<int> want = dot["side"] == "zombie" ? std::vector<int>{0xe6, 0x33, 0x1f}
                                                           : std::vector<int>{0x40, 0x8f, 0xff};
-    EXPECT_TRUE(near(pixel(x, y), want)) << ::testing::PrintToString(pixel(x, y)) << " at " << x << ", " << y;
+    EXPECT_TRUE(near(pixel(x, y), want))
+        << ::testing::PrintToString(pixel(x, y)) << " at " << x << ", " << y;
     EXPECT_FALSE(near(pixel(x + 40, y + 40), want)) << "the dot is small, not the whole canvas";
   }
   cairo_surface_destroy(image);
@@ -183,7 +190,8 @@ TEST_F(ReportBrowserTest, TheTablesSortByTheColumnClicked) {
   };
   EXPECT_EQ(order("players"), (std::vector<std::string>{known::kCid, known::kBob, known::kAnn}))
       << "most damage taken first: 198, 50, 0";
-  EXPECT_EQ(order("weapons"), (std::vector<std::string>{"HEGrenade", "HunterHands", "Ak47", "Xml1014"}))
+  EXPECT_EQ(order("weapons"),
+            (std::vector<std::string>{"HEGrenade", "HunterHands", "Ak47", "Xml1014"}))
       << "fewest pellets first: 0, 1, 4, 8";
 }
 

@@ -136,7 +136,8 @@ TEST(ReportStatsTest, ARoundAcrossAChangeOfMapStartsAtItsStartAndEndsAtItsEnd) {
     for (const HeatPoint& p : heat[0].Of(kind)) out.emplace_back(p.x, p.z);
     return out;
   };
-  EXPECT_EQ(places(HeatKind::HumansLost), (std::vector<std::pair<double, double>>{{10, 5}, {0, 10}}));
+  EXPECT_EQ(places(HeatKind::HumansLost),
+            (std::vector<std::pair<double, double>>{{10, 5}, {0, 10}}));
   EXPECT_EQ(places(HeatKind::ZombiesKilled), (std::vector<std::pair<double, double>>{{10, 5}}));
   double seconds = 0;
   for (const HeatPoint& p : heat[0].Of(HeatKind::Presence)) seconds += p.weight;
@@ -181,8 +182,10 @@ void CheckShape(const Json& shape, const Json& value, const std::string& where,
   if (shape.is_object()) {
     if (!value.is_object()) return faults.push_back(where + " is not an object");
     for (const auto& [key, inner] : shape.items()) {
-      if (!value.contains(key)) faults.push_back(where + "." + key + " is missing");
-      else CheckShape(inner, value[key], where + "." + key, faults);
+      if (!value.contains(key))
+        faults.push_back(where + "." + key + " is missing");
+      else
+        CheckShape(inner, value[key], where + "." + key, faults);
     }
     for (const auto& [key, inner] : value.items())
       if (!shape.contains(key)) faults.push_back(where + "." + key + " is not in the shape");
