@@ -241,6 +241,7 @@ canvas{border:1px solid #bbb;background:#fff;max-width:100%;height:auto}
   function setSpeed(speed) {
     state.speed = speed;
     ui.speed.value = String(speed);
+    if (background) draw();
   }
   function stepSpeed(by) {
     var i = SPEEDS.indexOf(state.speed);

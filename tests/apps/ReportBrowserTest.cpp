@@ -59,18 +59,26 @@ class ReportBrowserTest : public ::testing::Test {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
-  // The page's own account of what it shows, from its #replay-state element.
-  Json State(const std::string& hash, int budgetMs) {
+  // A copy of the report's page `name` that runs `script` once the page's own scripts
+  // have run, as a person's clicks and keys would; the copy's file name.
+  std::string WithScript(const std::string& name, const std::string& script) {
+    std::string page = ReadFile(dir_ / "out" / name);
+    page.replace(page.rfind("</body>"), 7, "<script>" + script + "</script></body>");
+    const std::string copy = "scripted-" + std::to_string(++copies_) + "-" + name;
+    std::ofstream(dir_ / "out" / copy) << page;
+    return copy;
+  }
+
+  // The replay page's own account of what it shows, from its #replay-state element.
+  Json State(const std::string& page, int budgetMs) {
     const fs::path dom = dir_ / "dom.html";
-    EXPECT_EQ(Browser("replay.html#" + hash,
-                      {"--virtual-time-budget=" + std::to_string(budgetMs), "--dump-dom"}, dom),
-              0);
-    std::string page = ReadFile(dom);
-    const std::string open = "id=\"replay-state\"";
-    std::size_t at = page.find(open);
+    EXPECT_EQ(
+        Browser(page, {"--virtual-time-budget=" + std::to_string(budgetMs), "--dump-dom"}, dom), 0);
+    const std::string shown = ReadFile(dom);
+    std::size_t at = shown.find("id=\"replay-state\"");
     if (at == std::string::npos) return nullptr;
-    at = page.find('>', at) + 1;
-    std::string text = page.substr(at, page.find("</pre>", at) - at);
+    at = shown.find('>', at) + 1;
+    std::string text = shown.substr(at, shown.find("</pre>", at) - at);
     for (const auto& [entity, c] : std::vector<std::pair<std::string, std::string>>{
              {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&amp;", "&"}})
       for (std::size_t p; (p = text.find(entity)) != std::string::npos;)
@@ -85,11 +93,11 @@ class ReportBrowserTest : public ::testing::Test {
   }
 
   testing_support::TempDir dir_{"report-browser"};
-  int runs_ = 0;
+  int runs_ = 0, copies_ = 0;
 };
 
 TEST_F(ReportBrowserTest, PlaysOnFromWhereItStarts) {
-  const Json state = State("round=1&t=1&play", 3000);
+  const Json state = State("replay.html#round=1&t=1&play", 3000);
   ASSERT_TRUE(state.is_object()) << "no state on the page";
   EXPECT_EQ(state["round"], 1);
   EXPECT_GT(state["t"].get<double>(), 2.0) << "the clock should have run on for about 3 s";
@@ -99,7 +107,7 @@ TEST_F(ReportBrowserTest, PlaysOnFromWhereItStarts) {
 TEST_F(ReportBrowserTest, AChosenTimePutsTheDotsWhereThePlayersWere) {
   // 3.125 s into the round (13.125 s of the log): Ann halfway between her poses at 13 s
   // (x 6) and 13.25 s (x 6.5); Bob still human at (0, 10); Cid a zombie at (10, 5).
-  const Json state = State("round=1&t=3.125", 500);
+  const Json state = State("replay.html#round=1&t=3.125", 500);
   ASSERT_TRUE(state.is_object()) << "no state on the page";
   EXPECT_EQ(state["playing"], false);
   EXPECT_DOUBLE_EQ(state["t"].get<double>(), 3.125);
@@ -120,13 +128,13 @@ TEST_F(ReportBrowserTest, AChosenTimePutsTheDotsWhereThePlayersWere) {
     EXPECT_EQ(dots[e.nick]["side"], e.side);
   }
   // Later in the round Bob has turned, and Cid's death at 14 s shows him dead.
-  dots = Dots(State("round=1&t=4.5", 500));
+  dots = Dots(State("replay.html#round=1&t=4.5", 500));
   EXPECT_EQ(dots[known::kCid]["side"], "dead");
-  EXPECT_EQ(Dots(State("round=1&t=6.5", 500))[known::kBob]["side"], "zombie");
+  EXPECT_EQ(Dots(State("replay.html#round=1&t=6.5", 500))[known::kBob]["side"], "zombie");
 }
 
 TEST_F(ReportBrowserTest, TheScreenshotShowsTheDotsInTheirSidesColours) {
-  const Json state = State("round=1&t=3.125", 500);
+  const Json state = State("replay.html#round=1&t=3.125", 500);
   ASSERT_TRUE(state.is_object());
   const fs::path png = dir_ / "replay.png";
   ASSERT_EQ(Browser("replay.html#round=1&t=3.125",
@@ -166,17 +174,45 @@ TEST_F(ReportBrowserTest, TheScreenshotShowsTheDotsInTheirSidesColours) {
   cairo_surface_destroy(image);
 }
 
+// Keys and the scrubber as a person uses them: the page's own handlers take the events.
+TEST_F(ReportBrowserTest, KeysAndTheScrubberDriveTheReplay) {
+  auto key = [](const char* name, bool shift) {
+    return std::string("document.dispatchEvent(new KeyboardEvent('keydown', {key: '") + name +
+           "', shiftKey: " + (shift ? "true" : "false") + ", bubbles: true}));";
+  };
+  // From 0 s: right (5 s on), Shift+right (1 s on), left (5 s back): 1 s. Up twice:
+  // speed 1 to 2 to 4; down once: 2.
+  Json state = State(WithScript("replay.html", key("ArrowRight", false) + key("ArrowRight", true) +
+                                                   key("ArrowLeft", false) + key("ArrowUp", false) +
+                                                   key("ArrowUp", false) + key("ArrowDown", false)),
+                     300);
+  ASSERT_TRUE(state.is_object());
+  EXPECT_DOUBLE_EQ(state["t"].get<double>(), 1);
+  EXPECT_EQ(state["speed"], 2);
+  EXPECT_EQ(state["playing"], false);
+  // Space plays; a second space pauses again.
+  state = State(WithScript("replay.html", key(" ", false)), 1000);
+  EXPECT_EQ(state["playing"], true);
+  EXPECT_GT(state["t"].get<double>(), 0.5);
+  state = State(WithScript("replay.html", key(" ", false) + key(" ", false)), 300);
+  EXPECT_EQ(state["playing"], false);
+  // The scrubber dragged to 4.5 s: Cid's death at 14 s of the log shows.
+  state = State(WithScript("replay.html",
+                           "var s = document.getElementById('scrubber'); s.value = 4.5; "
+                           "s.dispatchEvent(new Event('input'));"),
+                300);
+  EXPECT_DOUBLE_EQ(state["t"].get<double>(), 4.5);
+  EXPECT_EQ(Dots(state)[known::kCid]["side"], "dead");
+}
+
 TEST_F(ReportBrowserTest, TheTablesSortByTheColumnClicked) {
   // The page as written, with a click on the players' "Damage taken" heading once, and
   // on the weapons' "Pellets" heading twice (the second click turns the order round).
-  std::string page = ReadFile(dir_ / "out" / "index.html");
-  const std::string clicks =
-      "<script>var p = document.querySelectorAll('#players th'), w = "
-      "document.querySelectorAll('#weapons th');"
-      "p[2].click(); w[2].click(); w[2].click();</script></body>";
-  page.replace(page.rfind("</body>"), 7, clicks);
-  std::ofstream(dir_ / "out" / "clicked.html") << page;
-  ASSERT_EQ(Browser("clicked.html", {"--dump-dom"}, dir_ / "dom.html"), 0);
+  const std::string clicked = WithScript(
+      "index.html",
+      "var p = document.querySelectorAll('#players th'), w = document.querySelectorAll('#weapons "
+      "th'); p[2].click(); w[2].click(); w[2].click();");
+  ASSERT_EQ(Browser(clicked, {"--dump-dom"}, dir_ / "dom.html"), 0);
   const std::string dom = ReadFile(dir_ / "dom.html");
   auto order = [&](const std::string& section) {
     std::vector<std::string> names;

@@ -162,8 +162,7 @@ TEST(ReportTest, TheSmallLogHasItsRoundsPathsMarksAndScores) {
 
   std::vector<std::tuple<double, int, int>> counts;
   for (const SideCount& c : first.timeline) counts.emplace_back(c.t, c.humans, c.zombies);
-  EXPECT_EQ(counts,
-            (std::vector<std::tuple<double, int, int>>{{2, 2, 0}, {3, 1, 1}, {4, 1, 0}}))
+  EXPECT_EQ(counts, (std::vector<std::tuple<double, int, int>>{{2, 2, 0}, {3, 1, 1}, {4, 1, 0}}))
       << "from the round's own start, everyone human";
 
   ASSERT_EQ(first.humans.size(), 1u);
@@ -343,13 +342,13 @@ INSTANTIATE_TEST_SUITE_P(
             },
             {"3 lines of the log were skipped: line 2 (not a JSON object), line 6 (a pose "
              "line without \"pos\" as 3 numbers), line 7 (no \"t\", \"app\" or \"type\")"}},
-        BadInputCase{
-            "a cut-off line of a type the report only checks",
-            [](auto& l) {
-              l.insert(l.begin() + 5,
-                       R"({"t":2.2,"app":"Player1","nick":"Ann","type":"sound","clip":"Step)");
-            },
-            {"1 line of the log was skipped: line 6 (not a JSON object)"}},
+        BadInputCase{"a cut-off line of a type the report only checks",
+                     [](auto& l) {
+                       l.insert(
+                           l.begin() + 5,
+                           R"({"t":2.2,"app":"Player1","nick":"Ann","type":"sound","clip":"Step)");
+                     },
+                     {"1 line of the log was skipped: line 6 (not a JSON object)"}},
         BadInputCase{
             "a hit without its damage",
             [](auto& l) {
@@ -416,8 +415,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ReportTest, EndPointLabelsDoNotOverlap) {
   std::vector<Box> placed;
   std::vector<Box> labels;
-  const std::vector<std::pair<double, double>> ends = {{400, 300}, {400, 300}, {401, 302}, {398, 299},
-                                                       {404, 296}, {400, 300}, {395, 305}, {410, 300}};
+  const std::vector<std::pair<double, double>> ends = {{400, 300}, {400, 300}, {401, 302},
+                                                       {398, 299}, {404, 296}, {400, 300},
+                                                       {395, 305}, {410, 300}};
   for (const auto& [x, y] : ends) placed.push_back({x - 4, y - 4, x + 4, y + 4});  // the dots
   for (const auto& [x, y] : ends) labels.push_back(PlaceLabel(x, y, 60, 13, placed));
   for (std::size_t i = 0; i < labels.size(); ++i) {
