@@ -11,7 +11,6 @@ namespace hf::report {
 namespace {
 
 constexpr double kSmoothing = 1.5;  // metres, the Gaussian's sigma
-constexpr double kPoseGap = 1.0;    // a longer gap between poses counts for nothing
 
 // Low to high: pale yellow through orange to dark red, more opaque as it rises.
 void Ramp(double k, double& r, double& g, double& b, double& a) {
@@ -83,11 +82,10 @@ std::vector<MapHeat> CollectHeat(const MatchLog& log) {
     }
     // Each living pose stands for the time until the next one, within the round.
     for (const PlayerPath& p : r.paths) {
-      for (std::size_t i = 0; i + 1 < p.points.size(); ++i) {
+      for (std::size_t i = 0; i < p.points.size(); ++i) {
         const PosePoint& a = p.points[i];
-        const double next = p.points[i + 1].t;
-        const double dt = std::min(next, r.end) - a.t;
-        if (a.side == Side::Dead || dt <= 0 || next - a.t > kPoseGap) continue;
+        const double dt = PoseSeconds(p, i, r.end);
+        if (a.side == Side::Dead || dt <= 0) continue;
         it->points[static_cast<int>(HeatKind::Presence)].push_back({a.x, a.z, dt});
       }
     }

@@ -442,6 +442,14 @@ const char* SideName(Side side) {
   return "?";
 }
 
+double PoseSeconds(const PlayerPath& path, std::size_t i, double end) {
+  constexpr double kGap = 1.0;
+  if (i + 1 >= path.points.size()) return 0;
+  const double from = path.points[i].t, next = path.points[i + 1].t;
+  if (next - from > kGap) return 0;
+  return std::max(0.0, std::min(next, end) - from);
+}
+
 MatchLog ReadMatchLog(std::istream& in) {
   return Reader().Read(in);
 }

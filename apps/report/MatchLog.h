@@ -27,6 +27,11 @@ struct PlayerPath {
   std::vector<PosePoint> points;
 };
 
+// The seconds the pose `i` of `path` stands for, up to `end`: it holds until the next
+// one; the last pose, and one before a gap longer than a second (the player was gone),
+// stand for none.
+double PoseSeconds(const PlayerPath& path, std::size_t i, double end);
+
 struct Mark {
   enum class Kind { Infection, Kill };
   Kind kind = Kind::Kill;

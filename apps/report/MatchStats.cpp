@@ -48,18 +48,6 @@ class Counter {
 
 }  // namespace
 
-void AddSideTime(const PlayerPath& path, double end, double& human, double& zombie) {
-  constexpr double kGap = 1.0;
-  for (std::size_t i = 0; i + 1 < path.points.size(); ++i) {
-    const PosePoint& a = path.points[i];
-    const double until = std::min(path.points[i + 1].t, end);
-    const double dt = until - a.t;
-    if (dt <= 0 || path.points[i + 1].t - a.t > kGap) continue;
-    if (a.side == Side::Human) human += dt;
-    if (a.side == Side::Zombie) zombie += dt;
-  }
-}
-
 MatchStats CountMatchStats(const MatchLog& log) {
   MatchStats out;
   Counter c;
@@ -67,7 +55,11 @@ MatchStats CountMatchStats(const MatchLog& log) {
   for (const Round& r : log.rounds) {
     for (const PlayerPath& p : r.paths) {
       PlayerStats& s = c.Player(p.nick);
-      AddSideTime(p, r.end, s.humanSeconds, s.zombieSeconds);
+      for (std::size_t i = 0; i < p.points.size(); ++i) {
+        const double dt = PoseSeconds(p, i, r.end);
+        if (p.points[i].side == Side::Human) s.humanSeconds += dt;
+        if (p.points[i].side == Side::Zombie) s.zombieSeconds += dt;
+      }
     }
     for (const Shot& shot : r.shots) {
       PlayerStats& s = c.Player(shot.shooter);

@@ -49,8 +49,4 @@ struct MatchStats {
 
 MatchStats CountMatchStats(const MatchLog& log);
 
-// Seconds spent on each side along `path`, up to `end`: each pose holds until the next
-// one, a gap longer than a second (the player was gone) counting for nothing.
-void AddSideTime(const PlayerPath& path, double end, double& human, double& zombie);
-
 }  // namespace hf::report
