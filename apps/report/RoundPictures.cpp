@@ -50,7 +50,11 @@ void DrawPaths(cairo_t* cr, const Round& round, const View& v) {
     const PosePoint& first = path.points.front();
     StartMark(cr, SideColour(first.side), v.X(first.x), v.Y(first.z));
   }
-  // End points and their names last, each name clear of the others and of the dots.
+}
+
+// End points and their names, over the paths and marks, each name clear of the others
+// and of the dots.
+void DrawEnds(cairo_t* cr, const Round& round, const View& v) {
   constexpr double kLabelSize = 11, kLabelHeight = 13;
   std::vector<Box> placed;
   for (const PlayerPath& path : round.paths) {
@@ -72,6 +76,9 @@ void DrawPaths(cairo_t* cr, const Round& round, const View& v) {
       cairo_line_to(cr, cx, cy);
       cairo_stroke(cr);
     }
+    cairo_set_source_rgba(cr, 1, 1, 1, 0.7);  // readable over a busy map
+    cairo_rectangle(cr, b.x0 - 1, b.y0, b.x1 - b.x0 + 2, b.y1 - b.y0);
+    cairo_fill(cr);
     cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
     Text(cr, b.x0, b.y1 - 2, path.nick, kLabelSize);
   }
@@ -132,6 +139,7 @@ bool DrawRoundMap(const Round& round, const MapOutline& map, const std::filesyst
         DrawShapes(cr, map, v);
         DrawPaths(cr, round, v);
         DrawMarks(cr, round, v);
+        DrawEnds(cr, round, v);
         DrawLegend(cr, height - 8);
       },
       error);
