@@ -19,6 +19,7 @@ InfectionTree BuildInfectionTree(const Round& round) {
     InfectionNode n;
     n.nick = m.victim;
     n.t = m.t - round.start;
+    n.chosenByGame = m.byGame;
     if (!m.byGame) {
       n.by = m.by;
       // A zombie that was never seen infected in this round still infects: it becomes a
@@ -108,9 +109,10 @@ bool DrawInfectionTree(const Round& round, const InfectionTree& tree,
           cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
           cairo_set_line_width(cr, n.parent < 0 ? 2 : 1);
           cairo_stroke(cr);
-          const std::string how = n.parent >= 0  ? fmt::format("{:.1f} s", n.t)
-                                  : n.by.empty() ? fmt::format("{:.1f} s, chosen by the game", n.t)
-                                                 : fmt::format("zombie before the log shows how");
+          const std::string how = n.parent >= 0 ? fmt::format("{:.1f} s", n.t)
+                                  : n.chosenByGame
+                                      ? fmt::format("{:.1f} s, chosen by the game", n.t)
+                                      : std::string("a zombie before the log shows how");
           Text(cr, x + 10, y + 4, n.nick + "  (" + how + ")", 12);
         }
         const double y = height - 18;

@@ -12,8 +12,11 @@ namespace hf::report {
 
 struct InfectionNode {
   std::string nick;
-  double t = 0;     // seconds into the round
-  std::string by;   // who infected it; empty for a first zombie
+  double t = 0;    // seconds into the round
+  std::string by;  // who infected it; empty for a root
+  // A first zombie; a root that is not is a zombie the log never shows infected (it
+  // turned before the log starts).
+  bool chosenByGame = false;
   int parent = -1;  // index of the infecting player's node; -1 for a root
   std::vector<int> children;
 };

@@ -58,6 +58,7 @@ Json RoundJson(std::size_t index, const Round& r) {
     tree.push_back({{"nick", n.nick},
                     {"t", Round2(n.t)},
                     {"by", OrNull(n.by)},
+                    {"chosenByGame", n.chosenByGame},
                     {"parent", n.parent < 0 ? Json(nullptr) : Json(n.parent)}});
   Json& shots = round["shots"] = Json::array();
   for (const Shot& s : r.shots)

@@ -158,6 +158,46 @@ TEST(ReportStatsTest, ARoundAcrossAChangeOfMapStartsAtItsStartAndEndsAtItsEnd) {
   EXPECT_FALSE(fs::exists(dir / "out" / "report.json")) << "only with --json";
 }
 
+// Who infected whom: the game's first zombie and its line, and a zombie the log never
+// shows infected (it turned before the log starts) as a root of its own.
+TEST(ReportStatsTest, TheInfectionTreeHangsEveryInfectionFromItsZombie) {
+  Round r;
+  r.start = 100;
+  auto infect = [&](double t, const std::string& by, const std::string& victim) {
+    Mark m;
+    m.kind = Mark::Kind::Infection;
+    m.t = 100 + t;
+    m.by = by;
+    m.byGame = by == "Infection";
+    m.victim = victim;
+    r.marks.push_back(m);
+  };
+  infect(5, "Infection", "Ann");
+  infect(9, "Ann", "Bob");
+  infect(10, "Zed", "Cid");
+  Mark kill;
+  kill.kind = Mark::Kind::Kill;
+  kill.t = 111;
+  kill.by = "Cid";
+  kill.victim = "Ann";
+  r.marks.push_back(kill);  // kills are no part of the tree
+  infect(12, "Bob", "Dan");
+  infect(13, "Ann", "Eve");
+  const InfectionTree tree = BuildInfectionTree(r);
+  // nick, seconds in, parent, chosen by the game
+  std::vector<std::tuple<std::string, double, int, bool>> nodes;
+  for (const InfectionNode& n : tree.nodes)
+    nodes.emplace_back(n.nick, n.t, n.parent, n.chosenByGame);
+  EXPECT_EQ(nodes, (decltype(nodes){{"Ann", 5, -1, true},
+                                    {"Bob", 9, 0, false},
+                                    {"Zed", 10, -1, false},
+                                    {"Cid", 10, 2, false},
+                                    {"Dan", 12, 1, false},
+                                    {"Eve", 13, 0, false}}));
+  EXPECT_EQ(tree.roots, (std::vector<int>{0, 2}));
+  EXPECT_EQ(tree.nodes[0].children, (std::vector<int>{1, 5}));
+}
+
 // The shape notation of docs/report-json.md, checked over a document.
 void CheckShape(const Json& shape, const Json& value, const std::string& where,
                 std::vector<std::string>& faults) {
