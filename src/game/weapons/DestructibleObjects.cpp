@@ -4,8 +4,14 @@
 #include <cmath>
 #include <string>
 
+#include <fmt/format.h>
+
 #include "engine/core/App.h"
 #include "engine/core/Log.h"
+#include "game/core/RemoteSender.h"
+#include "game/match/GameManager.h"
+#include "game/weapons/HitLimits.h"
+#include "game/weapons/WeaponDatabase.h"
 #include "net/client/Player.h"
 #include "net/client/RoomClient.h"
 
@@ -26,6 +32,13 @@ void DestructibleObjects::TakeDamage(float damage) {
                       "' refused: not a number >= 0");
     return;
   }
+  RemoteSender sender(*this);
+  if (!sender.FromHere() && damage > DamageLimit()) {
+    sender.Refuse("TakeDamage on scenery refused",
+                  fmt::format("damage {} on '{}' is beyond any weapon ({} at most)", damage,
+                              name(), DamageLimit()));
+    return;
+  }
   if (removed) {
     // A shot already on its way when the object broke.
     app().log().Warning("DestructibleObjects: TakeDamage on '" + name() +
@@ -37,6 +50,20 @@ void DestructibleObjects::TakeDamage(float damage) {
     removed = true;
     view->RPC("Destroy", net::RpcTarget::All);
   }
+}
+
+float DestructibleObjects::DamageLimit() {
+  if (!damageLimit_) {
+    GameManager* match = GameManager::Instance->Get();
+    const WeaponDatabase* weapons = match ? match->weaponDatabase : nullptr;
+    std::vector<WeaponData*> all;
+    if (weapons) {
+      all = weapons->humanWeapons;
+      all.insert(all.end(), weapons->zombieWeapons.begin(), weapons->zombieWeapons.end());
+    }
+    damageLimit_ = SceneryDamageLimit(all);
+  }
+  return *damageLimit_;
 }
 
 void DestructibleObjects::Destroy() {
