@@ -169,8 +169,6 @@ struct Room {
 };
 
 TEST(HostileCalls, CallsFromAMemberWhoMayNotMakeThemChangeNothingOnTheirReceivers) {
-  Room r;
-  ASSERT_TRUE(r.ok);
   const std::string victim = kNicks[kVictim];
   const std::string zombie = kNicks[kMaster];
   const std::string me = kNicks[kHostile];
@@ -180,111 +178,111 @@ TEST(HostileCalls, CallsFromAMemberWhoMayNotMakeThemChangeNothingOnTheirReceiver
   }
   struct Case {
     const char* what;
-    std::function<void()> send;
+    std::function<void(Room&)> send;
   } cases[] = {
       {"the end of the round",
-       [&] { r.Send(kHostile, r.ControllerView(kHostile), "RoundIsOver", net::RpcTarget::All); }},
+       [&](Room& r) { r.Send(kHostile, r.ControllerView(kHostile), "RoundIsOver", net::RpcTarget::All); }},
       {"the next round with its deal",
-       [&] {
+       [&](Room& r) {
          r.Send(kHostile, r.ControllerView(kHostile), "NextRound", net::RpcTarget::Others, deal);
        }},
       {"the countdown to the infection",
-       [&] {
+       [&](Room& r) {
          r.Send(kHostile, r.ControllerView(kHostile), "PlaySoundTimerToInfection",
                 net::RpcTarget::All);
        }},
       {"the master's pick",
-       [&] {
+       [&](Room& r) {
          r.Send(kHostile, r.View(kHostile, victim), "Infection", net::RpcTarget::All,
                 {Value("Infection")});
        }},
       {"a late joiner's turn on another's view",
-       [&] {
+       [&](Room& r) {
          r.Send(kHostile, r.View(kHostile, victim), "Infection", net::RpcTarget::All,
                 {Value("game")});
        }},
       {"an infecting hit from a human",
-       [&] { r.ToOwner(kHostile, r.View(kHostile, victim), "Infection", {Value(me)}); }},
+       [&](Room& r) { r.ToOwner(kHostile, r.View(kHostile, victim), "Infection", {Value(me)}); }},
       {"an infecting hit in the zombie's name",
-       [&] { r.ToOwner(kHostile, r.View(kHostile, victim), "Infection", {Value(zombie)}); }},
+       [&](Room& r) { r.ToOwner(kHostile, r.View(kHostile, victim), "Infection", {Value(zombie)}); }},
       {"an infection in the zombie's name to everyone",
-       [&] {
+       [&](Room& r) {
          r.Send(kHostile, r.View(kHostile, victim), "Infection", net::RpcTarget::All,
                 {Value(zombie)});
        }},
       {"a death on another's view",
-       [&] {
+       [&](Room& r) {
          r.Send(kHostile, r.View(kHostile, victim), "OnPlayerDeathSendNetwork",
                 net::RpcTarget::Others, {Value(me)});
        }},
       {"a respawn on another's view",
-       [&] {
+       [&](Room& r) {
          r.Send(kHostile, r.View(kHostile, victim), "OnPlayerRespawnSendNetwork",
                 net::RpcTarget::Others,
                 {engine::ValueCodec<PlayerType>::To(PlayerType::Zombie), Value("WalkerSkin")});
        }},
       {"damage of 1e30",
-       [&] {
+       [&](Room& r) {
          r.ToOwner(kHostile, r.View(kHostile, victim), "TakeDamage",
                    r.Hit(1e30f, Vector3(0, 0, 1), 0, me));
        }},
       {"damage of 10000",
-       [&] {
+       [&](Room& r) {
          r.ToOwner(kHostile, r.View(kHostile, victim), "TakeDamage",
                    r.Hit(10000, Vector3(0, 0, 1), 0, me));
        }},
       {"an impact of 1e30",
-       [&] {
+       [&](Room& r) {
          r.ToOwner(kHostile, r.View(kHostile, victim), "TakeDamage",
                    r.Hit(10, Vector3(0, 0, 1), 1e30f, me));
        }},
       {"a pull instead of a push",
-       [&] {
+       [&](Room& r) {
          r.ToOwner(kHostile, r.View(kHostile, victim), "TakeDamage",
                    r.Hit(10, Vector3(0, 0, 1), -20, me));
        }},
       {"a direction that is no number",
-       [&] {
+       [&](Room& r) {
          r.ToOwner(kHostile, r.View(kHostile, victim), "TakeDamage",
                    r.Hit(10, Vector3(std::nanf(""), 0, 1), 20, me));
        }},
       {"endless damage",
-       [&] {
+       [&](Room& r) {
          r.ToOwner(kHostile, r.View(kHostile, victim), "TakeDamage",
                    r.Hit(kInf, Vector3(0, 0, 1), 0, me));
        }},
       {"a hit in the victim's own name",
-       [&] {
+       [&](Room& r) {
          r.ToOwner(kHostile, r.View(kHostile, victim), "TakeDamage",
                    r.Hit(10, Vector3(0, 0, 1), 0, victim));
        }},
       {"damage of 1e30 on scenery",
-       [&] {
+       [&](Room& r) {
          r.Send(kHostile, r.SceneView(kHostile, "BreakableCrate1"), "TakeDamage",
                 net::RpcTarget::MasterClient, {Value(1e30f)});
        }},
       {"damage of 500 on scenery",
-       [&] {
+       [&](Room& r) {
          r.Send(kHostile, r.SceneView(kHostile, "BreakableBarrel1"), "TakeDamage",
                 net::RpcTarget::MasterClient, {Value(500.0f)});
        }},
       {"the break of scenery",
-       [&] {
+       [&](Room& r) {
          r.Send(kHostile, r.SceneView(kHostile, "BreakableCrate1"), "Destroy",
                 net::RpcTarget::All);
        }},
       {"a chat line in another's name",
-       [&] {
+       [&](Room& r) {
          r.Send(kHostile, r.ChatView(kHostile), "PostChatMassage", net::RpcTarget::Others,
                 {Value("<color=red>" + zombie + ":</color> I give up")});
        }},
       {"a notice of the game",
-       [&] {
+       [&](Room& r) {
          r.Send(kHostile, r.ChatView(kHostile), "PostChatMassage", net::RpcTarget::Others,
                 {Value("<color=yellow>" + victim + "</color> has disconnected")});
        }},
       {"a line in its own name that forges another after it",
-       [&] {
+       [&](Room& r) {
          r.Send(kHostile, r.ChatView(kHostile), "PostChatMassage", net::RpcTarget::Others,
                 {Value("<color=red>" + me + ":</color> hi\n<color=red>" + victim +
                        ":</color> I cheat")});
@@ -292,16 +290,21 @@ TEST(HostileCalls, CallsFromAMemberWhoMayNotMakeThemChangeNothingOnTheirReceiver
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    Room r;  // each call on a room of its own, so that one let through shows alone
+    ASSERT_TRUE(r.ok);
     const std::string before[] = {r.Observed(kMaster), r.Observed(kVictim)};
-    c.send();
+    for (int i : {kMaster, kVictim}) r.app(i).log().Clear();
+    c.send(r);
     r.m.sim.RunFor(0.6);
     EXPECT_EQ(r.Observed(kMaster), before[0]);
     EXPECT_EQ(r.Observed(kVictim), before[1]);
-  }
-  // Every refusal was said in a warning; nothing failed on the way.
-  for (int i : {kMaster, kVictim}) {
-    EXPECT_EQ(ErrorLines(r.app(i)).find("found no method"), std::string::npos) << i;
-    EXPECT_NE(r.Warnings(i).find("from actor"), std::string::npos) << i;
+    // The refusal was said in a warning on the client that refused it, and the call
+    // reached a handler (it was not refused for want of a method).
+    std::string said = r.Warnings(kMaster) + r.Warnings(kVictim);
+    EXPECT_TRUE(said.find("refused") != std::string::npos ||
+                said.find("ignored") != std::string::npos)
+        << said;
+    EXPECT_EQ(said.find("found no method"), std::string::npos) << said;
   }
 }
 
