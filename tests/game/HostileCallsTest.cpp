@@ -123,16 +123,15 @@ struct Room {
     std::ostringstream out;
     GameManager* gm = GameManager::Instance->Get();
     out << "finish " << *GameManager::isFinish << " round " << RoomProperties::GetRound()
-        << " infected " << RoomProperties::GetInfected() << " break " << gm->m_timer_rounds
-        << "\n";
+        << " infected " << RoomProperties::GetInfected() << " break " << gm->m_timer_rounds << "\n";
     for (net::Player* p : m.sim.client(i).PlayerList()) {
       out << p->nickName << " type " << static_cast<int>(PlayerProperties::GetPlayerType(*p))
           << " kills " << PlayerProperties::GetKills(*p) << " deaths "
           << PlayerProperties::GetDeaths(*p) << "\n";
       PlayerManager* copy = Copy(i, p->nickName);
       if (!copy) continue;
-      out << "  copy " << copy->gameObject().tag() << " "
-          << static_cast<int>(copy->playerType) << " dead " << copy->playerHealth->death;
+      out << "  copy " << copy->gameObject().tag() << " " << static_cast<int>(copy->playerType)
+          << " dead " << copy->playerHealth->death;
       if (copy->boxCollider) out << " body " << copy->boxCollider->enabled();
       out << "\n";
     }
@@ -145,8 +144,8 @@ struct Room {
     GameUI* ui = HudOf(a);
     out << "hud " << ui->hp->text << " | " << ui->damageText->text << " | "
         << ui->hp_slider->value() << " | win " << ui->human_win_panel->activeSelf()
-        << ui->zombie_win_panel->activeSelf() << " | feed "
-        << ui->kill_feed_root->children().size() << "\n";
+        << ui->zombie_win_panel->activeSelf() << " | feed " << ui->kill_feed_root->children().size()
+        << "\n";
     for (const std::string& line : ChatLines(a)) out << "chat " << line << "\n";
     if (ScreenEffect* fx = ScreenEffect::Instance->Get()) {
       out << "tint " << fx->activeEffects.size() << "\n";
@@ -176,12 +175,21 @@ TEST(HostileCalls, CallsFromAMemberWhoMayNotMakeThemChangeNothingOnTheirReceiver
   for (std::uint8_t id = 0; id < 4; ++id) {
     deal.push_back(engine::ValueCodec<SpawnPointData>::To(SpawnPointData{id, 29}));
   }
+  // A weapon hit on the victim, sent to its owner as shots are.
+  auto hitVictim = [&](float damage, Vector3 direction, float impact, std::string by) {
+    return [=](Room& r) {
+      r.ToOwner(kHostile, r.View(kHostile, victim), "TakeDamage",
+                r.Hit(damage, direction, impact, by));
+    };
+  };
   struct Case {
     const char* what;
     std::function<void(Room&)> send;
   } cases[] = {
       {"the end of the round",
-       [&](Room& r) { r.Send(kHostile, r.ControllerView(kHostile), "RoundIsOver", net::RpcTarget::All); }},
+       [&](Room& r) {
+         r.Send(kHostile, r.ControllerView(kHostile), "RoundIsOver", net::RpcTarget::All);
+       }},
       {"the next round with its deal",
        [&](Room& r) {
          r.Send(kHostile, r.ControllerView(kHostile), "NextRound", net::RpcTarget::Others, deal);
@@ -204,7 +212,9 @@ TEST(HostileCalls, CallsFromAMemberWhoMayNotMakeThemChangeNothingOnTheirReceiver
       {"an infecting hit from a human",
        [&](Room& r) { r.ToOwner(kHostile, r.View(kHostile, victim), "Infection", {Value(me)}); }},
       {"an infecting hit in the zombie's name",
-       [&](Room& r) { r.ToOwner(kHostile, r.View(kHostile, victim), "Infection", {Value(zombie)}); }},
+       [&](Room& r) {
+         r.ToOwner(kHostile, r.View(kHostile, victim), "Infection", {Value(zombie)});
+       }},
       {"an infection in the zombie's name to everyone",
        [&](Room& r) {
          r.Send(kHostile, r.View(kHostile, victim), "Infection", net::RpcTarget::All,
@@ -221,41 +231,13 @@ TEST(HostileCalls, CallsFromAMemberWhoMayNotMakeThemChangeNothingOnTheirReceiver
                 net::RpcTarget::Others,
                 {engine::ValueCodec<PlayerType>::To(PlayerType::Zombie), Value("WalkerSkin")});
        }},
-      {"damage of 1e30",
-       [&](Room& r) {
-         r.ToOwner(kHostile, r.View(kHostile, victim), "TakeDamage",
-                   r.Hit(1e30f, Vector3(0, 0, 1), 0, me));
-       }},
-      {"damage of 10000",
-       [&](Room& r) {
-         r.ToOwner(kHostile, r.View(kHostile, victim), "TakeDamage",
-                   r.Hit(10000, Vector3(0, 0, 1), 0, me));
-       }},
-      {"an impact of 1e30",
-       [&](Room& r) {
-         r.ToOwner(kHostile, r.View(kHostile, victim), "TakeDamage",
-                   r.Hit(10, Vector3(0, 0, 1), 1e30f, me));
-       }},
-      {"a pull instead of a push",
-       [&](Room& r) {
-         r.ToOwner(kHostile, r.View(kHostile, victim), "TakeDamage",
-                   r.Hit(10, Vector3(0, 0, 1), -20, me));
-       }},
-      {"a direction that is no number",
-       [&](Room& r) {
-         r.ToOwner(kHostile, r.View(kHostile, victim), "TakeDamage",
-                   r.Hit(10, Vector3(std::nanf(""), 0, 1), 20, me));
-       }},
-      {"endless damage",
-       [&](Room& r) {
-         r.ToOwner(kHostile, r.View(kHostile, victim), "TakeDamage",
-                   r.Hit(kInf, Vector3(0, 0, 1), 0, me));
-       }},
-      {"a hit in the victim's own name",
-       [&](Room& r) {
-         r.ToOwner(kHostile, r.View(kHostile, victim), "TakeDamage",
-                   r.Hit(10, Vector3(0, 0, 1), 0, victim));
-       }},
+      {"damage of 1e30", hitVictim(1e30f, Vector3(0, 0, 1), 0, me)},
+      {"damage of 10000", hitVictim(10000, Vector3(0, 0, 1), 0, me)},
+      {"an impact of 1e30", hitVictim(10, Vector3(0, 0, 1), 1e30f, me)},
+      {"a pull instead of a push", hitVictim(10, Vector3(0, 0, 1), -20, me)},
+      {"a direction that is no number", hitVictim(10, Vector3(std::nanf(""), 0, 1), 20, me)},
+      {"endless damage", hitVictim(kInf, Vector3(0, 0, 1), 0, me)},
+      {"a hit in the victim's own name", hitVictim(10, Vector3(0, 0, 1), 0, victim)},
       {"damage of 1e30 on scenery",
        [&](Room& r) {
          r.Send(kHostile, r.SceneView(kHostile, "BreakableCrate1"), "TakeDamage",
@@ -268,8 +250,7 @@ TEST(HostileCalls, CallsFromAMemberWhoMayNotMakeThemChangeNothingOnTheirReceiver
        }},
       {"the break of scenery",
        [&](Room& r) {
-         r.Send(kHostile, r.SceneView(kHostile, "BreakableCrate1"), "Destroy",
-                net::RpcTarget::All);
+         r.Send(kHostile, r.SceneView(kHostile, "BreakableCrate1"), "Destroy", net::RpcTarget::All);
        }},
       {"a chat line in another's name",
        [&](Room& r) {
@@ -319,8 +300,7 @@ TEST(HostileCalls, FloodsOfChatAndRadioShowOnlyAHumanRate) {
       r.ChatView(kHostile)->RPC("PostChatMassage", net::RpcTarget::Others, {Value(line)});
     }
     for (int n = 0; n < 50; ++n) {
-      r.RadioView(kHostile)->RPC("PlayRadioMessage", net::RpcTarget::Others,
-                                 {Value("Go go go")});
+      r.RadioView(kHostile)->RPC("PlayRadioMessage", net::RpcTarget::Others, {Value("Go go go")});
     }
   }
   r.m.sim.RunFor(0.5);
@@ -343,8 +323,7 @@ TEST(HostileCalls, FloodsOfChatAndRadioShowOnlyAHumanRate) {
   }
   // A rate, not a ban: a line later is shown again.
   r.m.sim.RunFor(kChatInterval + 2.5);
-  r.Send(kHostile, r.ChatView(kHostile), "PostChatMassage", net::RpcTarget::Others,
-         {Value(line)});
+  r.Send(kHostile, r.ChatView(kHostile), "PostChatMassage", net::RpcTarget::Others, {Value(line)});
   r.m.sim.RunFor(0.3);
   for (int i : {kMaster, kVictim}) EXPECT_EQ(ChatLines(r.app(i)), std::vector<std::string>{line});
 }
@@ -389,8 +368,8 @@ TEST(HostileCalls, TheSameCallsFromTheirRightfulSendersStillWork) {
   for (int i : {kMaster, kVictim}) {
     EXPECT_EQ(ChatLines(r.app(i)), std::vector<std::string>{"<color=red>" + me + ":</color> gg"});
   }
-  EXPECT_FLOAT_EQ(r.app(kMaster).Find("BreakableCrate1")->GetComponent<DestructibleObjects>()->currentHp,
-                  45);
+  EXPECT_FLOAT_EQ(
+      r.app(kMaster).Find("BreakableCrate1")->GetComponent<DestructibleObjects>()->currentHp, 45);
 
   // The master's end of the round reaches everyone.
   r.Send(kMaster, r.ControllerView(kMaster), "RoundIsOver", net::RpcTarget::All);

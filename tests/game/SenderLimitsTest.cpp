@@ -39,9 +39,8 @@ TEST(HitLimits, TheShippedArsenalAllowsItsStrongestHitOnTheHeadAndNothingMore) {
     float damage, impact;
     bool allowed;
   } cases[] = {
-      {110, 40, true}, {0, 0, true},      {110.5f, 40, false}, {10, 41, false},
-      {10, -1, false}, {-1, 0, false},    {1e30f, 0, false},   {10, 1e30f, false},
-      {nan, 0, false}, {10, nan, false},
+      {110, 40, true}, {0, 0, true},      {110.5f, 40, false}, {10, 41, false}, {10, -1, false},
+      {-1, 0, false},  {1e30f, 0, false}, {10, 1e30f, false},  {nan, 0, false}, {10, nan, false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(human.Allows(c.damage, c.impact), c.allowed) << c.damage << " " << c.impact;
@@ -55,11 +54,11 @@ TEST(SenderRateLimit, ABurstThenOneTurnPerIntervalForEachSenderOnItsOwn) {
     double at;
     bool allowed;
   } steps[] = {
-      {1, 10.0, true},  {1, 10.0, true},  {1, 10.0, true},  {1, 10.0, false},  // the burst
-      {2, 10.0, true},                                                          // another's own
-      {1, 10.5, false}, {1, 11.0, true},  {1, 11.2, false},                     // one a second
-      {1, 9.0, false},                                                          // late: no turns
-      {1, 20.0, true},  {1, 20.0, true},  {1, 20.0, true},  {1, 20.0, false},  // full again
+      {1, 10.0, true},  {1, 10.0, true}, {1, 10.0, true},  {1, 10.0, false},  // the burst
+      {2, 10.0, true},                                                        // another's own
+      {1, 10.5, false}, {1, 11.0, true}, {1, 11.2, false},                    // one a second
+      {1, 9.0, false},                                                        // late: no turns
+      {1, 20.0, true},  {1, 20.0, true}, {1, 20.0, true},  {1, 20.0, false},  // full again
   };
   for (const auto& s : steps) {
     EXPECT_EQ(rate.Allow(s.sender, s.at), s.allowed) << s.sender << " at " << s.at;

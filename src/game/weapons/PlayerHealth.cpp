@@ -76,7 +76,7 @@ const HitLimits& PlayerHealth::LimitsFor(PlayerType side) {
     const WeaponDatabase* weapons = match ? match->weaponDatabase : nullptr;
     // Without an arsenal no weapon could have dealt anything.
     limits = weapons ? BodyHitLimits(side == PlayerType::Zombie ? weapons->zombieWeapons
-                                                                 : weapons->humanWeapons,
+                                                                : weapons->humanWeapons,
                                      match->skinDatabase)
                      : HitLimits{};
   }
