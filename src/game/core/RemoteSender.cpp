@@ -4,6 +4,7 @@
 #include "engine/core/Component.h"
 #include "game/netsync/StreamFaults.h"
 #include "net/client/Player.h"
+#include "net/client/Room.h"
 #include "net/client/RoomClient.h"
 #include "net/view/NetworkView.h"
 
@@ -33,14 +34,22 @@ bool RemoteSender::FromHere() const {
   return !message_ || (client_ && message_->senderActor == client_->LocalPlayer().actorNumber);
 }
 
+// By actor number, not by player: a master the room lists no player for (the server's
+// own referee) is still the master.
+std::int32_t RemoteSender::MasterActor() const {
+  const net::Room* room = client_ ? client_->CurrentRoom() : nullptr;
+  return room ? room->masterClientId : 0;
+}
+
 bool RemoteSender::FromMaster() const {
-  const net::Player* master = client_ ? client_->MasterClient() : nullptr;
-  return master && actor() == master->actorNumber;
+  const std::int32_t master = MasterActor();
+  return master != 0 && actor() == master;
 }
 
 bool RemoteSender::FromOwner(const net::NetworkView& view) const {
-  const net::Player* owner = view.Owner();
-  return owner && actor() == owner->actorNumber;
+  // A scene view belongs to whoever is the master.
+  const std::int32_t owner = view.ownerActorNr() != 0 ? view.ownerActorNr() : MasterActor();
+  return owner != 0 && actor() == owner;
 }
 
 bool RemoteSender::Refuse(std::string_view kind, std::string_view why) const {

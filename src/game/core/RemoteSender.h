@@ -52,6 +52,8 @@ class RemoteSender {
   bool RequireOwner(std::string_view call, const net::NetworkView& view) const;
 
  private:
+  std::int32_t MasterActor() const;  // 0 outside a room
+
   engine::App& app_;
   net::RoomClient* client_ = nullptr;
   const net::MessageInfo* message_ = nullptr;

@@ -12,8 +12,6 @@
 #include "game/match/GameManager.h"
 #include "game/weapons/HitLimits.h"
 #include "game/weapons/WeaponDatabase.h"
-#include "net/client/Player.h"
-#include "net/client/RoomClient.h"
 
 namespace hf {
 
@@ -68,10 +66,7 @@ float DestructibleObjects::DamageLimit() {
 
 void DestructibleObjects::Destroy() {
   // Only the master client counts damage, so only it may announce a break.
-  net::RoomClient* client = net::RoomClient::Of(app());
-  const net::MessageInfo* message = client ? client->CurrentMessage() : nullptr;
-  const net::Player* master = client ? client->MasterClient() : nullptr;
-  if (message && (!master || message->senderActor != master->actorNumber)) {
+  if (!RemoteSender(*this).FromMaster()) {
     app().log().Error("DestructibleObjects: Destroy of '" + name() +
                       "' refused: not sent by the master client");
     return;
