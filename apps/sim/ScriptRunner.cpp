@@ -7,6 +7,7 @@
 #include "game/movement/UseLadder.h"
 #include "game/player/PlayerEvents.h"
 #include "game/player/PlayerManager.h"
+#include "net/client/Player.h"
 #include "net/view/NetworkView.h"
 
 #include <algorithm>
@@ -187,7 +188,15 @@ ScriptRunner::Result ScriptRunner::Run(const ScriptStep& step) {
         return {Outcome::Wait, "no player '" + step.victim + "' in this phone's match"};
       }
       std::string by = step.text.empty() ? client.NickName() : step.text;
-      victim->photonView()->Call("Infection", net::RpcTarget::All, by);
+      net::NetworkView* view = victim->photonView();
+      if (by == "Infection" || by == "game") {
+        view->Call("Infection", net::RpcTarget::All, by);
+      } else if (net::Player* owner = view->Owner()) {
+        // A zombie's hit goes to the victim's own client, which passes it on.
+        view->RPC("Infection", *owner, engine::ValueArray{engine::Value(by)});
+      } else {
+        return {Outcome::Wait, "player '" + step.victim + "' has no owner in the room"};
+      }
       return {Outcome::Done, ""};
     }
     case Action::Place: {

@@ -26,10 +26,12 @@
 //   resume      -                                        and comes back
 //   disconnect  -                                        the connection drops
 //   infect      victim, by?                              sends the real `Infection` call for
-//                                                        the victim's player to everyone, as
-//                                                        a zombie's hit does (by: the
-//                                                        infecting nickname, default this
-//                                                        phone's; "Infection" or "game" too)
+//                                                        the victim's player as a zombie's
+//                                                        hit does, to the victim's own phone
+//                                                        (by: the infecting nickname, default
+//                                                        this phone's), or to everyone for
+//                                                        "Infection" or "game"; receivers take
+//                                                        it only from whom the rules allow
 //   kill        by                                       this phone's own player dies through
 //                                                        its event hub, killed by `by`
 //   pick        choice                                   taps the entry of the open context

@@ -53,15 +53,18 @@ class ShortRoundAssets {
   fs::path dir_;
 };
 
-// Rounds start at about 4 s and 24 s. Player3 infects Player2 in the first and Player2
-// infects Player1 in the second: Player3 and Player2 score a kill each, Player2 and
-// Player1 a death each, and Player1 ends the map as a zombie.
+// Rounds start at about 4 s and 24 s. In the first, Player3 turns itself ("game", which
+// counts nothing) and infects Player2; in the second, Player2 does the same to Player1:
+// Player3 and Player2 score a kill each, Player2 and Player1 a death each, and Player2
+// and Player1 end the map as zombies.
 constexpr const char* kScript = R"({"steps": [
   {"at": 4, "client": "Player1", "action": "create", "name": "Arena", "mode": "Infection", "map": "Warehouse", "size": 3},
   {"at": 4, "client": "Player2", "action": "join", "name": "Arena"},
   {"at": 4, "client": "Player3", "action": "join", "name": "Arena"},
-  {"at": 8, "client": "Player1", "action": "infect", "victim": "Player2", "by": "Player3"},
-  {"at": 28, "client": "Player1", "action": "infect", "victim": "Player1", "by": "Player2"}
+  {"at": 7, "client": "Player3", "action": "infect", "victim": "Player3", "by": "game"},
+  {"at": 8, "client": "Player3", "action": "infect", "victim": "Player2"},
+  {"at": 27, "client": "Player2", "action": "infect", "victim": "Player2", "by": "game"},
+  {"at": 28, "client": "Player2", "action": "infect", "victim": "Player1"}
 ]})";
 
 struct WholeMapRun {
@@ -106,8 +109,8 @@ TEST(WholeMapTest, StopsAfterTheChangeOfMapWithTheBoardAsTheMapEnded) {
             "Final scoreboard: Warehouse, round 2 of 2\n"
             "Humans               Kills Deaths\n"
             "  Player3                1      0\n"
-            "  Player2                1      1\n"
             "Zombies              Kills Deaths\n"
+            "  Player2                1      1\n"
             "  Player1                0      1\n");
 }
 
@@ -118,12 +121,13 @@ TEST(WholeMapTest, TheDurationCutsTheMapShortWithTheBoardOfThatMoment) {
   const Scoreboard& board = run.sim->mapWatch()->scoreboard();
   ASSERT_TRUE(board.read);
   EXPECT_EQ(board.round, 1);
-  ASSERT_EQ(board.humans.size(), 2u);
-  ASSERT_EQ(board.zombies.size(), 1u);
-  EXPECT_EQ(board.zombies[0].nickname, "Player2");
-  EXPECT_EQ(board.zombies[0].deaths, 1);
-  EXPECT_EQ(board.humans[0].nickname, "Player3");
-  EXPECT_EQ(board.humans[0].kills, 1);
+  ASSERT_EQ(board.humans.size(), 1u);
+  ASSERT_EQ(board.zombies.size(), 2u);
+  EXPECT_EQ(board.humans[0].nickname, "Player1");
+  EXPECT_EQ(board.zombies[0].nickname, "Player3");
+  EXPECT_EQ(board.zombies[0].kills, 1);
+  EXPECT_EQ(board.zombies[1].nickname, "Player2");
+  EXPECT_EQ(board.zombies[1].deaths, 1);
 }
 
 TEST(WholeMapTest, PoseLinesFollowEachPlayerEveryQuarterSecondOnItsSide) {
@@ -143,7 +147,7 @@ TEST(WholeMapTest, PoseLinesFollowEachPlayerEveryQuarterSecondOnItsSide) {
     }
   }
   // Player2 is a zombie between its infection at 8 s and the next round at about 24 s,
-  // and Player1 from 28 s on; everyone else is human all along.
+  // and again from 27 s on, Player1 from 28 s on, Player3 only in the first round.
   auto sideAt = [&](const std::string& app, double t) {
     std::string side;
     for (const Json& p : Lines(run.log.str(), "pose", app))
@@ -156,7 +160,7 @@ TEST(WholeMapTest, PoseLinesFollowEachPlayerEveryQuarterSecondOnItsSide) {
     const char* side;
   } expected[] = {{"Player2", 7.5, "human"}, {"Player2", 9, "zombie"}, {"Player2", 20, "zombie"},
                   {"Player2", 26, "human"},  {"Player1", 27, "human"}, {"Player1", 29, "zombie"},
-                  {"Player3", 39, "human"}};
+                  {"Player3", 7.5, "zombie"}, {"Player3", 39, "human"}};
   for (const auto& e : expected) EXPECT_EQ(sideAt(e.app, e.t), e.side) << e.app << " at " << e.t;
 }
 

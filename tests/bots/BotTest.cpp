@@ -10,6 +10,7 @@
 #include "engine/core/Transform.h"
 #include "engine/input/Input.h"
 #include "game/MatchFixture.h"
+#include "game/core/NetworkObjectManager.h"
 #include "game/player/PlayerManager.h"
 #include "game/weapons/LocalWeapon.h"
 #include "game/weapons/PlayerWeaponManager.h"
@@ -55,8 +56,9 @@ TEST(BotTest, ADryGunFiresNothingUntilTheClipIsFilledAgain) {
 
   // The other phone's player turns zombie and stands still a few metres in front.
   {
-    engine::AppScope scope(m.sim.app(1));
-    PlayerManager* zombie = Self(m, 1);
+    engine::AppScope scope(m.sim.app(0));  // the master picks the zombie
+    NetworkObjectManager* registry = NetworkObjectManager::Instance();
+    PlayerManager* zombie = registry ? registry->GetPlayer(m.sim.app(1).label()) : nullptr;
     ASSERT_NE(zombie, nullptr);
     zombie->photonView()->Call("Infection", net::RpcTarget::All, std::string("Infection"));
   }

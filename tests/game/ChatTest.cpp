@@ -105,8 +105,9 @@ TEST(ChatTest, TypedTextIsCheckedThenShownToEveryoneOrOnlyToTheSender) {
 TEST(ChatTest, ReceivedLinesAreShownAsTheyComeInArrivalOrder) {
   ChatRoom room(3);
   ASSERT_TRUE(room.EnterAll());
-  // Lines from the network are not checked: markup in them is the sender's business.
-  const std::string raw = "<color=blue>Radio</color> <b>go</b>";
+  // A line sent as it is, not typed: one in the sender's own name is shown as it comes
+  // (forged ones are the hostile-call tests' business).
+  const std::string raw = "<color=red>Player1:</color> go >>> go";
   {
     engine::AppScope scope(room.sim.app(0));
     ChatOf(room.sim.app(0))

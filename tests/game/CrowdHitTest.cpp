@@ -39,9 +39,10 @@ std::string ScoreSeen(Fight& f, int i, const std::string& nick) {
          std::to_string(PlayerProperties::GetDeaths(*p));
 }
 
+// The master's pick (client 0 created the room).
 void TurnByTheGame(Fight& f, int i) {
-  engine::AppScope scope(f.app(i));
-  f.Copy(i, f.Nick(i))->photonView()->Call("Infection", net::RpcTarget::All,
+  engine::AppScope scope(f.app(0));
+  f.Copy(0, f.Nick(i))->photonView()->Call("Infection", net::RpcTarget::All,
                                            std::string("Infection"));
 }
 

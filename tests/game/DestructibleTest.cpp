@@ -47,17 +47,18 @@ struct Room {
   bool ok = false;
 };
 
-TEST(Destructible, TwoShotsOfSixtyBreakAHundredOnceOnEveryClient) {
+// A shot carries at most the strongest weapon's damage (55): two of 50 break 100.
+TEST(Destructible, TwoShotsOfFiftyBreakAHundredOnceOnEveryClient) {
   Room r(2, 2);
   ASSERT_TRUE(r.ok);
   MatchSim& m = r.m;
   ASSERT_NE(Crate(m, 0), nullptr);
   ASSERT_FLOAT_EQ(Crate(m, 0)->hp, 100);
-  Shoot(m, 1, 60);
+  Shoot(m, 1, 50);
   m.sim.RunFor(0.3);
-  EXPECT_FLOAT_EQ(Crate(m, 0)->currentHp, 40);
+  EXPECT_FLOAT_EQ(Crate(m, 0)->currentHp, 50);
   EXPECT_TRUE(Whole(Crate(m, 0)));
-  Shoot(m, 1, 60);
+  Shoot(m, 1, 50);
   m.sim.RunFor(0.3);
   EXPECT_FLOAT_EQ(Crate(m, 0)->currentHp, 0);
   ASSERT_EQ(m.Sent(0, "Destroy").size(), 1u);
@@ -67,7 +68,7 @@ TEST(Destructible, TwoShotsOfSixtyBreakAHundredOnceOnEveryClient) {
   }
   // A shot already on its way: one line, nothing below 0, no second announcement.
   std::size_t lines = m.sim.app(0).log().lines().size();
-  Shoot(m, 1, 60);
+  Shoot(m, 1, 50);
   m.sim.RunFor(0.3);
   EXPECT_FLOAT_EQ(Crate(m, 0)->currentHp, 0);
   EXPECT_EQ(m.Sent(0, "Destroy").size(), 1u);
@@ -97,14 +98,14 @@ TEST(Destructible, DamageThatIsNoNumberOrNegativeIsRefusedWithOneLine) {
   Room r(2, 2);
   ASSERT_TRUE(r.ok);
   MatchSim& m = r.m;
-  Shoot(m, 1, 60);
+  Shoot(m, 1, 50);
   m.sim.RunFor(0.3);
   for (float bad :
        {-50.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
     std::size_t lines = m.sim.app(0).log().lines().size();
     Shoot(m, 1, bad);
     m.sim.RunFor(0.3);
-    EXPECT_FLOAT_EQ(Crate(m, 0)->currentHp, 40) << bad;
+    EXPECT_FLOAT_EQ(Crate(m, 0)->currentHp, 50) << bad;
     ASSERT_EQ(m.sim.app(0).log().lines().size(), lines + 1) << bad;
     EXPECT_EQ(m.sim.app(0).log().lines().back().text,
               "DestructibleObjects: TakeDamage on 'BreakableCrate1' refused: not a number >= 0");
@@ -130,7 +131,8 @@ TEST(Destructible, ALateJoinerHidesABrokenObjectSilentlyAndTheNextRoundBringsAll
   Room r(3, 2);
   ASSERT_TRUE(r.ok);
   MatchSim& m = r.m;
-  Shoot(m, 1, 100);
+  Shoot(m, 1, 50);
+  Shoot(m, 1, 50);
   {
     engine::AppScope scope(m.sim.app(0));
     engine::GameObject* barrel = m.sim.app(0).Find("BreakableBarrel1");

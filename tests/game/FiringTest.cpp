@@ -122,7 +122,7 @@ TEST(Firing, AZombieHitInfectsAHumanOrDamagesWhereTheInfectedRespawn) {
     Duel d("Infection", [respawn](GameModeData& m) { m.respawnAfterInfection = respawn; }, 1.8f);
     Fight& f = d.f;
     ASSERT_TRUE(f.ok);
-    Infect(f, 1, "Player1", "Infection");
+    Infect(f, 0, "Player1", "Infection");  // the master's pick
     f.m.sim.RunFor(0.5);
     ASSERT_EQ(f.Weapons(0).currentLocalWeapon, "HunterHands");
     f.NoSpray(0);

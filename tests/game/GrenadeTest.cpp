@@ -20,9 +20,12 @@
 namespace hf::testing {
 namespace {
 
+// The victim's own client turns its player, as it does when it respawns as a zombie.
 void Infect(Fight& f, const std::string& victim) {
-  engine::AppScope scope(f.app(0));
-  f.Copy(0, victim)->photonView()->Call("Infection", net::RpcTarget::All, std::string("game"));
+  int owner = 0;
+  while (f.Nick(owner) != victim) ++owner;
+  engine::AppScope scope(f.app(owner));
+  f.Copy(owner, victim)->photonView()->Call("Infection", net::RpcTarget::All, std::string("game"));
 }
 
 // Client i's own player.

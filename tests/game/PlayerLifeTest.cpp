@@ -121,7 +121,7 @@ TEST_F(ThreePlayers, TheFirstZombieIsPostedAsInfectionAndCountsNoDeath) {
 }
 
 TEST_F(ThreePlayers, AZombiesHitCountsAKillAndADeathOnlyWhereTheyBelong) {
-  Infect(m.sim, 1, "Player2", "Infection");
+  Infect(m.sim, 0, "Player2", "Infection");  // the master's pick
   m.sim.RunFor(0.5);
   Infect(m.sim, 1, "Player3", "Player2");  // Player2's hit turns Player3
   m.sim.RunFor(0.5);
@@ -157,7 +157,8 @@ TEST_F(ThreePlayers, TheLastHumanInfectedIsAZombieWin) {
 
 TEST_F(ThreePlayers, KillingTheOnlyZombieEndsTheRoundButOneOfTwoDoesNot) {
   Infect(m.sim, 0, "Player2", "Infection");
-  Infect(m.sim, 0, "Player3", "Player2");
+  m.sim.RunFor(0.5);
+  Infect(m.sim, 1, "Player3", "Player2");  // from the zombie it names
   {
     engine::AppScope scope(m.sim.app(0));
     RoomProperties::SetInfected(true);

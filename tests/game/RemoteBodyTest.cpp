@@ -343,7 +343,10 @@ TEST(RemoteSkinTest, SkinsAreReusedAcrossInfectionAndRespawnAndFollowTheSide) {
     unknown += line.text.rfind("unknown skin from actor", 0) == 0 ? 1 : 0;
   EXPECT_EQ(unknown, 1);
 
-  f.Copy(0, owner)->photonView()->Call("Infection", net::RpcTarget::All, std::string("game"));
+  {
+    engine::AppScope ownerScope(f.app(1));  // only the owner turns itself by "game"
+    f.Copy(1, owner)->photonView()->Call("Infection", net::RpcTarget::All, std::string("game"));
+  }
   f.m.sim.RunFor(0.5);
   EXPECT_EQ(skin.currentSkin, zombieSkin);
   EXPECT_FALSE(human->gameObject().activeSelf());

@@ -6,6 +6,7 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/VerticalLayoutGroup.h"
 #include "game/core/Nickname.h"
+#include "game/core/RemoteSender.h"
 #include "game/hud/GameUI.h"
 #include "net/client/Player.h"
 #include "net/client/RoomClient.h"
@@ -30,9 +31,32 @@ void ChatManager::SendPlayerMessage(std::string message) {
     app().log().Error("ChatManager: no room network to send the message on");
     return;
   }
-  std::string line =
-      "<color=red>" + RichTextName(client->LocalPlayer().nickName) + ":</color> " + message;
-  view_->RPC("PostChatMassage", net::RpcTarget::All, {engine::Value(std::move(line))});
+  view_->RPC("PostChatMassage", net::RpcTarget::All,
+             {engine::Value(PlayerChatLine(client->LocalPlayer().nickName, message))});
+}
+
+std::string PlayerChatLine(const std::string& nickname, const std::string& message) {
+  return "<color=red>" + RichTextName(nickname) + ":</color> " + message;
+}
+
+void ChatManager::ReceiveChatMassage(std::string message) {
+  RemoteSender sender(*this);
+  if (!sender.FromHere()) {
+    // Lines are rich text: a sender could make a line that reads as another player's or
+    // as a notice of the game. Only what SendPlayerMessage builds passes.
+    const net::Player* from = sender.player();
+    const std::string prefix = from ? PlayerChatLine(from->nickName, "") : std::string();
+    if (!from || !message.starts_with(prefix) ||
+        message.find('<', prefix.size()) != std::string::npos) {
+      sender.Refuse("PostChatMassage refused", "not a message in the sender's own name");
+      return;
+    }
+    if (!rate_.Allow(sender.actor(), sender.time())) {
+      sender.Refuse("PostChatMassage flood refused", "more lines than anyone types");
+      return;
+    }
+  }
+  PostChatMassage(std::move(message));
 }
 
 void ChatManager::PostChatMassage(std::string message) {

@@ -55,7 +55,7 @@ void RegisterHudTypes(engine::TypeRegistry& r) {
   // The template always comes from the resource "ChatMessage" at creation.
   r.AddComponent<ChatManager>("ChatManager")
       .Field("destroy_time", &ChatManager::destroy_time)
-      .RemoteCall("PostChatMassage", &ChatManager::PostChatMassage);
+      .RemoteCall("PostChatMassage", &ChatManager::ReceiveChatMassage);
   r.AddComponent<ChatMessage>("ChatMessage")
       .Message("SendMessageToChat", &ChatMessage::SendMessageToChat);
 

@@ -8,6 +8,7 @@
 #include "game/core/GameExtensions.h"
 #include "game/core/NetworkObjectManager.h"
 #include "game/core/Nickname.h"
+#include "game/core/RemoteSender.h"
 #include "game/hud/ChatManager.h"
 #include "game/hud/ContextUIMenu.h"
 #include "game/hud/GameUI.h"
@@ -30,6 +31,7 @@ void RadioManager::Awake() {
   if (!audioSource) audioSource = GetComponent<engine::AudioSource>();
   view_ = GetComponent<net::NetworkView>();
   if (!view_) app().log().Error("RadioManager on '" + name() + "' has no network view");
+  rate_ = SenderRateLimit(kRadioBurst, delay);
 }
 
 void RadioManager::Update() {
@@ -72,6 +74,11 @@ void RadioManager::SendRadioMessage(std::string name) {
 }
 
 void RadioManager::PlayRadioMessage(std::string name) {
+  RemoteSender from(*this);
+  if (!from.FromHere() && !rate_.Allow(from.actor(), from.time())) {
+    from.Refuse("PlayRadioMessage flood refused", "more phrases than the cooldown lets through");
+    return;
+  }
   const RadioData* data = radioDatabase ? radioDatabase->Find(name) : nullptr;
   if (!data) {
     app().log().Warning("RadioManager: unknown radio phrase '" + name + "' ignored");

@@ -10,12 +10,16 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/core/AppStatic.h"
 #include "engine/core/Object.h"
+#include "game/core/SenderRateLimit.h"
 #include "net/client/NetworkCallbacks.h"
 #include "net/view/NetworkView.h"
 
 namespace hf {
 
 class RadioDatabase;
+
+// Two phrases that the network brought closer together than the cooldown still pass.
+inline constexpr int kRadioBurst = 2;
 
 class RadioManager : public net::NetworkBehaviour {
  public:
@@ -35,12 +39,15 @@ class RadioManager : public net::NetworkBehaviour {
   // The menu's callback: sends the phrase unless the cooldown runs.
   void SendRadioMessage(std::string name);
   // Remote call to all: shows, plays and marks one phrase; unknown names are ignored.
+  // Another client's phrases pass kRadioBurst at once, then one per `delay` seconds: a
+  // sender keeps to its cooldown, and a flood does not.
   void PlayRadioMessage(std::string name);
   // Shows the radio mark over that player's name bar for 1.5 s.
   void OnRadioReceivedMessage(std::string nickName);
 
  private:
   engine::Ref<net::NetworkView> view_;
+  SenderRateLimit rate_;  // set up from `delay` at creation
 };
 
 // "<color=red>Wait 8 seconds</color> ": the line a sender sees while the cooldown runs.

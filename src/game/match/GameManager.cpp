@@ -13,6 +13,7 @@
 #include "game/core/CustomArrayExtensions.h"
 #include "game/core/GameExtensions.h"
 #include "game/core/PlayerProperties.h"
+#include "game/core/RemoteSender.h"
 #include "game/core/RoomProperties.h"
 #include "game/hud/ChatManager.h"
 #include "game/hud/GameUI.h"
@@ -321,7 +322,16 @@ int GameManager::GetSpawnPoint(const std::vector<SpawnPointData>& spawnPointData
   return app().random().Range(0, static_cast<int>(spawnPoints.size()));
 }
 
+void GameManager::RoundIsOverRpc() {
+  if (RemoteSender(*this).RequireMaster("RoundIsOver")) RoundIsOver();
+}
+
+void GameManager::PlaySoundTimerToInfectionRpc() {
+  if (RemoteSender(*this).RequireMaster("PlaySoundTimerToInfection")) PlaySoundTimerToInfection();
+}
+
 void GameManager::NextRoundRpc(const engine::ValueArray& records) {
+  if (!RemoteSender(*this).RequireMaster("NextRound")) return;
   std::vector<SpawnPointData> deal;
   for (const engine::Value& v : records) {
     SpawnPointData d;

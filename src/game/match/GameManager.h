@@ -87,8 +87,11 @@ class GameManager : public net::NetworkBehaviour {
   void SwithNextMap();
   std::string GetRandomMap();
 
-  // The remote-call form of NextRound: one argument per record.
+  // The remote-call forms of the master's decisions; from any other sender they do
+  // nothing. NextRound takes one argument per record.
+  void RoundIsOverRpc();
   void NextRoundRpc(const engine::ValueArray& records);
+  void PlaySoundTimerToInfectionRpc();
 
  protected:
   // The first mode of the list, which sets the clock, rounds and maps of every match.

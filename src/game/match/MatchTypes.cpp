@@ -39,9 +39,9 @@ void RegisterMatchTypes(engine::TypeRegistry& registry) {
       .Field("soundData", &SoundManager::soundData)
       .RoutineMethod("PlayTimeToInfection", &SoundManager::PlayTimeToInfection);
   registry.AddComponent<GameManager>("GameManager")
-      .RemoteCall("RoundIsOver", &GameManager::RoundIsOver)
+      .RemoteCall("RoundIsOver", &GameManager::RoundIsOverRpc)
       .RemoteCallWithArgs("NextRound", &GameManager::NextRoundRpc)
-      .RemoteCall("PlaySoundTimerToInfection", &GameManager::PlaySoundTimerToInfection)
+      .RemoteCall("PlaySoundTimerToInfection", &GameManager::PlaySoundTimerToInfectionRpc)
       .RoutineMethod("UpdateTime", &GameManager::UpdateTime);
   registry.AddComponent<Rotvane>("Rotvane").Base<GameManager>();
   registry.AddComponent<Survival>("Survival").Base<GameManager>();

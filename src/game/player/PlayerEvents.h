@@ -24,10 +24,18 @@ class PlayerEvents : public engine::Component {
   // Raise here; on the owner's copy also sent to the other clients.
   void OnPlayerRespawnSendNetwork(PlayerType playerType, std::string skin);
   void OnPlayerDeathSendNetwork(std::string fromPlayerId);
+  // The relayed forms, as another client receives them: raised only when the player's
+  // owner sent them (nobody else speaks for a player's life), and never on the owner's
+  // own copy, which raises its events itself.
+  void OnPlayerRespawnReceived(PlayerType playerType, std::string skin);
+  void OnPlayerDeathReceived(std::string fromPlayerId);
 
   void Awake() override;
 
  private:
+  // Whether a relayed event on this copy comes from its owner.
+  bool FromOwner(const char* call) const;
+
   net::NetworkView* view_ = nullptr;
 };
 

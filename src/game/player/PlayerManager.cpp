@@ -8,6 +8,7 @@
 #include "game/core/GameExtensions.h"
 #include "game/core/NetworkObjectManager.h"
 #include "game/core/PlayerProperties.h"
+#include "game/core/RemoteSender.h"
 #include "game/hud/ScoreManager.h"
 #include "game/hud/ScreenEffect.h"
 #include "game/hud/StatsBar.h"
@@ -104,25 +105,49 @@ void PlayerManager::ChangePlayerStats() {
 }
 
 bool PlayerManager::DecideInfection(const std::string& fromPlayerId) {
-  if (fromPlayerId == "game") return true;  // the owner's own respawn or late join
+  RemoteSender sender(*this);
+  if (fromPlayerId == "game") {
+    // The owner's own respawn or late join.
+    return !view_ || sender.RequireOwner("Infection \"game\"", *view_);
+  }
   // A player turns once; a hit that lands after it has turned is a hit on a zombie.
   if (playerType == PlayerType::Zombie) return false;
-  if (fromPlayerId == "Infection") return true;  // the master's one pick
+  if (fromPlayerId == "Infection") return sender.RequireMaster("Infection pick");
   // A zombie's hit names its zombie. Several zombies may hit in the same frame, each
   // seeing a human, so the victim's own client decides: the first hit to reach it turns
   // the player there and is passed on to every other client; the rest find a zombie.
   net::RoomClient* client = net::RoomClient::Of(app());
   if (!client || !view_) return true;  // no room: nobody else to agree with
-  const net::MessageInfo* message = client->CurrentMessage();
-  const std::int32_t here = client->LocalPlayer().actorNumber;
-  const std::int32_t sender = message ? message->senderActor : here;
-  if (!IsMine()) return sender == view_->ownerActorNr();  // only the owner's word counts
-  if (sender == here) return true;                        // the owner's own word
+  // Elsewhere only the owner's word counts.
+  if (!IsMine()) return sender.RequireOwner("Infection", *view_);
+  if (sender.FromHere()) return true;  // the owner's own word
+  if (!FromInfectingZombie(sender, fromPlayerId)) return false;
   // A player who died in this life has been counted once already; it comes back as the
   // mode decides.
   if (playerHealth && playerHealth->death) return false;
   view_->Call("Infection", net::RpcTarget::All, fromPlayerId);  // runs here first
   return false;
+}
+
+bool PlayerManager::FromInfectingZombie(const RemoteSender& sender,
+                                        const std::string& fromPlayerId) const {
+  auto refuse = [&](const std::string& why) { return sender.Refuse("Infection refused", why); };
+  const net::Player* from = sender.player();
+  if (!from) return refuse("the sender has left the room");
+  if (from->nickName != fromPlayerId) {
+    return refuse("sent by '" + from->nickName + "' in the name of '" + fromPlayerId + "'");
+  }
+  NetworkObjectManager* registry = NetworkObjectManager::Instance();
+  PlayerManager* zombie = registry ? registry->GetPlayer(fromPlayerId) : nullptr;
+  if (!zombie || !zombie->IsZombie()) return refuse("'" + fromPlayerId + "' is no zombie here");
+  if (zombie->playerHealth && zombie->playerHealth->death) {
+    return refuse("'" + fromPlayerId + "' is dead");
+  }
+  GameManager* match = GameManager::Instance->Get();
+  if (match && match->gameMode && match->gameMode->respawnAfterInfection) {
+    return refuse("zombies damage instead of infecting in this mode");
+  }
+  return true;
 }
 
 void PlayerManager::Infection(std::string fromPlayerId) {

@@ -28,6 +28,7 @@ namespace net {
 class NetworkView;
 }
 class CameraShaker;
+class RemoteSender;
 class FPSController;
 class MouseLookCustom;
 class PlayerHealth;
@@ -74,7 +75,8 @@ class PlayerManager : public engine::Component {
   // for the round's first zombie or "game" for one made by respawning or joining late.
   // A zombie's hit goes to the victim's owner alone, which turns its player on the first
   // one and passes that one on to all clients; later hits, and hits on a player already
-  // turned or dead in this life, change nothing.
+  // turned or dead in this life, change nothing. Only the master picks ("Infection"),
+  // only the owner turns itself ("game"), and a hit counts only from the zombie it names.
   void Infection(std::string fromPlayerId);
   void OnPlayerRespawn(PlayerType type, std::string skin);
   void OnPlayerDeath(std::string fromPlayerId);
@@ -89,6 +91,9 @@ class PlayerManager : public engine::Component {
   // Whether this copy carries out the infection now; on the owner, a zombie's first hit
   // is passed on to all clients instead.
   bool DecideInfection(const std::string& fromPlayerId);
+  // Whether a hit that reached the owner came from a zombie in its own name, where
+  // zombies infect.
+  bool FromInfectingZombie(const RemoteSender& sender, const std::string& fromPlayerId) const;
   std::string OwnerNickname() const;
 
   net::NetworkView* view_ = nullptr;

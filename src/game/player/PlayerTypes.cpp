@@ -25,8 +25,8 @@ namespace hf {
 
 void RegisterPlayerTypes(engine::TypeRegistry& registry) {
   registry.AddComponent<PlayerEvents>("PlayerEvents")
-      .RemoteCall("OnPlayerRespawnSendNetwork", &PlayerEvents::OnPlayerRespawnSendNetwork)
-      .RemoteCall("OnPlayerDeathSendNetwork", &PlayerEvents::OnPlayerDeathSendNetwork);
+      .RemoteCall("OnPlayerRespawnSendNetwork", &PlayerEvents::OnPlayerRespawnReceived)
+      .RemoteCall("OnPlayerDeathSendNetwork", &PlayerEvents::OnPlayerDeathReceived);
   registry.AddComponent<PlayerManager>("PlayerManager")
       .Field("localScripts", &PlayerManager::localScripts)
       .Field("mouseLooks", &PlayerManager::mouseLooks)

@@ -4,10 +4,14 @@
 #include <cmath>
 #include <string>
 
+#include <fmt/format.h>
+
 #include "engine/core/App.h"
 #include "engine/core/Log.h"
-#include "net/client/Player.h"
-#include "net/client/RoomClient.h"
+#include "game/core/RemoteSender.h"
+#include "game/match/GameManager.h"
+#include "game/weapons/HitLimits.h"
+#include "game/weapons/WeaponDatabase.h"
 
 namespace hf {
 
@@ -26,6 +30,13 @@ void DestructibleObjects::TakeDamage(float damage) {
                       "' refused: not a number >= 0");
     return;
   }
+  RemoteSender sender(*this);
+  if (!sender.FromHere() && damage > DamageLimit()) {
+    sender.Refuse("TakeDamage on scenery refused",
+                  fmt::format("damage {} on '{}' is beyond any weapon ({} at most)", damage,
+                              name(), DamageLimit()));
+    return;
+  }
   if (removed) {
     // A shot already on its way when the object broke.
     app().log().Warning("DestructibleObjects: TakeDamage on '" + name() +
@@ -39,12 +50,23 @@ void DestructibleObjects::TakeDamage(float damage) {
   }
 }
 
+float DestructibleObjects::DamageLimit() {
+  if (!damageLimit_) {
+    GameManager* match = GameManager::Instance->Get();
+    const WeaponDatabase* weapons = match ? match->weaponDatabase : nullptr;
+    std::vector<WeaponData*> all;
+    if (weapons) {
+      all = weapons->humanWeapons;
+      all.insert(all.end(), weapons->zombieWeapons.begin(), weapons->zombieWeapons.end());
+    }
+    damageLimit_ = SceneryDamageLimit(all);
+  }
+  return *damageLimit_;
+}
+
 void DestructibleObjects::Destroy() {
   // Only the master client counts damage, so only it may announce a break.
-  net::RoomClient* client = net::RoomClient::Of(app());
-  const net::MessageInfo* message = client ? client->CurrentMessage() : nullptr;
-  const net::Player* master = client ? client->MasterClient() : nullptr;
-  if (message && (!master || message->senderActor != master->actorNumber)) {
+  if (!RemoteSender(*this).FromMaster()) {
     app().log().Error("DestructibleObjects: Destroy of '" + name() +
                       "' refused: not sent by the master client");
     return;

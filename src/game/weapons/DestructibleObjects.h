@@ -4,6 +4,8 @@
 // the object silently. The match brings every object back at the next round.
 #pragma once
 
+#include <optional>
+
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/AppStatic.h"
@@ -40,7 +42,8 @@ class DestructibleObjects : public engine::Component, public net::StreamObserver
 
   void Awake() override;
 
-  // Remote call to the master client; anywhere else it is ignored.
+  // Remote call to the master client; anywhere else it is ignored. Another client's
+  // damage beyond what any weapon deals is refused.
   void TakeDamage(float damage);
   // Remote call from the master client to all.
   void Destroy();
@@ -49,6 +52,12 @@ class DestructibleObjects : public engine::Component, public net::StreamObserver
 
   // The stream: currentHp, removed.
   void OnSerializeNetworkView(net::SerializeStream& stream, const net::MessageInfo& info) override;
+
+ private:
+  // The most one shot of any weapon deals, worked out on first use.
+  float DamageLimit();
+
+  std::optional<float> damageLimit_;
 };
 
 }  // namespace hf

@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include <fmt/format.h>
+
 #include "engine/animation/Animator.h"
 #include "engine/core/App.h"
 #include "engine/math/MathUtil.h"
 #include "game/core/NetworkObjectManager.h"
+#include "game/core/RemoteSender.h"
 #include "game/hud/DamageIndicator.h"
 #include "game/hud/GameUI.h"
 #include "game/match/GameManager.h"
@@ -16,6 +19,7 @@
 #include "game/player/PlayerEvents.h"
 #include "game/player/PlayerManager.h"
 #include "game/weapons/PlayerKnockback.h"
+#include "game/weapons/WeaponDatabase.h"
 #include "net/client/Player.h"
 #include "net/client/RoomClient.h"
 
@@ -65,7 +69,22 @@ void PlayerHealth::Awake() {
   }
 }
 
-bool PlayerHealth::RefuseRemoteAttacker(const std::string& fromPlayerId) {
+const HitLimits& PlayerHealth::LimitsFor(PlayerType side) {
+  std::optional<HitLimits>& limits = side == PlayerType::Zombie ? zombieHits_ : humanHits_;
+  if (!limits) {
+    GameManager* match = GameManager::Instance->Get();
+    const WeaponDatabase* weapons = match ? match->weaponDatabase : nullptr;
+    // Without an arsenal no weapon could have dealt anything.
+    limits = weapons ? BodyHitLimits(side == PlayerType::Zombie ? weapons->zombieWeapons
+                                                                : weapons->humanWeapons,
+                                     match->skinDatabase)
+                     : HitLimits{};
+  }
+  return *limits;
+}
+
+bool PlayerHealth::RefuseRemoteAttacker(const std::string& fromPlayerId, float damage,
+                                        float impact) {
   net::RoomClient* client = net::RoomClient::Of(app());
   const net::MessageInfo* message = client ? client->CurrentMessage() : nullptr;
   // Local calls (falls, grenades, burns) and this client's own calls are not checked.
@@ -91,16 +110,27 @@ bool PlayerHealth::RefuseRemoteAttacker(const std::string& fromPlayerId) {
       if (victimType == PlayerType::Human && !(mode && mode->humanDamageHuman)) {
         return refuse("humans do not damage humans in this mode");
       }
-      return false;
+      break;
     case PlayerType::Zombie:
       // A zombie's hands infect; only where the infected come back do they damage, and
       // never another zombie.
       if (victimType != PlayerType::Human) return refuse("a zombie cannot damage a zombie");
       if (!(mode && mode->respawnAfterInfection)) return refuse("zombies infect in this mode");
-      return false;
+      break;
     default:
       return refuse("the attacker is not playing");
   }
+  const HitLimits& limits = LimitsFor(attacker->playerType);
+  if (!limits.Allows(damage, impact)) {
+    // A flood of these says no more than its first: one line per sender.
+    RemoteSender(*this).Refuse("TakeDamage refused",
+                               fmt::format("damage {} and impact {} from '{}' are beyond its "
+                                           "weapons ({} and {} at most)",
+                                           damage, impact, fromPlayerId, limits.damage,
+                                           limits.impact));
+    return true;
+  }
+  return false;
 }
 
 void PlayerHealth::TakeDamage(float damage, engine::Vector3 hitPoint, engine::Vector3 direction,
@@ -118,9 +148,14 @@ void PlayerHealth::TakeDamage(float damage, engine::Vector3 hitPoint, engine::Ve
                       "' refused: negative damage");
     return;
   }
-  if (client && client->InRoom() && fromPlayerId == client->NickName()) ShowDamage(damage);
+  // The attacker's own prediction: its grenades and burns, simulated here too. A remote
+  // call in this client's name was sent by someone else.
+  if (client && client->InRoom() && fromPlayerId == client->NickName() &&
+      RemoteSender(*this).FromHere()) {
+    ShowDamage(damage);
+  }
   if (!IsMine()) return;
-  if (RefuseRemoteAttacker(fromPlayerId)) return;
+  if (RefuseRemoteAttacker(fromPlayerId, damage, impact)) return;
   if (DamageIndicator* indicator = DamageIndicator::Instance()) {
     indicator->ShowDamageIndicator(hitPoint);
   }

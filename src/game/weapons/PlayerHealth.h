@@ -4,12 +4,14 @@
 // health an attacker sees after a hit. At 0 it declares the death of this life once.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
 #include "engine/math/Types.h"
 #include "game/core/PlayerType.h"
+#include "game/weapons/HitLimits.h"
 #include "net/view/NetworkView.h"
 
 namespace hf::engine {
@@ -41,7 +43,8 @@ class PlayerHealth : public engine::Component, public net::StreamObserver {
 
   // Remote call and local operation. hitPoint is where the damage came from, direction
   // and impact the push, fromPlayerId the attacker's nickname or a source word
-  // ("Grenade", "ground"). A damage that is not a finite number >= 0 is refused.
+  // ("Grenade", "ground"). A damage that is not a finite number >= 0 is refused, and so
+  // is a remote one beyond what the attacker's weapons deal.
   void TakeDamage(float damage, engine::Vector3 hitPoint, engine::Vector3 direction, float impact,
                   std::string fromPlayerId);
   // This player's health after a hit of `damage`, on this client's HUD; on a client
@@ -56,8 +59,13 @@ class PlayerHealth : public engine::Component, public net::StreamObserver {
 
  private:
   bool IsMine() const;
-  // A remote TakeDamage from a client whose player could not have dealt it.
-  bool RefuseRemoteAttacker(const std::string& fromPlayerId);
+  // A remote TakeDamage from a client whose player could not have dealt it, or with more
+  // damage or push than any weapon of the attacker's side carries.
+  bool RefuseRemoteAttacker(const std::string& fromPlayerId, float damage, float impact);
+  // What one ray of a weapon of `side` can carry, worked out on first use.
+  const HitLimits& LimitsFor(PlayerType side);
+
+  std::optional<HitLimits> humanHits_, zombieHits_;
 };
 
 }  // namespace hf

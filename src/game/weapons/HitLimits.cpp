@@ -1,0 +1,95 @@
+#include "game/weapons/HitLimits.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <typeindex>
+
+#include "engine/data/ObjectDef.h"
+#include "engine/data/TypeRegistry.h"
+#include "game/player/SkinDatabase.h"
+#include "game/weapons/HitBox.h"
+#include "game/weapons/LocalWeapon.h"
+#include "game/weapons/WeaponData.h"
+
+namespace hf {
+namespace {
+
+using Json = nlohmann::json;
+
+// Calls `visit` with the field values of every component of type T in `def` and below;
+// a template instance's overrides come after its template's own values.
+template <class T>
+void ForEachFields(const engine::ObjectDef& def, const std::function<void(const Json&)>& visit) {
+  const std::type_index type(typeid(T));
+  if (def.instanceOf) {
+    ForEachFields<T>(def.instanceOf->root, visit);
+    for (const engine::FieldOverride& o : def.overrides) {
+      if (o.type && o.type->type == type) visit(o.fields);
+    }
+  }
+  for (const engine::ComponentDef& c : def.components) {
+    if (c.type && c.type->type == type) visit(c.fields);
+  }
+  for (const engine::ObjectDef& child : def.children) ForEachFields<T>(child, visit);
+}
+
+float Number(const Json& fields, const char* key, float fallback) {
+  auto it = fields.find(key);
+  return it != fields.end() && it->is_number() ? it->get<float>() : fallback;
+}
+
+struct WeaponFigures {
+  float damage = 0;
+  float impact = 0;
+};
+
+WeaponFigures Strongest(const std::vector<WeaponData*>& weapons) {
+  const LocalWeapon defaults;
+  WeaponFigures most;
+  for (const WeaponData* w : weapons) {
+    if (!w || !w->localWeapon) continue;
+    ForEachFields<LocalWeapon>(w->localWeapon->root, [&](const Json& fields) {
+      most.damage = std::max(most.damage, Number(fields, "damage", defaults.damage));
+      most.impact = std::max(most.impact, Number(fields, "impact", defaults.impact));
+    });
+  }
+  return most;
+}
+
+float LargestFactor(const SkinDatabase* skins) {
+  const HitBox defaults;
+  float most = 0;
+  if (skins) {
+    for (const auto* list : {&skins->playerSkins, &skins->zombieSkins}) {
+      for (const engine::Template* t : *list) {
+        if (!t) continue;
+        ForEachFields<HitBox>(t->root, [&](const Json& fields) {
+          most = std::max(most, Number(fields, "multiplier", defaults.multiplier));
+        });
+      }
+    }
+  }
+  return most > 0 ? most : 1.0f;
+}
+
+}  // namespace
+
+bool HitLimits::Allows(float d, float i) const {
+  // The sender multiplies in floats as we do; the slack only absorbs a last-bit rounding.
+  constexpr float kSlack = 1.0001f;
+  return std::isfinite(d) && std::isfinite(i) && d >= 0 && i >= 0 && d <= damage * kSlack &&
+         i <= impact * kSlack;
+}
+
+HitLimits BodyHitLimits(const std::vector<WeaponData*>& weapons, const SkinDatabase* skins) {
+  const WeaponFigures most = Strongest(weapons);
+  const float factor = LargestFactor(skins);
+  return {most.damage * factor, most.impact * factor};
+}
+
+float SceneryDamageLimit(const std::vector<WeaponData*>& weapons) {
+  return Strongest(weapons).damage;
+}
+
+}  // namespace hf
