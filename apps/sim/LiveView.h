@@ -1,7 +1,7 @@
 // The live terminal view of a run: the clock, the two sides with their kills and
-// deaths, the kill feed, the chat and the rounds played, redrawn a few times a second of wall time. It
-// sees the match through the first phone that is in a room; before that it lists
-// where each phone is.
+// deaths, the kill feed, the chat and the rounds played, redrawn a few times a second of
+// wall time. It sees the match through the first phone that is in a room; before that it
+// lists where each phone is.
 #pragma once
 
 #include <chrono>

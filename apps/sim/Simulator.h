@@ -81,7 +81,6 @@ class Simulator {
   const std::string& map() const { return map_; }
   // A whole-map run's watch of the first map and its scoreboard; null otherwise.
   const MapWatch* mapWatch() const { return watch_.get(); }
-  const RoundLog& roundLog() const { return *rounds_; }
   // Where the phones are at the end, for the summary.
   std::string Describe();
 

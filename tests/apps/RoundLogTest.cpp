@@ -19,7 +19,8 @@ struct Feed {
   }
   void Side(double t, const std::string& who, int type) {
     events.Write(t, who, who, "prop",
-                 Json{{"scope", "player"}, {"player", who}, {"key", "PlayerType"}, {"value", type}});
+                 Json{{"scope", "player"}, {"player", who}, {"key", "PlayerType"},
+                      {"value", type}});
   }
   void Send(double t, const std::string& app, const std::string& method, const std::string& target,
             const Json& args) {

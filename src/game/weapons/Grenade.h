@@ -2,9 +2,9 @@
 // flies it as a physics body; it goes off on the first touch of anything but a human, or
 // where it is once `lifeTime` seconds have passed since the throw (one that flew off the
 // map would fall for ever), and hits every zombie within `radius` with the same damage
-// and a buff. The damage is only
-// applied on each victim's own client (PlayerHealth decides), so every zombie is hurt
-// once per grenade, while the thrower's copy shows the predicted health.
+// and a buff. The damage is only applied on each victim's own client (PlayerHealth
+// decides), so every zombie is hurt once per grenade, while the thrower's copy shows the
+// predicted health.
 #pragma once
 
 #include <string>

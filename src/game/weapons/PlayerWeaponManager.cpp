@@ -286,7 +286,9 @@ void PlayerWeaponManager::InputUpdate() {
   // A reload that waits for its completion is still a reload: in the frame its animation
   // ends the clip is not yet full, and a tap then would start it over before the rounds
   // arrive.
-  if (input.GetButtonDown("Reload") && !reload && !w->Is_Reloading() && !w->CLIP_FULL()) Reload();
+  if (input.GetButtonDown("Reload") && !reload && !w->Is_Reloading() && !w->CLIP_FULL()) {
+    Reload();
+  }
   if (attack && now - w->lastFired > 1.0 / w->fireRate + 0.05) attack = false;
   if (needReload) {
     w->Reload();
