@@ -320,28 +320,29 @@ void Simulator::Step() {
 }
 
 std::string Simulator::Describe() {
-  std::string out = "Where each phone ended:\n";
-  out += fmt::format("  {:<10} {:<12} {:<12} {:<24} {:<7} {}\n", "phone", "nickname", "scene",
+  std::string out = "\nWhere each phone ended:\n";
+  out += fmt::format("  {:<10} {:<12} {:<12} {:<24} {:<9} {}\n", "phone", "nickname", "scene",
                      "room", "side", "position");
   for (int i = 0; i < harness_->size(); ++i) {
     engine::App& app = harness_->app(i);
     net::RoomClient& c = harness_->client(i);
     const net::Room* room = c.CurrentRoom();
-    // Its own player, where it has one in a match.
-    std::string side = "-", position = "-";
+    // Its own player, where it has one in a match (a phone that has just loaded the next
+    // map may have none yet).
+    std::string side = "no player", position = "-";
     {
       engine::AppScope scope(app);
       GameManager* match = GameManager::Instance.Get(app).Get();
       PlayerManager* self = match ? match->localPlayerManager.Get() : nullptr;
       if (self) {
         const bool dead = self->playerHealth && self->playerHealth->death;
-        side = dead ? "dead" : self->IsZombie() ? "zombie" : self->IsHuman() ? "human" : "-";
+        side = dead ? "dead" : self->IsZombie() ? "zombie" : self->IsHuman() ? "human" : "neither";
         const engine::Vector3 p = self->transform().position();
         position = fmt::format("({:.1f}, {:.1f}, {:.1f})", p.x, p.y, p.z);
       }
     }
     out += fmt::format(
-        "  {:<10} {:<12} {:<12} {:<24} {:<7} {}\n", app.label(), c.NickName(), app.scene().name(),
+        "  {:<10} {:<12} {:<12} {:<24} {:<9} {}\n", app.label(), c.NickName(), app.scene().name(),
         room ? "in room \"" + room->name + "\"" : std::string(net::ClientStateName(c.state())),
         side, position);
   }
