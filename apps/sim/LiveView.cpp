@@ -39,8 +39,9 @@ bool LiveView::Wanted(bool quiet) {
   return !quiet && isatty(STDOUT_FILENO) == 1;
 }
 
-LiveView::LiveView(net::SimHarness& sim, EventLog& events, std::ostream& out)
-    : sim_(sim), events_(events), out_(out) {
+LiveView::LiveView(net::SimHarness& sim, EventLog& events, std::ostream& out,
+                   const RoundLog* rounds)
+    : sim_(sim), events_(events), rounds_(rounds), out_(out) {
   listener_ = events_.AddListener([this](const Json& e) { OnEvent(e); });
 }
 
@@ -146,6 +147,10 @@ std::string LiveView::Render() {
   for (const std::string& l : seen.killFeed) s += "  " + l + "\n";
   s += "\nChat\n";
   for (const std::string& l : seen.chat) s += "  " + l + "\n";
+  if (rounds_ && !rounds_->rounds().empty()) {
+    s += "\nRounds\n";
+    for (const RoundSummary& r : rounds_->rounds()) s += "  " + FormatRound(r) + "\n";
+  }
   return s;
 }
 

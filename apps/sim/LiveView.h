@@ -1,7 +1,7 @@
 // The live terminal view of a run: the clock, the two sides with their kills and
-// deaths, the kill feed and the chat, redrawn a few times a second of wall time. It
-// sees the match through the first phone that is in a room; before that it lists
-// where each phone is.
+// deaths, the kill feed, the chat and the rounds played, redrawn a few times a second of
+// wall time. It sees the match through the first phone that is in a room; before that it
+// lists where each phone is.
 #pragma once
 
 #include <chrono>
@@ -11,6 +11,7 @@
 #include <string>
 
 #include "sim/EventLog.h"
+#include "sim/RoundLog.h"
 
 namespace hf::net {
 class SimHarness;
@@ -23,7 +24,9 @@ class LiveView {
   // Whether a view makes sense: not asked to be quiet, and stdout is a terminal.
   static bool Wanted(bool quiet);
 
-  LiveView(net::SimHarness& sim, EventLog& events, std::ostream& out);
+  // With `rounds`, the view lists the rounds that have ended.
+  LiveView(net::SimHarness& sim, EventLog& events, std::ostream& out,
+           const RoundLog* rounds = nullptr);
   ~LiveView();
   LiveView(const LiveView&) = delete;
   LiveView& operator=(const LiveView&) = delete;
@@ -41,6 +44,7 @@ class LiveView {
 
   net::SimHarness& sim_;
   EventLog& events_;
+  const RoundLog* rounds_;
   int listener_ = 0;
   std::ostream& out_;
   WallClock::time_point start_ = WallClock::now();

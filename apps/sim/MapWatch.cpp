@@ -105,6 +105,11 @@ bool MapWatch::Read(int phone) {
   return true;
 }
 
+const char* const kKillsNote =
+    "Kills count over the whole map, on either side: a zombie scores one for each human it "
+    "infected (or killed, where the infected come back as zombies) besides what it killed "
+    "while human; the first zombie of a round is the game's pick and scores for nobody.\n";
+
 std::string FormatScoreboard(const Scoreboard& board, const std::string& title) {
   if (!board.read) return title + ": no phone was in a match\n";
   std::string out =

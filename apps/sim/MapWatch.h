@@ -59,4 +59,7 @@ class MapWatch {
 //     Player1             1       2
 std::string FormatScoreboard(const Scoreboard& board, const std::string& title);
 
+// What the board's Kills count, said under it: a zombie's Kills are mostly infections.
+extern const char* const kKillsNote;
+
 }  // namespace hf::sim

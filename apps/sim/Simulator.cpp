@@ -15,6 +15,9 @@
 #include "engine/core/App.h"
 #include "engine/settings/SettingsStore.h"
 #include "game/GameTypes.h"
+#include "game/match/GameManager.h"
+#include "game/player/PlayerManager.h"
+#include "game/weapons/PlayerHealth.h"
 #include "net/sim/SimHarness.h"
 #include "physics/PhysicsSetup.h"
 #include "services/AdvertService.h"
@@ -89,6 +92,7 @@ Simulator::Simulator(SimConfig config, std::ostream& notes, std::ostream* events
     if (!events_.OpenFile(config_.eventsFile, error)) throw std::runtime_error(error);
   }
   if (eventsOut) events_.WriteTo(*eventsOut);
+  rounds_ = std::make_unique<RoundLog>(events_);
 
   net::SimOptions o;
   o.clients = config_.clients;
@@ -202,6 +206,7 @@ Simulator::~Simulator() {
   runner_.reset();
   flow_.reset();
   recorders_.clear();
+  rounds_.reset();
   if (harness_ && harness_->server()) harness_->server()->SetLogSink({});
   harness_.reset();
   backend_.reset();
@@ -243,12 +248,12 @@ void Simulator::ChooseRoom() {
   }
 }
 
-RunResult Simulator::Run(const std::atomic<bool>* stop) {
+RunResult Simulator::Run(const std::atomic<bool>* stop, std::ostream* progress) {
   using WallClock = std::chrono::steady_clock;
   auto wallStart = WallClock::now();
   std::unique_ptr<LiveView> view;
   if (LiveView::Wanted(config_.quiet))
-    view = std::make_unique<LiveView>(*harness_, events_, std::cout);
+    view = std::make_unique<LiveView>(*harness_, events_, std::cout, rounds_.get());
   // Pacing the loopback clock; real sockets already run on the wall clock.
   bool pace = config_.realtime && config_.transport == TransportKind::Loopback;
 
@@ -259,6 +264,9 @@ RunResult Simulator::Run(const std::atomic<bool>* stop) {
       break;
     }
     Step();
+    for (const std::string& line : rounds_->TakeNewLines()) {
+      if (progress && !view) *progress << line << std::endl;
+    }
     if (watch_ && watch_->mapOver()) break;
     if (view) view->MaybeDraw();
     if (pace) {
@@ -312,14 +320,31 @@ void Simulator::Step() {
 }
 
 std::string Simulator::Describe() {
-  std::string out;
+  std::string out = "\nWhere each phone ended:\n";
+  out += fmt::format("  {:<10} {:<12} {:<12} {:<24} {:<9} {}\n", "phone", "nickname", "scene",
+                     "room", "side", "position");
   for (int i = 0; i < harness_->size(); ++i) {
+    engine::App& app = harness_->app(i);
     net::RoomClient& c = harness_->client(i);
     const net::Room* room = c.CurrentRoom();
+    // Its own player, where it has one in a match (a phone that has just loaded the next
+    // map may have none yet).
+    std::string side = "no player", position = "-";
+    {
+      engine::AppScope scope(app);
+      GameManager* match = GameManager::Instance.Get(app).Get();
+      PlayerManager* self = match ? match->localPlayerManager.Get() : nullptr;
+      if (self) {
+        const bool dead = self->playerHealth && self->playerHealth->death;
+        side = dead ? "dead" : self->IsZombie() ? "zombie" : self->IsHuman() ? "human" : "neither";
+        const engine::Vector3 p = self->transform().position();
+        position = fmt::format("({:.1f}, {:.1f}, {:.1f})", p.x, p.y, p.z);
+      }
+    }
     out += fmt::format(
-        "  {:<10} {:<12} scene {:<12} {}\n", harness_->app(i).label(), c.NickName(),
-        harness_->app(i).scene().name(),
-        room ? "in room \"" + room->name + "\"" : std::string(net::ClientStateName(c.state())));
+        "  {:<10} {:<12} {:<12} {:<24} {:<9} {}\n", app.label(), c.NickName(), app.scene().name(),
+        room ? "in room \"" + room->name + "\"" : std::string(net::ClientStateName(c.state())),
+        side, position);
   }
   return out;
 }

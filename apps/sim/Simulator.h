@@ -15,6 +15,7 @@
 #include "sim/EventLog.h"
 #include "sim/GameCatalog.h"
 #include "sim/MapWatch.h"
+#include "sim/RoundLog.h"
 #include "sim/SimConfig.h"
 #include "sim/SimScript.h"
 
@@ -67,8 +68,9 @@ class Simulator {
   Simulator& operator=(const Simulator&) = delete;
 
   // Runs for the configured duration, or until `stop` turns true; a whole-map run also
-  // ends when the room's first map is over.
-  RunResult Run(const std::atomic<bool>* stop = nullptr);
+  // ends when the room's first map is over. Each round's line goes to `progress` as the
+  // round ends (into the live view while there is one).
+  RunResult Run(const std::atomic<bool>* stop = nullptr, std::ostream* progress = nullptr);
   // One frame of every phone, then what watches and drives them.
   void Step();
 
@@ -96,6 +98,7 @@ class Simulator {
   std::unique_ptr<ScratchDir> scratch_;
   std::unique_ptr<services::BackendHost> backend_;  // the embedded one; outlives the phones
   EventLog events_;
+  std::unique_ptr<RoundLog> rounds_;
   std::unique_ptr<net::SimHarness> harness_;
   std::vector<std::unique_ptr<AppRecorder>> recorders_;
   std::unique_ptr<ScriptRunner> runner_;

@@ -40,15 +40,17 @@ int main(int argc, char** argv) {
   try {
     hf::sim::Simulator simulator(config, std::cerr);
     InstallStopHandlers();
-    hf::sim::RunResult result = simulator.Run(&g_stop);
+    hf::sim::RunResult result = simulator.Run(&g_stop, &std::cout);
     std::cout << simulator.Describe() << hf::sim::Summary(result, config.clients) << std::endl;
     if (const hf::sim::MapWatch* watch = simulator.mapWatch()) {
       if (result.mapOver) {
-        std::cout << hf::sim::FormatScoreboard(watch->scoreboard(), "Final scoreboard");
+        std::cout << hf::sim::FormatScoreboard(watch->scoreboard(), "Final scoreboard")
+                  << hf::sim::kKillsNote;
         return 0;
       }
       std::cout << hf::sim::FormatScoreboard(watch->scoreboard(),
-                                             "Scoreboard when the run stopped");
+                                             "Scoreboard when the run stopped")
+                << hf::sim::kKillsNote;
       std::cerr << "hordefall-sim: the first map was not over when the run stopped"
                 << (result.interrupted ? "" : " (--duration reached)") << "\n";
       return 3;

@@ -11,6 +11,7 @@
 #include "game/hud/ContextUIMenu.h"
 #include "game/hud/GameUI.h"
 #include "game/match/GameManager.h"
+#include "game/match/GameModeData.h"
 #include "game/movement/FPSController.h"
 #include "game/player/PlayerManager.h"
 #include "game/weapons/HitBox.h"
@@ -139,6 +140,8 @@ Percept BotSenses::Look() const {
     if (const LocalWeapon* w = weapons->GetCurrentLocalWeapon()) p.reloading = w->Is_Reloading();
   }
 
+  // Where the mode lets humans hurt humans, every other human is a foe of a human too.
+  const bool humansHurtHumans = match->gameMode && match->gameMode->humanDamageHuman;
   physics::PhysicsWorld* world = physics::PhysicsWorld::Of(app);
   // The scene's registry, found once per scene rather than by a walk over every object.
   const NetworkObjectManager* registry = NetworkObjectManager::Instance();
@@ -149,10 +152,11 @@ Percept BotSenses::Look() const {
     // A fallen body lies without its collider.
     const physics::BoxCollider* box = other->boxCollider.Get();
     if (box && !box->enabled()) continue;
-    // Only the other side counts: a teammate is neither target nor threat, and leaving
-    // it out spares a walk over its body and a ray.
+    // Only foes count: a teammate is neither target nor threat, and leaving it out spares
+    // a walk over its body and a ray.
     Side side = SideOfTag(other->gameObject().tag());
-    if (side == Side::None || side == p.side) continue;
+    bool foe = side != p.side || (side == Side::Human && humansHurtHumans);
+    if (side == Side::None || !foe) continue;
     SeenPlayer s;
     s.name = name;
     s.side = side;

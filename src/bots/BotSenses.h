@@ -1,5 +1,6 @@
 // A bot's eyes and its reading of the HUD: it builds a Percept from one App's scene, with
-// players of the other side counted as seen only when they are in the field of view,
+// its foes (the other side's players, and other humans where the mode lets humans hurt
+// humans) counted as seen only when they are in the field of view,
 // within sight distance and not hidden behind scenery (a physics ray from the eye). It
 // only reads.
 #pragma once

@@ -18,6 +18,10 @@ constexpr float kZombieReach = 2.0f;   // eye to chest, close enough for the han
 constexpr float kKnifeReach = 1.8f;
 constexpr float kKnifeWhenNearer = 4.5f;  // a dry gun gives way to the knife this close
 constexpr float kGroupRadius = 5;         // zombies this close together are a group
+constexpr float kGrenadeNearest = 7;      // no throw at a zombie nearer than this ...
+constexpr float kGrenadeFarthest = 25;    // ... or further
+constexpr float kGrenadeAtOne = 16;       // a zombie alone is worth one this near
+constexpr double kGrenadeEvery = 6;       // seconds between two throws
 const char* const kLines[] = {"gl hf", "stay together", "watch the corners", "lets go"};
 const char* const kGrenades[] = {"FireGrenade", "FreezeGrenade"};
 
@@ -170,10 +174,10 @@ void Brain::Radio(const std::string& phrase, const Percept& p, BotControls& cont
   controls.Tap("Radio");
 }
 
-const SeenPlayer* Brain::Nearest(const Percept& p, Side side) const {
+const SeenPlayer* Brain::Nearest(const Percept& p) const {
   const SeenPlayer* best = nullptr;
   for (const SeenPlayer& s : p.seen) {
-    if (s.side == side && (!best || s.distance < best->distance)) best = &s;
+    if (!best || s.distance < best->distance) best = &s;
   }
   return best;
 }
@@ -236,28 +240,28 @@ std::optional<engine::Vector3> Brain::FindCover(const Percept& p, const engine::
 }
 
 void Brain::HumanThink(const Percept& p, const LineOfSight& sight, BotControls& controls) {
-  const SeenPlayer* zombie = Nearest(p, Side::Zombie);
-  Track(p, zombie);
+  // The nearest foe: a zombie, or where humans may hurt humans, another human too.
+  const SeenPlayer* foe = Nearest(p);
+  Track(p, foe);
   const bool gun = IsGun(p.heldWeapon);
   const bool dry = gun && p.ammoInClip == 0;
 
-  // Reloading is a tap when the clip runs dry or the fight is over with a part-used clip.
-  // Not just as a reload ends: a tap in the frame the clip is being filled starts the
-  // reload over and the rounds never arrive.
+  // Reloading is a tap when the clip runs dry or the fight is over with a part-used clip,
+  // and not again straight after a reload, as a person would not.
   if (p.reloading) lastReloading_ = p.time;
   if (gun && !p.reloading && p.time - lastReloadTap_ > 1.0 && p.time - lastReloading_ > 0.5 &&
-      (dry || (!zombie && p.ammoInClip >= 0 && p.ammoInClip < 5))) {
+      (dry || (!foe && p.ammoInClip >= 0 && p.ammoInClip < 5))) {
     controls.Tap("Reload");
     lastReloadTap_ = p.time;
   }
 
-  // Weapon choice: the knife when a zombie is close and the gun is dry, back to the gun
+  // Weapon choice: the knife when a foe is close and the gun is dry, back to the gun
   // when there is room to reload.
   if (p.time - lastSlotTap_ > 0.6 && grenadeWanted_.empty()) {
     std::string want;
-    if (dry && zombie && zombie->distance < kKnifeWhenNearer && Has(p.weaponSlots, "Knife")) {
+    if (dry && foe && foe->distance < kKnifeWhenNearer && Has(p.weaponSlots, "Knife")) {
       want = "Knife";
-    } else if (!gun && (!zombie || zombie->distance > kKnifeWhenNearer * 1.5f)) {
+    } else if (!gun && (!foe || foe->distance > kKnifeWhenNearer * 1.5f)) {
       want = FirstGun(p);
     }
     if (!want.empty() && want != p.heldWeapon && controls.TapWeaponSlot(want)) {
@@ -265,17 +269,22 @@ void Brain::HumanThink(const Percept& p, const LineOfSight& sight, BotControls& 
     }
   }
 
-  // A grenade for a group of zombies at throwing distance.
-  if (grenadeWanted_.empty() && zombie && zombie->distance > 8 && zombie->distance < 25) {
+  // A grenade hurts only zombies, all of them within its blast, and holds them back
+  // (burning or frozen): one for a group at throwing distance, or for a zombie that comes
+  // on, while it is still far enough off for the throw and the gun drawn again after it.
+  if (grenadeWanted_.empty() && foe && foe->side == Side::Zombie &&
+      foe->distance > kGrenadeNearest && foe->distance < kGrenadeFarthest &&
+      p.time >= grenadeAgainAt_) {
     int near = 0;
     for (const SeenPlayer& s : p.seen) {
-      if (s.side == Side::Zombie && Flat(s.position, zombie->position) < kGroupRadius) ++near;
+      if (s.side == Side::Zombie && Flat(s.position, foe->position) < kGroupRadius) ++near;
     }
-    if (near >= 2) {
+    if (near >= 2 || foe->distance < kGrenadeAtOne) {
       for (const char* g : kGrenades) {
         if (Has(p.weaponSlots, g) && controls.TapWeaponSlot(g)) {
           grenadeWanted_ = g;
           grenadeUntil_ = p.time + 2.5;
+          grenadeAgainAt_ = p.time + kGrenadeEvery;
           lastSlotTap_ = p.time;
           break;
         }
@@ -286,26 +295,28 @@ void Brain::HumanThink(const Percept& p, const LineOfSight& sight, BotControls& 
     grenadeWanted_.clear();  // thrown (its slot is gone) or given up
   }
 
-  if (zombie) {
-    if (p.time - lastRadio_ > 25 && Uniform(0, 1) < 0.01f) Radio("Zombies here", p, controls);
+  if (foe) {
+    if (foe->side == Side::Zombie && p.time - lastRadio_ > 25 && Uniform(0, 1) < 0.01f) {
+      Radio("Zombies here", p, controls);
+    }
     if (!Reacted(p)) {
       activity_ = "spotted";
-      AimAt(p, zombie->aimPoint, true);
+      AimAt(p, foe->aimPoint, true);
       Patrol(p);
       return;
     }
     // Lob the grenade a little above the group.
     if (!grenadeWanted_.empty() && p.heldWeapon == grenadeWanted_) {
       activity_ = "grenade";
-      AimAt(p, zombie->aimPoint + engine::Vector3(0, zombie->distance * 0.15f, 0), false);
+      AimAt(p, foe->aimPoint + engine::Vector3(0, foe->distance * 0.15f, 0), false);
       wantFire_ = AimOffBy(p) < 5;
       return;
     }
-    AimAt(p, zombie->aimPoint, true);
+    AimAt(p, foe->aimPoint, true);
     const bool knife = p.heldWeapon == "Knife";
-    float tolerance = std::max(3.0f, 40.0f / std::max(zombie->distance, 1.0f));
+    float tolerance = std::max(3.0f, 40.0f / std::max(foe->distance, 1.0f));
     if (knife) {
-      wantFire_ = zombie->distance < kKnifeReach && AimOffBy(p) < 25;
+      wantFire_ = foe->distance < kKnifeReach && AimOffBy(p) < 25;
     } else if (gun && !p.reloading) {
       // A dry clip too: pulling the trigger on it is what starts the reload.
       if (p.time >= burstSwitchAt_) {
@@ -318,7 +329,7 @@ void Brain::HumanThink(const Percept& p, const LineOfSight& sight, BotControls& 
 
     // Badly hurt: break the line of sight.
     if (p.health < 35 && p.time > coverUntil_) {
-      cover_ = FindCover(p, zombie->position, sight);
+      cover_ = FindCover(p, foe->position, sight);
       coverUntil_ = p.time + 4;
     }
     if (cover_ && p.time < coverUntil_ && Flat(*cover_, p.position) > kArrive) {
@@ -330,9 +341,9 @@ void Brain::HumanThink(const Percept& p, const LineOfSight& sight, BotControls& 
       strafeSwitchAt_ = p.time + Uniform(0.8f, 2.0f);
       fightSide_ = Uniform(0, 1) < 0.5f ? -1.0f : 1.0f;
     }
-    if (zombie->distance < profile_.keepDistance) {
+    if (foe->distance < profile_.keepDistance) {
       activity_ = "flee";
-      engine::Vector3 away = p.position - zombie->position;
+      engine::Vector3 away = p.position - foe->position;
       away.y = 0;
       float n = Length(away);
       moveAway_ = n > 1e-3f ? away / n : engine::Vector3(0, 0, -1);
@@ -362,7 +373,7 @@ void Brain::HumanThink(const Percept& p, const LineOfSight& sight, BotControls& 
 }
 
 void Brain::ZombieThink(const Percept& p, BotControls& controls) {
-  const SeenPlayer* human = Nearest(p, Side::Human);
+  const SeenPlayer* human = Nearest(p);  // a zombie's foes are the humans
   Track(p, human);
   if (human && Reacted(p)) {
     activity_ = "chase";

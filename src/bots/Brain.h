@@ -2,9 +2,10 @@
 // whom to look at, when to fire, reload, change weapon, throw a grenade, say something.
 // It acts only through BotControls and learns only from the Percept and from lines of
 // sight, so it plays by the same rules as a person with the phone.
-//   Humans keep away from zombies in view, aim at the nearest one and fire in bursts,
-//   reload when dry, take the knife when a zombie is close and the gun is empty, throw
-//   grenades at groups, and break line of sight when badly hurt.
+//   Humans keep away from their foes in view (zombies, and other humans where the mode
+//   lets humans hurt humans), aim at the nearest one and fire in bursts, reload when dry,
+//   take the knife when a foe is close and the gun is empty, throw grenades at zombies
+//   (groups, or one that comes on), and break line of sight when badly hurt.
 //   Zombies chase the nearest human in view and hunt where one was seen last.
 //   Both patrol between places drawn from the route planner, climb ladders and swim
 //   where the route says so, and free themselves when they stop making headway.
@@ -73,7 +74,8 @@ class Brain {
   float AimOffBy(const Percept& p) const;
   void RedrawAimError(const Percept& p);
 
-  const SeenPlayer* Nearest(const Percept& p, Side side) const;
+  // The nearest foe in view.
+  const SeenPlayer* Nearest(const Percept& p) const;
   void Track(const Percept& p, const SeenPlayer* seen);
   bool Reacted(const Percept& p) const;
   std::optional<engine::Vector3> FindCover(const Percept& p, const engine::Vector3& threat,
@@ -129,6 +131,7 @@ class Brain {
   double lastSlotTap_ = -1e9;
   std::string grenadeWanted_;
   double grenadeUntil_ = -1;
+  double grenadeAgainAt_ = -1;
   std::optional<engine::Vector3> cover_;
   double coverUntil_ = -1;
 

@@ -12,8 +12,8 @@ namespace hf::bots {
 
 enum class Side { None, Human, Zombie };
 
-// A player of the other side, as seen from this bot's eyes (only those in view with a
-// clear line).
+// A foe, as seen from this bot's eyes (only those in view with a clear line): a player of
+// the other side, or another human where the mode lets humans hurt humans.
 struct SeenPlayer {
   std::string name;
   Side side = Side::None;
@@ -55,7 +55,7 @@ struct Percept {
   bool hasMenu = false;
   OpenMenu menu;
 
-  std::vector<SeenPlayer> seen;  // the other side's players in view
+  std::vector<SeenPlayer> seen;  // the foes in view
 };
 
 }  // namespace hf::bots

@@ -99,6 +99,42 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
+// Six bots in the mode with grenades: once there are zombies, humans throw grenades at
+// them, and the blasts catch zombies.
+TEST(BotMatchTest, BotsThrowGrenadesAtZombiesWhereTheModeHandsThemOut) {
+  SimConfig c = QuietConfig(6, 50, 1);
+  c.mode = "Outbreak";
+  std::string log = PlayedLog(c);
+  std::set<std::string> throwers;
+  for (const Json& e : Lines(log, "rpc_send")) {
+    if (e["method"] == "ThrowGrenadeRpc") throwers.insert(e["app"]);
+  }
+  EXPECT_FALSE(throwers.empty()) << "no bot threw a grenade";
+  int caught = 0;
+  for (const Json& e : Lines(log, "explosion")) caught += e["victims"].empty() ? 0 : 1;
+  EXPECT_GT(caught, 0) << "no grenade caught a zombie";
+}
+
+// Where everyone is human and humans may hurt humans, the bots fight one another: hits
+// land and players die by other players' hands.
+TEST(BotMatchTest, BotsFightEachOtherWhereEveryoneIsHuman) {
+  SimConfig c = QuietConfig(4, 30, 1);
+  c.mode = "Survival";
+  std::string log = PlayedLog(c);
+  std::set<std::string> nicks;
+  for (const Json& e : Lines(log, "scene")) nicks.insert(e["app"]);
+  int hits = 0, kills = 0;
+  for (const Json& e : Lines(log, "rpc_send")) {
+    if (e["method"] == "TakeDamage" && e["args"].size() == 5 && nicks.count(e["args"][4])) ++hits;
+    if (e["method"] == "OnPlayerDeathSendNetwork") {
+      const std::string killer = e["args"][0];
+      if (killer != e["nick"] && nicks.count(killer)) ++kills;
+    }
+  }
+  EXPECT_GT(hits, 0) << "no bot hit another";
+  EXPECT_GT(kills, 0) << "no bot killed another";
+}
+
 // A copy of the game's data, to be changed by a test.
 class GameDataCopy {
  public:

@@ -146,6 +146,32 @@ TEST(ProgramTest, AWholeMapRunCutShortByTheDurationExitsWithThreeAndShowsTheBoar
       << o.err;
 }
 
+// What the main job shows of a run: a line for each round as it ends, where each phone
+// ended under a heading, and what the board's Kills count.
+TEST(ProgramTest, AWholeMapRunTellsEachRoundWhereThePhonesEndedAndWhatKillsCount) {
+  Scratch dir;
+  Outcome o = RunProgram(dir, "--clients 4 --whole-map --duration 60 --quiet --seed 2 "
+                              "--map Warehouse");
+  EXPECT_EQ(o.exit, 3) << o.err;
+  const std::size_t round = o.out.find("Warehouse, round 1: ");
+  ASSERT_NE(round, std::string::npos) << o.out;
+  const std::string line = o.out.substr(round, o.out.find('\n', round) - round);
+  EXPECT_NE(line.find(" win after "), std::string::npos) << line;
+  EXPECT_NE(line.find(" infection"), std::string::npos) << line;
+  EXPECT_NE(line.find(" kill"), std::string::npos) << line;
+  const std::size_t table = o.out.find(
+      "Where each phone ended:\n  phone      nickname     scene        room");
+  ASSERT_NE(table, std::string::npos) << o.out;
+  EXPECT_LT(round, table) << "the round was told as it ended";
+  EXPECT_NE(o.out.find("  Player1    Player1      Warehouse    in room \""), std::string::npos)
+      << o.out;
+  const std::size_t board = o.out.find("Scoreboard when the run stopped");
+  ASSERT_NE(board, std::string::npos) << o.out;
+  EXPECT_NE(o.out.find("a zombie scores one for each human it infected", board),
+            std::string::npos)
+      << o.out;
+}
+
 TEST(ProgramTest, HelpListsEveryOption) {
   Scratch dir;
   Outcome o = RunProgram(dir, "--help");

@@ -313,7 +313,8 @@ TEST(SimulatorTest, TwoPhonesOfOneNameEachGetOnlyTheirOwnKillsAndDeaths) {
 
 TEST(SimulatorTest, AScriptWalksJumpsCrouchesDivesAndClimbs) {
   // Up the gentle ramp onto the deck, a jump, a crouch and back up, a jump into the pool
-  // and strokes, then up the tower's ladder, over its top and off the far edge.
+  // and strokes down under the water, then up the tower's ladder, over its top and off the
+  // far edge.
   ScriptFile script(R"({"steps": [
     {"at": 4, "client": "Player1", "action": "create", "name": "Moves", "mode": "Infection", "map": "Warehouse", "size": 2},
     {"at": 12, "client": 0, "action": "place", "pos": [-3, 1.08, -7], "yaw": 90},
@@ -322,7 +323,9 @@ TEST(SimulatorTest, AScriptWalksJumpsCrouchesDivesAndClimbs) {
     {"at": 15, "client": 0, "action": "button", "name": "Sit", "tap": true},
     {"at": 16, "client": 0, "action": "button", "name": "Sit", "tap": true},
     {"at": 17, "client": 0, "action": "place", "pos": [-7, 1.5, -2], "yaw": 270},
+    {"at": 17.5, "client": 0, "action": "touch", "delta": [0, -6], "for": 0.3},
     {"at": 17.5, "client": 0, "action": "button", "name": "Run", "for": 3},
+    {"at": 20.5, "client": 0, "action": "touch", "delta": [0, 6], "for": 0.3},
     {"at": 21, "client": 0, "action": "place", "pos": [4.5, 1.08, 1.4], "yaw": 0},
     {"at": 21.5, "client": 0, "action": "axis", "name": "Joystick Vertical", "value": 1, "for": 3}
   ]})");

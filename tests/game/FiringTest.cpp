@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "WeaponFixture.h"
+#include "engine/animation/Animator.h"
 #include "engine/core/Log.h"
 #include "game/core/GameExtensions.h"
 #include "game/core/PlayerProperties.h"
@@ -97,6 +98,39 @@ TEST(Firing, AHeadWithFactorTwoDoublesDamageAndImpact) {
   engine::Vector3 dir = Arg<engine::Vector3>(hits[0], 2);
   EXPECT_NEAR(dir.y, 0, 1e-5);
   EXPECT_NEAR(dir.z, 1, 1e-2);
+}
+
+// The shooter's own copy of the victim plays the hit reaction the other clients play in
+// their replay of the shot; a shot that delivers nothing leaves the body be.
+TEST(Firing, TheShootersCopyOfAStruckVictimFlinches) {
+  struct Case {
+    const char* what;
+    bool zombieVictim;
+    bool flinches;
+  };
+  for (const Case& c : {Case{"a zombie struck", true, true},
+                        Case{"a human struck without friendly damage", false, false}}) {
+    Duel d;
+    Fight& f = d.f;
+    ASSERT_TRUE(f.ok);
+    if (c.zombieVictim) {
+      Infect(f, 0, "Player2", "Infection");
+      f.m.sim.RunFor(0.5);
+    } else {
+      f.Weapons(0).hitMaskHuman = f.Weapons(0).hitMaskZombie;  // a mask that reaches humans
+    }
+    f.Hold(0, "Deagle");
+    f.Held(0)->ammo_in_clip = 7;
+    f.NoSpray(0);
+    d.AimAtPart("Torso");
+    engine::AppScope scope(f.app(0));
+    engine::Animator* body = f.Copy(0, "Player2")->animator.Get();
+    ASSERT_NE(body, nullptr);
+    ASSERT_FALSE(body->GetBool("Hit")) << c.what;
+    f.Shoot(0);
+    EXPECT_EQ(f.Effects(0, "bloodParticle"), 1) << c.what;
+    EXPECT_EQ(body->GetBool("Hit"), c.flinches) << c.what;
+  }
 }
 
 TEST(Firing, AHumanHittingAHumanWithoutFriendlyDamageGetsEffectsOnly) {

@@ -164,6 +164,36 @@ TEST(Grenade, HumansNeverSetItOffWhileFloorWallAndZombiesDo) {
   }
 }
 
+// Thrown straight up, a grenade touches nothing for longer than its life time: it goes
+// off up there when that time is over, on every client, and is gone as long again later.
+TEST(Grenade, OneThatTouchesNothingGoesOffInTheAirAtTheEndOfItsLifeTime) {
+  Yard y(2);
+  Fight& f = y.f;
+  ASSERT_TRUE(f.ok);
+  f.Place(1, engine::Vector3(-20, 1.08f, 20));
+  Throw(f, "FireGrenade", engine::Vector3(20, 1.5f, -5), engine::Vector3(-90, 0, 0));
+  f.m.sim.RunFor(0.2);
+  Grenade* g = Flying(f, 0);
+  ASSERT_NE(g, nullptr);
+  const float lifeTime = g->lifeTime;
+  f.m.sim.RunFor(lifeTime - 0.3);
+  for (int c = 0; c < 2; ++c) {
+    ASSERT_NE(Flying(f, c), nullptr) << c;
+    EXPECT_FALSE(Flying(f, c)->exploded) << c << ": still on its way";
+  }
+  // The other client made its copy a network delay later.
+  f.m.sim.RunFor(0.4);
+  for (int c = 0; c < 2; ++c) {
+    Grenade* up = Flying(f, c);
+    ASSERT_NE(up, nullptr) << c;
+    EXPECT_TRUE(up->exploded) << c;
+    EXPECT_GT(up->transform().position().y, 10) << c << ": in the air";
+  }
+  f.m.sim.RunFor(lifeTime + 0.2);
+  EXPECT_EQ(Flying(f, 0), nullptr);
+  EXPECT_EQ(Flying(f, 1), nullptr);
+}
+
 TEST(Grenade, AFireBuffBurnsEveryHalfSecondFromTheStartUntilItsTimeIsOver) {
   Duel y;
   Fight& f = y.f;

@@ -109,6 +109,23 @@ TEST_F(TwoPlayers, HitsPushUpAndTheFirstBelowZeroDeclaresOneDeathWithTheAttacker
   }
 }
 
+// The dead body has no controller to push: the killing hit's push is dropped with the
+// life instead of being tried on the body frame after frame, and the next life starts at
+// rest.
+TEST_F(TwoPlayers, TheKillingHitsPushEndsWithTheLife) {
+  PlayerHealth* victim = OwnHealth(m, 1);
+  victim->hp = 10;
+  Hit(m, 0, "Player2", 20, "Player1", Vector3(0, 0, 1), 100);
+  ASSERT_TRUE(m.sim.RunUntil([&] { return victim->death; }, 2));
+  m.sim.RunFor(1);
+  EXPECT_EQ(victim->playerKnockback->impact, Vector3(0));
+  ASSERT_TRUE(m.sim.RunUntil([&] { return !victim->death; }, 3)) << "the respawn";
+  m.sim.RunFor(0.5);
+  EXPECT_EQ(victim->playerKnockback->impact, Vector3(0));
+  EXPECT_EQ(LogText(m.sim.app(1)).find("not in the physics world"), std::string::npos)
+      << LogText(m.sim.app(1));
+}
+
 TEST_F(TwoPlayers, TheAttackerSeesTheHealthPredictedFromTheStreamedValue) {
   OwnHealth(m, 1)->hp = 40;
   PlayerHealth* copy = PlayerIn(m.sim, 0, "Player2")->GetComponent<PlayerHealth>();

@@ -7,6 +7,7 @@
 
 #include "MovementFixture.h"
 #include "engine/audio/AudioSink.h"
+#include "engine/audio/AudioSource.h"
 #include "engine/core/GameObject.h"
 #include "engine/math/MathUtil.h"
 #include "physics/CharacterController.h"
@@ -378,6 +379,63 @@ TEST(Movement, DivingStrokesJoltsAndTheBreathAfterSurfacing) {
   EXPECT_GT(w.pos().x, -4.0f) << "on dry ground";
   EXPECT_FALSE(f.swimming);
   EXPECT_TRUE(f.IsGrounded());
+}
+
+// What is heard in the water: the underwater sound once per going under, never while the
+// head is out, and the breath after a long dive played to its end.
+TEST(Movement, TheWaterIsHeardOncePerDiveAndTheBreathPlaysWhole) {
+  struct Case {
+    const char* what;
+    float fromHeight;  // where the player enters the deep end: 1.5 jumps in, 0.75 floats
+    double dive;       // seconds held under by strokes downwards, after the entry
+    double diveAgain;  // seconds under again, 0.5 s after coming up
+    std::size_t underwater, inhale;
+  };
+  const Case cases[] = {
+      {"floating with the head out", 0.75f, 0, 0, 0, 0},
+      {"a short dive", 1.5f, 2, 0, 1, 0},
+      {"a long dive", 1.5f, 7, 0, 1, 1},
+      {"a long dive and another", 1.5f, 7, 2, 2, 1},
+  };
+  for (const Case& c : cases) {
+    OnMap w;
+    ASSERT_TRUE(w.ok);
+    engine::App& app = w.app();
+    w.Place(Vector3(-7, c.fromHeight, -2), 270, 0);
+    app.audio().Clear();
+    ASSERT_TRUE(w.m.sim.RunUntil([&] { return w.fps().swimming; }, 2)) << c.what;
+    FPSController& f = w.fps();
+    auto dive = [&](double seconds) {
+      w.Look(60);
+      w.input().SetButton("Run", true);
+      w.Run(seconds);
+      EXPECT_LT(w.pos().y, f.underwaterLevel) << c.what << ": still under";
+      w.input().SetButton("Run", false);
+      w.Look(0);
+    };
+    if (c.dive > 0) dive(c.dive);
+    // Up and floating: the breath, if one comes, is still heard just before its end.
+    ASSERT_TRUE(w.m.sim.RunUntil([&] { return !w.fps().underWater; }, 10)) << c.what;
+    engine::AudioSource* own = f.GetComponent<engine::AudioSource>();
+    ASSERT_NE(own, nullptr);
+    double breathAt = -1;
+    bool breathWhole = false;
+    for (double until = w.m.sim.now() + (c.diveAgain > 0 ? 0.5 : 3); w.m.sim.now() < until;) {
+      w.Frame();
+      if (breathAt < 0 && app.audio().Count("Inhale") > 0) breathAt = w.m.sim.now();
+      if (breathAt >= 0 && w.m.sim.now() - breathAt < 0.9) {
+        breathWhole = own->isPlaying() && own->clip == f.inhale;
+        if (!breathWhole) break;
+      }
+    }
+    if (c.inhale > 0 && c.diveAgain == 0) {
+      EXPECT_TRUE(breathWhole) << c.what;
+    }
+    EXPECT_GT(w.pos().y, f.underwaterLevel) << c.what << ": the head is out";
+    if (c.diveAgain > 0) dive(c.diveAgain);
+    EXPECT_EQ(app.audio().Count("Underwater"), c.underwater) << c.what;
+    EXPECT_EQ(app.audio().Count("Inhale"), c.inhale) << c.what;
+  }
 }
 
 }  // namespace

@@ -210,6 +210,32 @@ TEST_F(OneHuman, AReloadFrom12Of30FillsTheClipAndTopsTheReserveUpTo1000) {
   EXPECT_EQ(GameUI::Instance->Get()->bullets->text, "30/\u221e");
 }
 
+// A tap lasts a frame and the next lets it go, so taps on every other frame, one run
+// after the reload's start and one a frame later, meet the frame in which the reload
+// animation ends.
+TEST(WeaponReload, APlayerWhoKeepsTappingReloadStillGetsAFullClip) {
+  for (int phase : {0, 1}) {
+    Fight f(1);
+    ASSERT_TRUE(f.ok);
+    f.Hold(0, "Ak47");
+    LocalWeapon* ak = f.Held(0);
+    ak->ammo_in_clip = 12;
+    f.m.sim.RunFor(1.0);
+    f.app(0).input().TapButton("Reload");
+    f.m.sim.Step();
+    ASSERT_TRUE(f.Weapons(0).reload);
+    const double started = f.m.sim.now();
+    for (int frame = 0; frame <= phase; ++frame) f.m.sim.Step();
+    while (f.m.sim.now() - started < 3 && ak->ammo_in_clip != ak->clipSize) {
+      f.app(0).input().TapButton("Reload");
+      f.m.sim.Step();
+      f.m.sim.Step();
+    }
+    EXPECT_EQ(ak->ammo_in_clip, 30) << "phase " << phase;
+    EXPECT_NEAR(f.m.sim.now() - started, 2.0, 0.1) << "phase " << phase;
+  }
+}
+
 TEST_F(OneHuman, AnEmptyClipStartsAReloadAndFiresNothingButAnEmptyGrenadeDoesNeither) {
   LocalWeapon* ak = Ready("Ak47", 0);
   int fired = Shots("Ak47Fire");

@@ -324,9 +324,16 @@ engine::Routine FPSController::FallCameraRoutine(Vector3 d, float ta) {
 void FPSController::PlayerInWater(float s) {
   waterLevel = s + 0.9f;
   underwaterLevel = s + 0.4f;
-  engine::AudioSource* own = OwnAudio();
-  if (own && own->isPlaying()) own->Stop();
-  if (aSource && !aSource->isPlaying()) aSource->Play();
+  // The water calls this every physics step while the body is in it. Only a head under
+  // the surface hears the water: a floating player's head is out, and starting the sound
+  // there would restart it every step (the frame's end stops it again) and cut the breath
+  // taken on coming up. Going under again cuts a breath short.
+  if (transform().position().y <= underwaterLevel) {
+    engine::AudioSource* own = OwnAudio();
+    if (!underWater && own && own->isPlaying()) own->Stop();
+    if (aSource && !aSource->isPlaying()) aSource->Play();
+    underWater = true;
+  }
   if (!swimming) {
     Vector3 p = transform().position();
     engine::Quaternion rot = transform().rotation();
@@ -347,7 +354,6 @@ void FPSController::PlayerInWater(float s) {
       if (waterSource && enterPoolSplash) waterSource->PlayOneShot(enterPoolSplash, 1.0f);
     }
   }
-  underWater = true;
   swimming = true;
 }
 

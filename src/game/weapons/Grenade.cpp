@@ -27,6 +27,12 @@ void Grenade::Setup(std::string playerId) {
   } else {
     app().log().Error("Grenade '" + name() + "' has no physics body to launch");
   }
+  StartCoroutine(Fuse());
+}
+
+engine::Routine Grenade::Fuse() {
+  co_await engine::Wait(lifeTime);
+  if (!exploded) Explode();
 }
 
 void Grenade::OnTriggerEnter(physics::Collider& other) {

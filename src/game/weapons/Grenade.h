@@ -1,8 +1,10 @@
 // A thrown grenade. Every client creates its own copy from the thrower's remote call and
-// flies it as a physics body; it goes off on the first touch of anything but a human and
-// hits every zombie within `radius` with the same damage and a buff. The damage is only
-// applied on each victim's own client (PlayerHealth decides), so every zombie is hurt
-// once per grenade, while the thrower's copy shows the predicted health.
+// flies it as a physics body; it goes off on the first touch of anything but a human, or
+// where it is once `lifeTime` seconds have passed since the throw (one that flew off the
+// map would fall for ever), and hits every zombie within `radius` with the same damage
+// and a buff. The damage is only applied on each victim's own client (PlayerHealth
+// decides), so every zombie is hurt once per grenade, while the thrower's copy shows the
+// predicted health.
 #pragma once
 
 #include <string>
@@ -15,6 +17,7 @@
 #include "engine/core/Object.h"
 #include "engine/math/Types.h"
 #include "engine/particles/ParticleSystem.h"
+#include "engine/routines/Routine.h"
 #include "game/player/GameEvent.h"
 #include "physics/LayerMask.h"
 #include "physics/Rigidbody.h"
@@ -38,7 +41,8 @@ class Grenade : public engine::Component {
   physics::LayerMask layerMask = physics::LayerMask::Everything();  // searched at the explosion
   engine::Ref<engine::GameObject> visualModel;                      // hidden at the explosion
   engine::Ref<engine::ParticleSystem> explosionParticle;
-  float lifeTime = 3;  // seconds from the explosion until the object goes
+  float lifeTime = 3;  // seconds from the throw to the latest explosion, and from the
+                       // explosion until the object goes
   float radius = 8;
   float damage = 100;  // to each zombie in the radius, whatever its distance
   float impact = 100;  // knockback handed with the damage
@@ -55,6 +59,9 @@ class Grenade : public engine::Component {
   // Message from ThrowGrenadeRpc: who threw it; launches it along its forward direction.
   void Setup(std::string playerId);
   virtual void Explode();
+
+ private:
+  engine::Routine Fuse();
 };
 
 }  // namespace hf

@@ -13,9 +13,14 @@ void PlayerKnockback::Awake() {
 
 void PlayerKnockback::Update() {
   if (freeze) return;
-  if (math::Length(impact) > 0.2f) {
-    if (physics::CharacterController* c = character.Get()) c->Move(impact / 100.0f);
+  physics::CharacterController* c = character.Get();
+  if (c && !c->inWorld()) {
+    // A body without its controller (a dead player's, until the respawn) is not pushed;
+    // the push of the killing hit ends with the life, and the next life starts at rest.
+    impact = engine::Vector3(0.0f);
+    return;
   }
+  if (c && math::Length(impact) > 0.2f) c->Move(impact / 100.0f);
   impact = math::MoveTowards(impact, engine::Vector3(0.0f), speed);
 }
 

@@ -18,6 +18,7 @@
 #include "game/match/GameModeData.h"
 #include "game/movement/CameraShaker.h"
 #include "game/movement/FPSController.h"
+#include "game/netsync/PlayerSync.h"
 #include "game/player/PlayerEvents.h"
 #include "game/player/PlayerManager.h"
 #include "game/weapons/HitBox.h"
@@ -282,7 +283,12 @@ void PlayerWeaponManager::InputUpdate() {
   if (playerManager && playerManager->playerHealth && playerManager->playerHealth->death) return;
   engine::Input& input = app().input();
   const double now = app().clock().timeAsDouble();
-  if (input.GetButtonDown("Reload") && !w->Is_Reloading() && !w->CLIP_FULL()) Reload();
+  // A reload that waits for its completion is still a reload: in the frame its animation
+  // ends the clip is not yet full, and a tap then would start it over before the rounds
+  // arrive.
+  if (input.GetButtonDown("Reload") && !reload && !w->Is_Reloading() && !w->CLIP_FULL()) {
+    Reload();
+  }
   if (attack && now - w->lastFired > 1.0 / w->fireRate + 0.05) attack = false;
   if (needReload) {
     w->Reload();
@@ -463,7 +469,11 @@ void PlayerWeaponManager::DeliverDamage(const LocalWeapon& weapon, engine::GameO
                                 weapon.damage * box->multiplier, weapon.impact * box->multiplier});
   NetworkObjectManager* registry = NetworkObjectManager::Instance();
   PlayerManager* victim = registry ? registry->GetPlayer(victimName) : nullptr;
-  if (victim && victim->playerHealth) victim->playerHealth->ShowDamage(weapon.damage);
+  if (!victim) return;
+  // The shooter sees its own hit land on the victim's body, as every other client sees it
+  // in the replay of the shot.
+  if (victim->playerSync) victim->playerSync->SyncHit();
+  if (victim->playerHealth) victim->playerHealth->ShowDamage(weapon.damage);
 }
 
 }  // namespace hf
