@@ -115,7 +115,7 @@ TEST_F(TwoPlayers, HitsPushUpAndTheFirstBelowZeroDeclaresOneDeathWithTheAttacker
 TEST_F(TwoPlayers, TheKillingHitsPushEndsWithTheLife) {
   PlayerHealth* victim = OwnHealth(m, 1);
   victim->hp = 10;
-  Hit(m, 0, "Player2", 20, "Player1", Vector3(0, 0, 1), 100);
+  Hit(m, 0, "Player2", 20, "Player1", Vector3(0, 0, 1), 40);  // the strongest legal impact
   ASSERT_TRUE(m.sim.RunUntil([&] { return victim->death; }, 2));
   m.sim.RunFor(1);
   EXPECT_EQ(victim->playerKnockback->impact, Vector3(0));
