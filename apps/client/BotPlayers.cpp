@@ -23,12 +23,17 @@ BotPlayers::BotPlayers(net::SimHarness& sim, int first,
     brains_.push_back(
         std::make_unique<bots::Bot>(sim.app(first + k), sim.client(first + k), profile, own));
   }
+  // Each bot plays on its phone's own thread right after the phone's frame, so the frame
+  // pool spreads the bots' thinking along with their phones. A bot touches only its own
+  // phone (and the shared, read-only navigation meshes).
+  sim_.SetAfterFrame([this](int i) {
+    if (i >= first_ && i < first_ + count_) brains_[static_cast<std::size_t>(i - first_)]->Update();
+  });
 }
 
-BotPlayers::~BotPlayers() = default;
+BotPlayers::~BotPlayers() { sim_.SetAfterFrame({}); }
 
 void BotPlayers::Update() {
-  for (auto& brain : brains_) brain->Update();
   net::RoomClient& person = sim_.client(0);
   room_ = person.InRoom() && person.CurrentRoom() ? person.CurrentRoom()->name : "";
   inRoom_ = 0;

@@ -31,7 +31,8 @@ class BotPlayers {
              std::uint64_t seed, std::ostream& notes);
   ~BotPlayers();
 
-  // Call after each frame.
+  // Call after each frame of the harness (the bots themselves play inside the frame, on
+  // their phones' threads); brings bots that are not in the person's room into it.
   void Update();
   int count() const { return count_; }
   // How many bots are in the person's room now.

@@ -5,6 +5,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include "sim/CommandLine.h"
+
 namespace hf::client {
 
 std::string KeyList() {
@@ -44,6 +46,11 @@ std::optional<int> ParseClientOptions(const std::vector<std::string>& args, Clie
   cli.add_option("--bots", out.bots,
                  "run this many bots in this process; they join the room you are in")
       ->check(CLI::Range(0, 63));
+  out.threads = sim::DefaultThreads();
+  cli.add_option("--threads", out.threads,
+                 "threads stepping the phones of a frame, the bots' among them")
+      ->capture_default_str()
+      ->check(CLI::Range(1, 256));
   std::string botProfile = "normal";
   cli.add_option("--bot-profile", botProfile,
                  "how well the bots play: " + bots::BotProfileNames() + ", or mixed (in turn)")

@@ -27,6 +27,7 @@ struct ClientOptions {
   // each played by a bot of these profiles in turn.
   int bots = 0;
   std::vector<bots::BotProfile> botProfiles;
+  int threads = 1;  // threads stepping the phones of a frame (the options default to every core)
   float mouseScale = 0.1f;  // touch-pad units per mouse pixel, before the sensitivity setting
   // Lobby actions done at once, through the lobby's widgets, when the lobby is ready.
   bool createRoom = false;

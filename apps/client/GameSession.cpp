@@ -52,6 +52,7 @@ GameSession::GameSession(const ClientOptions& options, double frameRate) {
   o.clients = 1 + options.bots;
   o.transport = net::SimTransport::Enet;
   o.frameRate = frameRate;
+  o.threads = options.threads;
   o.seed = static_cast<std::uint64_t>(std::random_device{}());
   o.registry = GameRegistry();
   o.profileRoot = profile;

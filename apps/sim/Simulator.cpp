@@ -106,6 +106,7 @@ Simulator::Simulator(SimConfig config, std::ostream& notes, std::ostream* events
   o.registry = registry;
   o.assetsDir = config_.assetsDir;
   o.profileRoot = scratch_->path();
+  o.scratchProfiles = true;
   o.externalHost = config_.serverHost;
   o.externalPort = config_.serverPort;
   o.echoLog = false;
@@ -116,7 +117,8 @@ Simulator::Simulator(SimConfig config, std::ostream& notes, std::ostream* events
   std::string backendUrl = config_.backendUrl;
   if (backendUrl.empty()) {
     std::string error;
-    backend_ = services::BackendHost::Start(scratch_->path() / "backend.db", "127.0.0.1", 0, {}, error);
+    backend_ = services::BackendHost::Start(scratch_->path() / "backend.db", "127.0.0.1", 0, {}, error,
+                                            engine::Durability::Scratch);
     if (!backend_) throw std::runtime_error("cannot start the embedded backend: " + error);
     backendUrl = backend_->url();
   }

@@ -134,7 +134,8 @@ bool Migrate(sqlite3* db, std::string& error) {
   return tx.Commit(error);
 }
 
-sqlite3* OpenConnection(const std::filesystem::path& file, std::string& error) {
+sqlite3* OpenConnection(const std::filesystem::path& file, engine::Durability durability,
+                        std::string& error) {
   sqlite3* db = nullptr;
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
   if (sqlite3_open_v2(file.c_str(), &db, flags, nullptr) != SQLITE_OK) {
@@ -143,8 +144,11 @@ sqlite3* OpenConnection(const std::filesystem::path& file, std::string& error) {
     return nullptr;
   }
   sqlite3_busy_timeout(db, kBusyTimeoutMs);
-  if (!Exec(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON",
-            error)) {
+  // A scratch file never waits for the disk: losing it to a power cut loses nothing.
+  const char* setup = durability == engine::Durability::Durable
+                          ? "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON"
+                          : "PRAGMA synchronous = OFF; PRAGMA journal_mode = WAL; PRAGMA foreign_keys = ON";
+  if (!Exec(db, setup, error)) {
     error = "cannot set up " + file.string() + ": " + error;
     sqlite3_close(db);
     return nullptr;
@@ -169,22 +173,24 @@ class BackendStore::Lease {
   sqlite3* db_;
 };
 
-BackendStore::BackendStore(std::filesystem::path file) : file_(std::move(file)) {}
+BackendStore::BackendStore(std::filesystem::path file, engine::Durability durability)
+    : file_(std::move(file)), durability_(durability) {}
 
 BackendStore::~BackendStore() {
   for (sqlite3* db : idle_) sqlite3_close(db);
 }
 
 std::unique_ptr<BackendStore> BackendStore::Open(const std::filesystem::path& file,
-                                                 std::string& error) {
-  sqlite3* db = OpenConnection(file, error);
+                                                 std::string& error,
+                                                 engine::Durability durability) {
+  sqlite3* db = OpenConnection(file, durability, error);
   if (!db) return nullptr;
   if (!Migrate(db, error)) {
     error = file.string() + ": " + error;
     sqlite3_close(db);
     return nullptr;
   }
-  std::unique_ptr<BackendStore> store(new BackendStore(file));
+  std::unique_ptr<BackendStore> store(new BackendStore(file, durability));
   store->idle_.push_back(db);
   return store;
 }
@@ -198,7 +204,7 @@ sqlite3* BackendStore::Acquire(std::string& error) {
       return db;
     }
   }
-  return OpenConnection(file_, error);
+  return OpenConnection(file_, durability_, error);
 }
 
 void BackendStore::Release(sqlite3* db) {

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/settings/SettingsStore.h"
+
 struct sqlite3;
 
 namespace hf::services {
@@ -31,8 +33,10 @@ class BackendStore {
   // The newest schema this build writes; a file with a newer one is refused.
   static constexpr int kSchemaVersion = 1;
 
-  // Null with `error` set when the file cannot be opened or migrated.
-  static std::unique_ptr<BackendStore> Open(const std::filesystem::path& file, std::string& error);
+  // Null with `error` set when the file cannot be opened or migrated. A `Scratch` store
+  // (a simulator's throwaway file) never waits for the disk.
+  static std::unique_ptr<BackendStore> Open(const std::filesystem::path& file, std::string& error,
+                                            engine::Durability durability = engine::Durability::Durable);
   ~BackendStore();
   BackendStore(const BackendStore&) = delete;
   BackendStore& operator=(const BackendStore&) = delete;
@@ -53,11 +57,12 @@ class BackendStore {
 
  private:
   class Lease;
-  explicit BackendStore(std::filesystem::path file);
+  BackendStore(std::filesystem::path file, engine::Durability durability);
   sqlite3* Acquire(std::string& error);
   void Release(sqlite3* db);
 
   std::filesystem::path file_;
+  engine::Durability durability_;
   std::mutex mutex_;
   std::vector<sqlite3*> idle_;
   // SQLite lets one writer in at a time and makes the others sleep and retry; queuing

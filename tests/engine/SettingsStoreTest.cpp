@@ -73,30 +73,35 @@ TEST_F(SettingsStoreTest, ACorruptFileReadsAsEmptyAndIsReplacedWhole) {
   EXPECT_EQ(doc, nlohmann::json({{"Bloom", 0}}));
 }
 
+// A scratch store skips only the waits for the disk: a killed program must still leave
+// the old or the new content behind.
 TEST_F(SettingsStoreTest, AProcessKilledDuringWritesLeavesOldOrNewContentNeverAMix) {
   log_.SetEcho(false);
   const std::string big(20000, 'x');  // large enough that a write takes several syscalls
-  {
-    SettingsStore s(file_, log_);
-    s.SetString("Blob", big);
-    s.SetInt("Counter", 0);
-  }
-  for (int round = 0; round < 20; ++round) {
-    pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      Log quiet("child");
-      quiet.SetEcho(false);
-      SettingsStore s(file_, quiet);
-      for (int i = 1;; ++i) s.SetInt("Counter", i);  // until killed
+  for (Durability durability : {Durability::Durable, Durability::Scratch}) {
+    SCOPED_TRACE(durability == Durability::Durable ? "durable" : "scratch");
+    {
+      SettingsStore s(file_, log_, durability);
+      s.SetString("Blob", big);
+      s.SetInt("Counter", 0);
     }
-    ::usleep(1000 + 1500 * round);
-    ::kill(child, SIGKILL);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    SettingsStore after(file_, log_);
-    ASSERT_EQ(after.GetString("Blob"), big) << "round " << round;
-    ASSERT_GE(after.GetInt("Counter", -1), 0) << "round " << round;
+    for (int round = 0; round < 20; ++round) {
+      pid_t child = ::fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        Log quiet("child");
+        quiet.SetEcho(false);
+        SettingsStore s(file_, quiet, durability);
+        for (int i = 1;; ++i) s.SetInt("Counter", i);  // until killed
+      }
+      ::usleep(1000 + 1500 * round);
+      ::kill(child, SIGKILL);
+      int status = 0;
+      ::waitpid(child, &status, 0);
+      SettingsStore after(file_, log_);
+      ASSERT_EQ(after.GetString("Blob"), big) << "round " << round;
+      ASSERT_GE(after.GetInt("Counter", -1), 0) << "round " << round;
+    }
   }
   EXPECT_EQ(log_.Count(LogLevel::Warning, "is corrupt"), 0u);
   // No temporary file is mistaken for the store.

@@ -65,7 +65,8 @@ App::App(AppConfig config)
   log_.SetEcho(config_.echoLog);
   input_ = std::make_unique<Input>();
   settings_ = std::make_unique<SettingsStore>(
-      config_.profileDir.empty() ? std::filesystem::path() : config_.profileDir / "settings.json", log_);
+      config_.profileDir.empty() ? std::filesystem::path() : config_.profileDir / "settings.json", log_,
+      config_.scratchProfile ? Durability::Scratch : Durability::Durable);
   resources_ = std::make_unique<Resources>(*this, ResolveAssetsDir(config_.assetsDir));
   audio_ = std::make_unique<AudioSink>();
   routines_ = std::make_unique<RoutineScheduler>(clock_, log_);

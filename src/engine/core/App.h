@@ -41,6 +41,7 @@ struct AppConfig {
   std::string label = "app";
   std::filesystem::path assetsDir;   // empty: the build's assets folder
   std::filesystem::path profileDir;  // empty: settings live in memory only
+  bool scratchProfile = false;       // the profile is thrown away after the run: skip disk flushes
   std::uint64_t seed = 1;
   std::shared_ptr<const TypeRegistry> registry;  // null: engine types only
   bool echoLog = true;                           // forward log lines to spdlog

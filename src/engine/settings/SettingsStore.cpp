@@ -17,7 +17,8 @@ namespace hf::engine {
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
 
-bool WriteFileAtomically(const fs::path& path, std::string_view content, std::string& error) {
+bool WriteFileAtomically(const fs::path& path, std::string_view content, std::string& error,
+                         Durability durability) {
   std::error_code ec;
   if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
   fs::path tmp = path;
@@ -41,7 +42,8 @@ bool WriteFileAtomically(const fs::path& path, std::string_view content, std::st
     p += n;
     left -= static_cast<std::size_t>(n);
   }
-  if (::fsync(fd) != 0 || ::close(fd) != 0) {
+  const bool durable = durability == Durability::Durable;
+  if ((durable && ::fsync(fd) != 0) || ::close(fd) != 0) {
     error = std::string("cannot flush ") + tmp.string() + ": " + std::strerror(errno);
     ::unlink(tmp.c_str());
     return false;
@@ -51,6 +53,7 @@ bool WriteFileAtomically(const fs::path& path, std::string_view content, std::st
     ::unlink(tmp.c_str());
     return false;
   }
+  if (!durable) return true;
   // Make the rename itself durable.
   fs::path dir = path.has_parent_path() ? path.parent_path() : fs::path(".");
   int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -61,7 +64,10 @@ bool WriteFileAtomically(const fs::path& path, std::string_view content, std::st
   return true;
 }
 
-SettingsStore::SettingsStore(fs::path file, Log& log) : file_(std::move(file)), log_(log) { Load(); }
+SettingsStore::SettingsStore(fs::path file, Log& log, Durability durability)
+    : file_(std::move(file)), log_(log), durability_(durability) {
+  Load();
+}
 
 void SettingsStore::Load() {
   values_.clear();
@@ -143,7 +149,7 @@ bool SettingsStore::Save() {
     std::visit([&, &key = k](auto& x) { doc[key] = x; }, v);
   }
   std::string error;
-  if (!WriteFileAtomically(file_, doc.dump(2) + "\n", error)) {
+  if (!WriteFileAtomically(file_, doc.dump(2) + "\n", error, durability_)) {
     log_.Error("Settings: " + error);
     return false;
   }

@@ -14,10 +14,15 @@ namespace hf::engine {
 
 class Log;
 
+// How hard a write works to survive a power cut. Both replace a file atomically (a crash
+// of the program leaves the old or the new content); only `Durable` also waits for the
+// disk, which a throwaway folder (a simulator's scratch profiles) does not need.
+enum class Durability { Durable, Scratch };
+
 class SettingsStore {
  public:
   // An empty path keeps the values in memory only.
-  SettingsStore(std::filesystem::path file, Log& log);
+  SettingsStore(std::filesystem::path file, Log& log, Durability durability = Durability::Durable);
 
   bool HasKey(std::string_view key) const;
   // The stored value, or `fallback` when the key is missing or holds another type.
@@ -42,12 +47,14 @@ class SettingsStore {
 
   std::filesystem::path file_;
   Log& log_;
+  Durability durability_;
   std::map<std::string, Stored, std::less<>> values_;
 };
 
-// Writes `content` to `path` through a temporary file in the same folder, flushed to
-// disk and renamed over the target. Returns false with `error` set on failure.
+// Writes `content` to `path` through a temporary file in the same folder, renamed over
+// the target (and, when `Durable`, flushed to disk first and the rename made durable).
+// Returns false with `error` set on failure.
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view content,
-                         std::string& error);
+                         std::string& error, Durability durability = Durability::Durable);
 
 }  // namespace hf::engine

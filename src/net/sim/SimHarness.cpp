@@ -37,9 +37,22 @@ SimHarness::SimHarness(SimOptions options) : options_(std::move(options)) {
 }
 
 SimHarness::~SimHarness() {
-  // Apps (and their clients) go first, then the server and the network they used.
+  // Apps (and their clients) go first, then the server and the network they used. Over
+  // real sockets each client's close waits for the server to acknowledge it; the server
+  // goes on answering on a thread of its own meanwhile, so every client closes within a
+  // round trip instead of waiting out its time limit while nobody answers.
+  std::jthread answering;
+  if (server_ && !loopback_) {
+    answering = std::jthread([this](std::stop_token stop) {
+      while (!stop.stop_requested()) {
+        server_->Service();
+        serverTransport_->Wait(1000);
+      }
+    });
+  }
   apps_.clear();
   clients_.clear();
+  answering = std::jthread();  // stops and joins the answering thread
   pool_.reset();
   server_.reset();
   serverTransport_.reset();
@@ -73,6 +86,7 @@ int SimHarness::AddClient() {
   config.label = options_.label ? options_.label(index) : "Player" + std::to_string(index + 1);
   config.assetsDir = options_.assetsDir;
   if (!options_.profileRoot.empty()) config.profileDir = options_.profileRoot / config.label;
+  config.scratchProfile = options_.scratchProfiles;
   config.seed = options_.seed * 1000003u + static_cast<std::uint64_t>(index);
   config.registry = options_.registry;
   config.echoLog = options_.echoLog;

@@ -39,6 +39,7 @@ struct SimOptions {
   std::shared_ptr<const engine::TypeRegistry> registry;
   std::filesystem::path assetsDir;
   std::filesystem::path profileRoot;  // each App gets <root>/<label>; empty: in memory
+  bool scratchProfiles = false;       // the profiles are thrown away after the run
   // ENet: an external server instead of the embedded one.
   std::string externalHost;
   std::uint16_t externalPort = 0;
