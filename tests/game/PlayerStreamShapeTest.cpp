@@ -7,6 +7,7 @@
 // straight down.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -96,6 +97,7 @@ TEST(PlayerStreamShape, TheRebuiltMuzzleAndPitchMatchTheStreamedOnesOverWeaponsP
   };
   const std::vector<Look> looks = {{0, 0}, {135, -60}, {-170, 80}, {33, -89.5f}, {271, 89.9f}};
   int cases = 0;
+  float worstMetres = 0, worstDegrees = 0, worstPitch = 0;
   for (const std::string& weapon : held) {
     f.Hold(0, weapon);
     LocalWeapon* w = f.Held(0);
@@ -130,14 +132,18 @@ TEST(PlayerStreamShape, TheRebuiltMuzzleAndPitchMatchTheStreamedOnesOverWeaponsP
         const Vector3* muzzleBack = rebuilt[at.muzzlePosition].get<Vector3>();
         ASSERT_NE(muzzleBack, nullptr);
         EXPECT_LT(glm::distance(muzzle, *muzzleBack), 0.002f);
+        worstMetres = std::max(worstMetres, glm::distance(muzzle, *muzzleBack));
         const Quaternion turn = *streamed[at.muzzleRotation].get<Quaternion>();
         const Quaternion* turnBack = rebuilt[at.muzzleRotation].get<Quaternion>();
         ASSERT_NE(turnBack, nullptr);
         EXPECT_LT(AngleDegrees(turn * engine::vec3::Forward, *turnBack * engine::vec3::Forward), 0.1f);
         EXPECT_LT(AngleDegrees(turn, *turnBack), 0.1f);
+        worstDegrees = std::max(worstDegrees, AngleDegrees(turn * engine::vec3::Forward,
+                                                           *turnBack * engine::vec3::Forward));
         const float* pitchBack = rebuilt[at.pitch].get<float>();
         ASSERT_NE(pitchBack, nullptr);
         EXPECT_NEAR(*pitchBack, *streamed[at.pitch].get<float>(), 0.05f);
+        worstPitch = std::max(worstPitch, std::fabs(*pitchBack - *streamed[at.pitch].get<float>()));
         for (std::size_t i = 0; i < streamed.size(); ++i) {
           if (i == at.pitch || i == at.muzzlePosition || i == at.muzzleRotation) continue;
           EXPECT_EQ(rebuilt[i], streamed[i]) << "value " << i;
@@ -147,6 +153,10 @@ TEST(PlayerStreamShape, TheRebuiltMuzzleAndPitchMatchTheStreamedOnesOverWeaponsP
     }
   }
   EXPECT_EQ(cases, 100);
+  // The measured worst, for the record (--gtest_output shows them).
+  RecordProperty("muzzle_worst_mm", std::to_string(worstMetres * 1000));
+  RecordProperty("tracer_worst_degrees", std::to_string(worstDegrees));
+  RecordProperty("pitch_worst_degrees", std::to_string(worstPitch));
 }
 
 // The shape counts on each component writing as many values as it says it does.
