@@ -18,11 +18,16 @@ namespace hf::bench {
 struct BenchRoom {
   std::unique_ptr<net::SimHarness> sim;
   bool ok = false;
+  std::uint8_t streamRate = 0;
 
-  explicit BenchRoom(int clients, net::SimTransport transport = net::SimTransport::Loopback) {
+  // `streamRate`: the room's stream writes a second (0: the default).
+  explicit BenchRoom(int clients, net::SimTransport transport = net::SimTransport::Loopback,
+                     net::LinkConditions conditions = {}, std::uint8_t streamRate = 0)
+      : streamRate(streamRate) {
     net::SimOptions o;
     o.clients = clients;
     o.transport = transport;
+    o.conditions = conditions;
     o.registry = GameRegistry();
     o.assetsDir = HF_BENCH_GAME_ASSETS_DIR;
     o.setupApp = [](engine::App& app, int) { physics::InstallPhysics(app); };
@@ -41,6 +46,7 @@ struct BenchRoom {
     if (i == 0) {
       net::RoomOptions ro;
       ro.maxPlayers = 30;
+      ro.streamRate = streamRate;
       ro.customRoomProperties = {{"Map", engine::Value("Warehouse")},
                                  {"GameMode", engine::Value("Survival")}};
       ro.customRoomPropertiesForLobby = {"Map", "GameMode"};

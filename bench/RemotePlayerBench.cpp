@@ -1,8 +1,13 @@
 // Remote players: the traffic of one player in a 10-player room where everyone moves,
 // looks around and holds fire, as payload over the loopback and as it crosses the wire
-// over ENet; and the cost of one remote copy's frame (body sync, look, position).
+// over ENet; how far the remote copies are from where their owners really are; and the
+// cost of one remote copy's frame (body sync, look, position).
 #include <benchmark/benchmark.h>
 
+#include <glm/geometric.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -16,6 +21,7 @@
 #include "engine/math/MathUtil.h"
 #include "game/GameTypes.h"
 #include "game/match/GameManager.h"
+#include "game/player/PlayerManager.h"
 #include "game/netsync/PlayerSync.h"
 #include "game/netsync/V_LookSync.h"
 #include "net/client/RoomClient.h"
@@ -34,7 +40,8 @@ using Room = hf::bench::BenchRoom;
 // Every player walks in a slow circle, sweeps its look left and right and up and down,
 // and holds fire, for a second and then the measured seconds.
 void RunMovingRoom(Room& room, int players, double seconds,
-                   const std::function<void()>& startMeasuring) {
+                   const std::function<void()>& startMeasuring,
+                   const std::function<void()>& everyFrame = {}) {
   for (int i = 0; i < players; ++i) {
     hf::engine::Input& in = room.sim->app(i).input();
     in.SetAxis("Joystick Vertical", 1);
@@ -63,6 +70,7 @@ void RunMovingRoom(Room& room, int players, double seconds,
   for (double end = t + seconds; t < end; t += 0.02) {
     steer(t);
     room.sim->RunFor(0.02);
+    if (everyFrame) everyFrame();
   }
 }
 
@@ -138,14 +146,84 @@ void BM_RemotePlayerTraffic10(benchmark::State& state) {
 }
 BENCHMARK(BM_RemotePlayerTraffic10)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+// How far each remote copy is from its owner at the moment it shows it: after every frame,
+// every App's copy of every other player against that player on its own App (all Apps
+// have run the same frame of the virtual clock), the body's position in centimetres and
+// the camera's turn in degrees. Six players moving, looking and firing; each link delays
+// a packet by half the latency (so a stream reaches the others `latency` after it
+// leaves), and with loss each packet is lost with that chance and delayed by up to 30 ms
+// more.
+struct Percentiles {
+  std::vector<double> samples;
+  double At(double q) {
+    if (samples.empty()) return 0;
+    auto k = static_cast<std::size_t>(q * static_cast<double>(samples.size() - 1));
+    std::nth_element(samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(k), samples.end());
+    return samples[k];
+  }
+};
+
+void BM_RemoteCopyError(benchmark::State& state) {
+  constexpr int kPlayers = 6;
+  constexpr double kSeconds = 20;
+  const double latencyMs = static_cast<double>(state.range(0));
+  const double loss = static_cast<double>(state.range(1)) / 100;
+  for (auto _ : state) {
+    hf::net::LinkConditions link{latencyMs / 2, loss > 0 ? 30.0 : 0.0, loss};
+    Room room(kPlayers, hf::net::SimTransport::Loopback, link);
+    if (!room.ok) {
+      state.SkipWithError("the room did not fill");
+      return;
+    }
+    Percentiles position, look;
+    auto camera = [](hf::engine::GameObject& player) -> hf::engine::Transform* {
+      auto* m = player.GetComponent<hf::PlayerManager>();
+      return m && m->playerCamera ? &m->playerCamera->transform() : nullptr;
+    };
+    bool measuring = false;
+    RunMovingRoom(
+        room, kPlayers, kSeconds, [&] { measuring = true; },
+        [&] {
+          if (!measuring) return;
+          for (int i = 0; i < kPlayers; ++i) {
+            hf::engine::GameObject* owner = room.Self(i);
+            hf::engine::Transform* ownCamera = owner ? camera(*owner) : nullptr;
+            if (!ownCamera) continue;
+            for (int j = 0; j < kPlayers; ++j) {
+              if (j == i) continue;
+              hf::engine::AppScope scope(room.sim->app(j));
+              hf::engine::GameObject* copy = room.sim->app(j).Find(owner->name());
+              hf::engine::Transform* copyCamera = copy ? camera(*copy) : nullptr;
+              if (!copyCamera) continue;
+              position.samples.push_back(
+                  100.0 * glm::distance(copy->transform().position(), owner->transform().position()));
+              const float c = std::fabs(glm::dot(copyCamera->rotation(), ownCamera->rotation()));
+              look.samples.push_back(2.0 * std::acos(std::min(1.0f, c)) * 57.29578);
+            }
+          }
+        });
+    state.counters["position_cm_p50"] = position.At(0.5);
+    state.counters["position_cm_p99"] = position.At(0.99);
+    state.counters["look_deg_p50"] = look.At(0.5);
+    state.counters["look_deg_p99"] = look.At(0.99);
+  }
+}
+BENCHMARK(BM_RemoteCopyError)
+    ->ArgNames({"latency_ms", "loss_pct"})
+    ->ArgsProduct({{0, 100, 250}, {0, 5}})
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
 // The same room over ENet on 127.0.0.1 in real time: the datagrams and bytes that really
 // cross the wire each way (IPv4, UDP and ENet headers, acknowledgements and pings
-// included), for a guest and for the master.
+// included), for a guest and for the master, at the room's stream rate (10, 20 or 30).
 void BM_RemotePlayerWire10(benchmark::State& state) {
   constexpr int kPlayers = 10;
   constexpr double kSeconds = 10;
+  const auto rate = static_cast<std::uint8_t>(state.range(0));
   for (auto _ : state) {
-    Room room(kPlayers, hf::net::SimTransport::Enet);
+    Room room(kPlayers, hf::net::SimTransport::Enet, {}, rate);
     if (!room.ok) {
       state.SkipWithError("the room did not fill");
       return;
@@ -163,7 +241,12 @@ void BM_RemotePlayerWire10(benchmark::State& state) {
     state.counters["down_payload_B_per_s"] = guest.Per(&S::bytesReceived);
   }
 }
-BENCHMARK(BM_RemotePlayerWire10)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RemotePlayerWire10)
+    ->ArgName("stream_rate")
+    ->Arg(10)
+    ->Arg(20)
+    ->Arg(30)
+    ->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // One remote copy's own frame work: the body sync's animator values and look update (with
 // a spine to aim), the pitch smoothing and bend, and the position interpolation, with a

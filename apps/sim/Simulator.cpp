@@ -25,6 +25,7 @@
 #include "services/BackendHost.h"
 #include "services/DeviceInfo.h"
 #include "sim/AppRecorder.h"
+#include "sim/CopyErrors.h"
 #include "sim/DefaultFlow.h"
 #include "sim/LiveView.h"
 #include "sim/ScratchDir.h"
@@ -260,6 +261,7 @@ RunResult Simulator::Run(const std::atomic<bool>* stop, std::ostream* progress) 
   bool pace = config_.realtime && config_.transport == TransportKind::Loopback;
 
   RunResult result;
+  CopyErrors copies;
   while (harness_->now() + 1e-9 < config_.durationSeconds) {
     if (stop && stop->load(std::memory_order_relaxed)) {
       result.interrupted = true;
@@ -269,6 +271,7 @@ RunResult Simulator::Run(const std::atomic<bool>* stop, std::ostream* progress) 
     for (const std::string& line : rounds_->TakeNewLines()) {
       if (progress && !view) *progress << line << std::endl;
     }
+    copies.Sample(*harness_);
     if (watch_ && watch_->mapOver()) break;
     if (view) view->MaybeDraw();
     if (pace) {
@@ -289,6 +292,9 @@ RunResult Simulator::Run(const std::atomic<bool>* stop, std::ostream* progress) 
   result.wallSeconds = std::chrono::duration<double>(WallClock::now() - wallStart).count();
   result.peakMemoryKb = PeakMemoryKb();
   result.events = events_.count();
+  result.copiesSampled = !copies.empty();
+  result.copyErrorMedianCm = copies.Quantile(0.5);
+  result.copyErrorP99Cm = copies.Quantile(0.99);
   if (result.simulatedSeconds > 0 && harness_->size() > 0) {
     double sent = 0, received = 0;
     for (int i = 0; i < harness_->size(); ++i) {
@@ -356,9 +362,13 @@ std::string Summary(const RunResult& r, int clients) {
   return fmt::format(
       "hordefall-sim: {:.1f} s simulated in {:.2f} s wall ({:.1f} simulated s per wall s), "
       "peak memory {:.1f} MB, {} phones, {} events, {:.0f} B/s sent and {:.0f} B/s received "
-      "per phone{}",
+      "per phone{}{}",
       r.simulatedSeconds, r.wallSeconds, rate, static_cast<double>(r.peakMemoryKb) / 1024.0,
       clients, r.events, r.bytesSentPerClientPerSecond, r.bytesReceivedPerClientPerSecond,
+      r.copiesSampled ? fmt::format(", remote copies {:.0f} cm (median) and {:.0f} cm (99th "
+                                    "percentile) from their owners",
+                                    r.copyErrorMedianCm, r.copyErrorP99Cm)
+                      : std::string(),
       r.interrupted ? " (interrupted)" : "");
 }
 

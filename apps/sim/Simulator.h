@@ -54,6 +54,10 @@ struct RunResult {
   // Room-network payload per phone, averaged over the phones and the run.
   double bytesSentPerClientPerSecond = 0;
   double bytesReceivedPerClientPerSecond = 0;
+  // How far the remote copies stood from their owners (cm): median and 99th percentile;
+  // none sampled when no phone saw another's player.
+  bool copiesSampled = false;
+  double copyErrorMedianCm = 0, copyErrorP99Cm = 0;
 };
 
 class Simulator {

@@ -449,6 +449,7 @@ RoomJoinedMsg BusyRoomJoined() {
   m.maxPlayers = 16;
   m.open = false;
   m.visible = true;
+  m.streamRate = 30;
   m.localActor = 3;
   m.masterActor = 1;
   m.props = {{"Map", Value("Crypt")}, {"Wave", Value(std::int32_t{7})},
@@ -469,6 +470,7 @@ CreateRoomMsg BusyCreateRoom() {
   m.open = false;
   m.visible = false;
   m.playerTtlMs = std::numeric_limits<std::uint32_t>::max();
+  m.streamRate = 20;
   m.props = {{"Mode", Value("Infection")}, {"Seed", Value(std::int64_t{-9000000000})}};
   m.lobbyKeys = {"Mode"};
   m.playerProps = {{"Team", Value(std::uint8_t{2})}};
@@ -483,7 +485,7 @@ RpcMsg BusyRpc() {
 
 SerializeEventMsg BusySerializeEvent() {
   return SerializeEventMsg{
-      2, -123456789012,
+      2, 13'035'000,  // relay times travel as 16 bits of milliseconds
       {ViewStream{2001, {Value(Vector3(1.0f, 2.0f, 3.0f)), Value(Quaternion(1.0f, 0.0f, 0.0f, 0.0f))}},
        ViewStream{5, {Value(true), Value(false), Value(std::int32_t{3})}}, ViewStream{2002, {}}}};
 }
@@ -506,6 +508,7 @@ void ExpectSame(const RoomJoinedMsg& a, const RoomJoinedMsg& b) {
   EXPECT_EQ(a.maxPlayers, b.maxPlayers);
   EXPECT_EQ(a.open, b.open);
   EXPECT_EQ(a.visible, b.visible);
+  EXPECT_EQ(a.streamRate, b.streamRate);
   EXPECT_EQ(a.localActor, b.localActor);
   EXPECT_EQ(a.masterActor, b.masterActor);
   EXPECT_EQ(a.props, b.props);
@@ -528,6 +531,7 @@ void ExpectSame(const CreateRoomMsg& a, const CreateRoomMsg& b) {
   EXPECT_EQ(a.open, b.open);
   EXPECT_EQ(a.visible, b.visible);
   EXPECT_EQ(a.playerTtlMs, b.playerTtlMs);
+  EXPECT_EQ(a.streamRate, b.streamRate);
   EXPECT_EQ(a.props, b.props);
   EXPECT_EQ(a.lobbyKeys, b.lobbyKeys);
   EXPECT_EQ(a.playerProps, b.playerProps);
@@ -601,8 +605,8 @@ TEST(MessagesTest, SerializeViewIdsCountFromTheSendersFirst) {
     ASSERT_TRUE(back.WithSender(c.actor));
     ASSERT_EQ(back.views.size(), c.views.size());
     for (std::size_t i = 0; i < c.views.size(); ++i) EXPECT_EQ(back.views[i].view, c.views[i]);
-    // tick, count, then the first id's step
-    WireReader step(std::span<const std::uint8_t>(body).subspan(2));
+    // the tick, then the first id's step
+    WireReader step(std::span<const std::uint8_t>(body).subspan(1));
     step.VarI64();
     EXPECT_EQ(step.position(), c.firstIdBytes) << "actor " << c.actor;
   }
@@ -610,6 +614,34 @@ TEST(MessagesTest, SerializeViewIdsCountFromTheSendersFirst) {
   far.views.push_back(ViewStream{std::numeric_limits<std::int32_t>::max(), {}});
   EXPECT_FALSE(far.WithSender(1));
   EXPECT_EQ(far.views[0].view, 0);
+}
+
+// A relayed stream's time is the low 16 bits of the server's milliseconds; a receiver whose
+// clock is within half the wrap of the server's gets the whole time back, across a wrap
+// too, to the millisecond.
+TEST(MessagesTest, RelayTimesComeBackWholeNearTheReceiversClock) {
+  constexpr std::int64_t kWrapUs = kRelayTimeWrapMs * 1000;
+  struct Case {
+    std::int64_t sentUs, receiverNowUs;
+  } cases[] = {
+      {13'035'000, 13'100'000},                   // received 65 ms later
+      {13'035'000, 13'035'000},                   // at once
+      {13'035'000, 12'900'000},                   // a receiver whose clock runs a little behind
+      {kWrapUs - 20'000, kWrapUs + 30'000},       // sent just before a wrap, read just after
+      {5 * kWrapUs + 10'000, 5 * kWrapUs - 5'000},  // sent just after, by a clock still before it
+      {987'654'321'000, 987'654'321'000 + 25'000'000},  // a long-running server, 25 s late
+  };
+  for (const Case& c : cases) {
+    SerializeEventMsg sent{2, c.sentUs, {}, 7};
+    SerializeEventMsg back;
+    Bytes body = Body(sent);
+    WireReader r(body);
+    ASSERT_TRUE(ReadBody(r, back, DecodeContext{})) << r.reason();
+    EXPECT_EQ(UnwrapRelayTimeUs(back.serverTimeUs, c.receiverNowUs), c.sentUs)
+        << c.sentUs << " read at " << c.receiverNowUs;
+  }
+  // sender 2, the time's two bytes, the tick
+  EXPECT_EQ(Body(SerializeEventMsg{2, 987'654'321'000, {}, 7}).size(), 4u);
 }
 
 TEST(MessagesTest, TheBusiestMessagesComeBackFieldForFieldFromOnePacket) {
@@ -651,11 +683,36 @@ void ExpectEveryPrefixRefused(const char* name, const M& m) {
   }
 }
 
+// A stream message's views run to the end of its body: cut between two views it is the
+// same message with the views before the cut; cut anywhere else it is refused.
+void ExpectEveryPrefixRefusedOrFewerViews(const SerializeEventMsg& m) {
+  SCOPED_TRACE("SerializeEvent");
+  Bytes body = Body(m);
+  std::size_t whole = 0;
+  for (std::size_t n = 0; n < body.size(); ++n) {
+    WireReader r(std::span<const std::uint8_t>(body.data(), n));
+    SerializeEventMsg back;
+    if (!ReadBody(r, back, DecodeContext{})) {
+      EXPECT_STRNE(r.reason(), "");
+      continue;
+    }
+    ASSERT_LT(back.views.size(), m.views.size()) << "prefix of " << n;
+    EXPECT_EQ(back.sender, m.sender);
+    for (std::size_t i = 0; i < back.views.size(); ++i) {
+      EXPECT_EQ(back.views[i].view, m.views[i].view);
+      EXPECT_EQ(back.views[i].values, m.views[i].values);
+    }
+    ++whole;
+  }
+  // The header alone, then after each view but the last.
+  EXPECT_EQ(whole, m.views.size());
+}
+
 TEST(MessagesTest, ABodyCutShortAtAnyByteIsRefused) {
   ExpectEveryPrefixRefused("RoomJoined", BusyRoomJoined());
   ExpectEveryPrefixRefused("CreateRoom", BusyCreateRoom());
   ExpectEveryPrefixRefused("Rpc", BusyRpc());
-  ExpectEveryPrefixRefused("SerializeEvent", BusySerializeEvent());
+  ExpectEveryPrefixRefusedOrFewerViews(BusySerializeEvent());
   ExpectEveryPrefixRefused("RoomList", BusyRoomList());
   ExpectEveryPrefixRefused("Hello", HelloMsg{kProtocolVersion, "1.0", "Ada"});
   ExpectEveryPrefixRefused("PlayerJoined", PlayerJoinedMsg{{4, "Di", {{"Team", Value(std::uint8_t{1})}}, false}});
@@ -737,17 +794,17 @@ TEST(HostileInputTest, MalformedValuesAndBodiesAreRefusedWithAReason) {
       {"unknown value tag", {24}, AsValue(), "unknown value type", "24"},
       {"a value reference outside a stream write", {Arr, 2, 2, T(WireTag::SameAs), 1}, AsValue(),
        "value reference outside a stream write"},
-      // Serialize bodies: tick 0, one view (2001), then the view's head and values.
-      {"a value naming one before the first", {0, 1, 0xa2, 0x1f, 4, 2, T(WireTag::SameAs), 2},
+      // Serialize bodies: tick 0, a view (2001), then the view's head and values.
+      {"a value naming one before the first", {0, 0xa2, 0x1f, 4, 2, T(WireTag::SameAs), 2},
        AsBody<SerializeMsg>(), "stream value names a value before the first"},
-      {"a value naming itself", {0, 1, 0xa2, 0x1f, 4, 2, T(WireTag::SameAs), 0}, AsBody<SerializeMsg>(),
+      {"a value naming itself", {0, 0xa2, 0x1f, 4, 2, T(WireTag::SameAs), 0}, AsBody<SerializeMsg>(),
        "stream value names no earlier value"},
-      {"a full write standing on an earlier write", {0, 1, 0xa2, 0x1f, 2, T(WireTag::RecentSteps), 0x20, 0},
+      {"a full write standing on an earlier write", {0, 0xa2, 0x1f, 2, T(WireTag::RecentSteps), 0x20, 0},
        AsBody<SerializeMsg>(), "a full write's value stands on an earlier write"},
       // delta over 2 values, the second changed: 3 steps of 2 bits, with a stray bit above them
-      {"recent steps with a stray bit", {0, 1, 0xa2, 0x1f, 5, 2, T(WireTag::RecentSteps), 0x21, 0xc0},
+      {"recent steps with a stray bit", {0, 0xa2, 0x1f, 5, 2, T(WireTag::RecentSteps), 0x21, 0xc0},
        AsBody<SerializeMsg>(), "bad recent steps"},
-      {"recent steps of a rotation with 16 bits", {0, 1, 0xa2, 0x1f, 5, 2, T(WireTag::RecentSteps), 0x6f},
+      {"recent steps of a rotation with 16 bits", {0, 0xa2, 0x1f, 5, 2, T(WireTag::RecentSteps), 0x6f},
        AsBody<SerializeMsg>(), "bad recent steps"},
       {"bool run outside an array", {T(WireTag::BoolRun), 0x00}, AsValue(), "bool run outside an array"},
       {"bool run of six", {Arr, 6, T(WireTag::BoolRun), 0x80}, AsValue(), "bad bool run"},
@@ -763,8 +820,8 @@ TEST(HostileInputTest, MalformedValuesAndBodiesAreRefusedWithAReason) {
        AsValue(), "fixed-point value out of range"},
       {"whole float out of range", Cat({{T(WireTag::WholeFloat)}, Varint(std::uint64_t{1} << 25)}), AsValue(),
        "whole float out of range"},
-      // tick, two views: 2001, then a step of -2^63
-      {"a view id step past int32", Cat({{0, 2, 0xa2, 0x1f, 0}, Varint(~std::uint64_t{0})}), AsBody<SerializeMsg>(),
+      // tick, view 2001 with no values, then a view a step of -2^63 on
+      {"a view id step past int32", Cat({{0, 0xa2, 0x1f, 0}, Varint(~std::uint64_t{0})}), AsBody<SerializeMsg>(),
        "view id out of range"},
       {"unknown value tag 255", {255, 0}, AsValue(), "unknown value type", "255"},
       {"int32 above range", Cat({{Int}, Varint(std::uint64_t{1} << 32)}), AsValue(), "int32 out of range"},
@@ -811,8 +868,9 @@ TEST(HostileInputTest, MalformedValuesAndBodiesAreRefusedWithAReason) {
       // owner, empty template name, position and rotation, then the count
       {"astronomical view id count", Cat({{0, 0}, Bytes(28, 0), Varint(huge)}), AsBody<InstantiateMsg>(manyItems),
        "count larger than the message", "view ids"},
-      // empty name, max players, open, visible, actors, no properties or lobby keys, then the count
-      {"too many players", Cat({{0, 0, 1, 1, 0, 0, 0, 0}, Varint(1025)}), AsBody<RoomJoinedMsg>(),
+      // empty name, max players, open, visible, stream rate, actors, no properties or lobby
+      // keys, then the count
+      {"too many players", Cat({{0, 0, 1, 1, 10, 0, 0, 0, 0}, Varint(1025)}), AsBody<RoomJoinedMsg>(),
        "count over limit", "players"},
   };
   for (const Case& c : cases) {

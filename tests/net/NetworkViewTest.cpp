@@ -48,6 +48,50 @@ TEST_F(TwoPlayers, RemoteCopiesFollowTheOwnerSmoothlyAndALittleBehind) {
   EXPECT_NEAR(copy->transform().position().x, ownerX, 1e-4f);
 }
 
+// A pose that is late (or lost) leaves the copy going on along the last step for one
+// stream interval at the most, then resting there; the next pose takes it on from there,
+// and past a jump it does not go on at all.
+TEST_F(TwoPlayers, ACopyGoesOnAlongItsLastStepForOneIntervalWhenThePoseIsLate) {
+  engine::App& app = sim.app(0);
+  engine::AppScope scope(app);
+  auto* sync = app.CreateGameObject("Alone")->AddComponent<NetworkTransformSync>();
+  sync->syncRotation = false;
+  RoomClient& client = sim.client(0);
+  auto pose = [&](double time, float x) {
+    engine::ValueArray values{engine::Value(engine::Vector3(x, 0, 0))};
+    SerializeStream s(values, nullptr);
+    sync->OnSerializeNetworkView(s, MessageInfo{nullptr, 0, time, nullptr});
+  };
+  auto at = [&] {
+    sync->Update();
+    return sync->transform().position().x;
+  };
+  const double t0 = client.Time();
+  // One unit a stream interval (0.1 s); shown one interval behind the newest.
+  pose(t0 - 0.3, 0);
+  pose(t0 - 0.2, 1);
+  pose(t0 - 0.1, 2);
+  EXPECT_NEAR(at(), 2, 1e-4f);
+  struct Case {
+    double later;  // seconds after t0
+    float x;
+  } cases[] = {{0.05, 2.5f}, {0.1, 3.0f}, {0.2, 3.0f}, {1.0, 3.0f}};
+  for (const Case& c : cases) {
+    sim.RunFor(t0 + c.later - client.Time());
+    EXPECT_NEAR(at(), c.x, 0.1f) << c.later;
+  }
+  // The owner had stopped short of that: the poses that come take the copy back there.
+  pose(client.Time() - 0.05, 2.8f);
+  sim.RunFor(0.1);
+  pose(client.Time() - 0.05, 2.8f);
+  sim.RunFor(0.2);
+  EXPECT_NEAR(at(), 2.8f, 1e-4f);
+  // A jump: no going on past it.
+  pose(client.Time() - 0.1, 9);
+  sim.RunFor(0.3);
+  EXPECT_NEAR(at(), 9, 1e-4f);
+}
+
 TEST_F(TwoPlayers, AFarMoveIsAJumpNotASlide) {
   sim.RunFor(0.5);
   owned->transform().SetPosition({100, 0, 0});

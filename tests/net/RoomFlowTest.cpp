@@ -263,6 +263,45 @@ TEST(RoomFlowTest, MasterRoleMovesOnLeaveAndOnRequestAndSceneViewsFollowIt) {
   ASSERT_TRUE(sim.RunUntil([&] { return sim.client(0).IsMasterClient(); }, 2));
 }
 
+// The room's creator sets its stream rate; everyone in it then writes that often, and
+// the copies' interpolation follows. A rate the room network does not offer is refused.
+TEST(RoomFlowTest, ARoomStreamsAtTheRateItWasCreatedWith) {
+  struct Case {
+    std::uint8_t asked, rate;
+  } cases[] = {{0, 10}, {10, 10}, {20, 20}, {30, 30}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.asked));
+    SimHarness sim(NetOptions(2));
+    Connect(sim);
+    RoomOptions options;
+    options.streamRate = c.asked;
+    sim.client(0).CreateRoom("Rated", options);
+    ASSERT_TRUE(sim.RunUntil([&] { return sim.client(0).InRoom(); }, 2));
+    sim.client(0).LoadLevel("Arena");
+    ASSERT_TRUE(sim.client(1).JoinRoom("Rated"));
+    ASSERT_TRUE(sim.RunUntil([&] { return sim.client(1).InRoom(); }, 2));
+    EXPECT_EQ(sim.client(1).CurrentRoom()->streamRate, c.rate);
+    EXPECT_EQ(sim.client(1).StreamRate(), c.rate);
+    auto* obj = sim.client(1).Instantiate("NetPlayer", {}, engine::IdentityRotation());
+    NetProbe* source = obj->GetComponent<NetProbe>();
+    ASSERT_TRUE(sim.RunUntil([&] { return NetPlayers(sim.app(0)).size() == 1; }, 2));
+    int before = source->counter;
+    sim.RunFor(2.0);
+    EXPECT_NEAR(source->counter - before, 2 * c.rate, 1);
+  }
+  SimHarness sim(NetOptions(1));
+  Connect(sim);
+  Recorder r;
+  sim.client(0).AddCallbacks(&r);
+  RoomOptions odd;
+  odd.streamRate = 15;
+  sim.client(0).CreateRoom("Odd", odd);
+  ASSERT_TRUE(sim.RunUntil([&] { return r.failure != ErrorCode::None; }, 2));
+  EXPECT_EQ(r.failure, ErrorCode::NotAllowed);
+  EXPECT_FALSE(sim.client(0).InRoom());
+  sim.client(0).RemoveCallbacks(&r);
+}
+
 TEST(RoomFlowTest, StreamsFlowFromTheOwnerAtTheSerializationRate) {
   SimHarness sim(NetOptions(2));
   ASSERT_TRUE(Enter(sim, 0));

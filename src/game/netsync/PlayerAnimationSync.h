@@ -22,6 +22,7 @@ class PlayerEvents;
 
 class PlayerAnimationSync : public engine::Component, public net::StreamObserver {
  public:
+  static constexpr std::size_t kStreamValues = 3;  // walk, crouch, jump
   bool walk_network = false;
   bool crouch_network = false;
   bool jump_network = false;

@@ -14,6 +14,7 @@
 #include "game/movement/FPSController.h"
 #include "game/movement/JoystickInput.h"
 #include "game/netsync/PlayerAnimationSync.h"
+#include "game/netsync/PlayerStreamShape.h"
 #include "game/netsync/StreamFaults.h"
 #include "game/player/PlayerEvents.h"
 #include "game/player/PlayerManager.h"
@@ -61,6 +62,8 @@ bool PlayerSync::IsMine() const {
 
 void PlayerSync::Awake() {
   view_ = GetComponent<net::NetworkView>();
+  // The player's stream leaves out what every copy rebuilds from the body and the camera.
+  if (view_) view_->SetStreamShape(std::make_shared<PlayerStreamShape>(*view_));
   playerManager_ = GetComponent<PlayerManager>();
   if (PlayerManager* m = playerManager_.Get()) {
     fpsController_ = m->fpsController;

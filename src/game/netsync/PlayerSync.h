@@ -36,6 +36,8 @@ struct RemoteBodyReport {
 
 class PlayerSync : public engine::Component, public net::StreamObserver {
  public:
+  // Values of one stream write: four flags, the camera rotation, the joystick vector.
+  static constexpr std::size_t kStreamValues = 6;
   // Raised on this App when another player's copy changes crouch or dies or respawns.
   static inline engine::AppStatic<GameEvent<RemoteBodyReport>> OnRemoteBodyReport;
 
@@ -83,6 +85,8 @@ class PlayerSync : public engine::Component, public net::StreamObserver {
   static engine::Quaternion XLookRotation(const engine::Vector3& right, const engine::Vector3& up);
 
   bool IsMine() const;
+  // The camera whose world rotation the stream carries (null before creation).
+  const engine::Transform* streamedCamera() const { return camera_; }
 
  private:
   void Report();

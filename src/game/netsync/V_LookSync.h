@@ -14,6 +14,7 @@ namespace hf {
 
 class V_LookSync : public engine::Component, public net::StreamObserver {
  public:
+  static constexpr std::size_t kStreamValues = 1;  // the pitch
   // Template settings.
   engine::TransformRef camera;
   std::vector<engine::TransformRef> upperBodyChain;

@@ -28,6 +28,7 @@ class PlayerSync;
 
 class PlayerHealth : public engine::Component, public net::StreamObserver {
  public:
+  static constexpr std::size_t kStreamValues = 1;  // hp
   float hp = 100;      // never below 0
   float maxHp = 0;     // the health bar's scale while not a human
   bool death = false;  // the death of this life was already declared

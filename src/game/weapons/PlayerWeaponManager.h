@@ -114,6 +114,10 @@ class PlayerWeaponManager : public engine::Component, public net::StreamObserver
   // What other clients see (PlayerWeaponNetwork.cpp). The owner streams the held weapon,
   // the reload flag, the muzzle pose and whether it fired since the last write; the
   // copies show the third-person model and replay the shot with effects only.
+  // Values of one write, and where the muzzle's position and rotation stand among them.
+  static constexpr std::size_t kStreamValues = 5;
+  static constexpr std::size_t kStreamMuzzlePosition = 2;
+  static constexpr std::size_t kStreamMuzzleRotation = 3;
   void OnSerializeNetworkView(net::SerializeStream& stream, const net::MessageInfo& info) override;
   void ChangeNetworkWeapon(std::string name);
   WeaponData* GetCurrentNetworkWeaponData() const;

@@ -17,6 +17,8 @@ struct RoomOptions {
   std::uint8_t maxPlayers = 0;  // 0: the server's limit
   bool isOpen = true, isVisible = true;
   std::uint32_t playerTtlMs = 0;
+  // Stream writes a second of every client in the room: 0 (10, the default), 10, 20 or 30.
+  std::uint8_t streamRate = 0;
   engine::ValueDict customRoomProperties;
   std::vector<std::string> customRoomPropertiesForLobby;
 };
@@ -26,6 +28,7 @@ class Room {
   std::string name;
   std::uint8_t maxPlayers = 0;
   bool isOpen = true, isVisible = true;
+  std::uint8_t streamRate = 10;  // stream writes a second, the room's setting
   engine::ValueDict customProperties;
   std::vector<std::string> lobbyKeys;
   std::int32_t masterClientId = 0;

@@ -156,6 +156,7 @@ bool RoomClient::CreateRoom(const std::string& name, const RoomOptions& options)
   m.open = options.isOpen;
   m.visible = options.isVisible;
   m.playerTtlMs = options.playerTtlMs;
+  m.streamRate = options.streamRate;
   m.props = options.customRoomProperties;
   m.lobbyKeys = options.customRoomPropertiesForLobby;
   m.playerProps = local_->customProperties;
@@ -554,6 +555,7 @@ void RoomClient::WriteStreams() {
     SerializeStream s(values);
     MessageInfo info{local_.get(), local_->actorNumber, now, view};
     view->Serialize(s, info);
+    if (const StreamShape* shape = view->streamShape()) shape->ToWire(values);
 
     ViewStream stream = sent_.Write(id, msg.seq, values, fullWritesDue_);
     // The write comes packed (head, mask, values); its view id takes at most 5 bytes more.
@@ -575,6 +577,7 @@ void RoomClient::WriteStreams() {
 void RoomClient::OnSerializeEvent(SerializeEventMsg& m) {
   ++stats_.streamPacketsReceived;
   if (!room_) return;
+  m.serverTimeUs = UnwrapRelayTimeUs(m.serverTimeUs, static_cast<std::int64_t>(Time() * 1e6));
   for (auto& stream : m.views) {
     NetworkView* view = FindView(stream.view);
     if (!view) continue;
@@ -586,7 +589,13 @@ void RoomClient::OnSerializeEvent(SerializeEventMsg& m) {
       continue;
     }
     // A copy: reading it may destroy the view, and with it what the reader keeps.
-    const engine::ValueArray values = *complete;
+    engine::ValueArray values = *complete;
+    if (const StreamShape* shape = view->streamShape(); shape && !shape->FromWire(values)) {
+      ++stats_.streamWritesSkipped;
+      app_.log().Warning("room network: a stream of view " + std::to_string(stream.view) +
+                         " from actor " + std::to_string(m.sender) + " cannot be rebuilt");
+      continue;
+    }
     SerializeStream s(values, nullptr);
     MessageInfo info{room_->GetPlayer(m.sender), m.sender,
                      static_cast<double>(m.serverTimeUs) / 1e6, view};
@@ -653,6 +662,11 @@ void RoomClient::FlushReliable() {
   outbox_.Clear();
 }
 
+double RoomClient::StreamRate() const {
+  if (settings_.serializationRate <= 0) return 0;
+  return room_ ? static_cast<double>(room_->streamRate) : settings_.serializationRate;
+}
+
 void RoomClient::SendTick() {
   engine::AppScope scope(app_);
   if (!transport_) return;
@@ -660,8 +674,8 @@ void RoomClient::SendTick() {
   // Streams are written on ticks of network time, so every client of a room writes in
   // step and the server can relay one pass's streams to each receiver together.
   bool tick = false;
-  if (InRoom() && settings_.serializationRate > 0) {
-    const double rate = std::min(settings_.serializationRate, kMaxStreamRate);
+  const double rate = std::min(StreamRate(), kMaxStreamRate);
+  if (InRoom() && rate > 0) {
     auto t = static_cast<std::int64_t>(std::floor(Time() * rate));
     if (t != lastSerializeTick_) {
       lastSerializeTick_ = t;
@@ -672,8 +686,7 @@ void RoomClient::SendTick() {
   // In a room whose ticks come at least half as often as the send rate (the defaults: 10
   // and 20 a second) everything else waits for the tick too: the tick's streams, remote
   // calls, time request and the acknowledgements of what came in leave in one datagram.
-  const bool ticking = InRoom() && settings_.serializationRate > 0 &&
-                       2 * settings_.serializationRate >= settings_.sendRate;
+  const bool ticking = InRoom() && rate > 0 && 2 * rate >= settings_.sendRate;
   if (IsConnected() && now >= nextTimeSyncUs_ && (!ticking || tick)) {
     // Sent now with what else leaves now: a request held for a later flush would read
     // as a longer, lopsided round trip.
@@ -963,6 +976,7 @@ void RoomClient::OnRoomJoined(RoomJoinedMsg& m) {
   room_->maxPlayers = m.maxPlayers;
   room_->isOpen = m.open;
   room_->isVisible = m.visible;
+  room_->streamRate = m.streamRate;
   room_->customProperties = std::move(m.props);
   room_->lobbyKeys = std::move(m.lobbyKeys);
   room_->masterClientId = m.masterActor;

@@ -44,7 +44,9 @@ struct ClientSettings {
   std::function<std::unique_ptr<Transport>(std::string& error)> connect;
   const TimeSource* time = nullptr;  // null: the wall clock
   double sendRate = 20;              // reliable flushes per second
-  double serializationRate = 10;     // stream writes per second (at most kMaxStreamRate)
+  // Stream writes per second outside a room's setting (at most kMaxStreamRate); 0 or
+  // less: this client writes no streams. In a room the room's rate holds.
+  double serializationRate = 10;
   bool autoJoinLobby = true;
 };
 
@@ -153,6 +155,8 @@ class RoomClient : public std::enable_shared_from_this<RoomClient> {
   const ClientStats& stats() const { return stats_; }
   TransportStats transportStats() const;
   const ClientSettings& settings() const { return settings_; }
+  // Stream writes a second: the room's rate while in one, 0 when streams are off here.
+  double StreamRate() const;
   NetworkView* FindView(std::int32_t viewId) const;
 
   // Used by NetworkView.

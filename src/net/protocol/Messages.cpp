@@ -66,8 +66,8 @@ std::vector<std::string> Names(WireReader& r, const DecodeContext& c, const char
 // sender of a Serialize is the connection it came on; a SerializeEvent names it).
 std::int64_t FirstViewOf(std::int32_t actor) { return std::int64_t{actor} * kViewsPerActor; }
 
+// The views run to the end of the message body: no count goes in front.
 void Streams(WireWriter& w, const std::vector<ViewStream>& views, std::int64_t first) {
-  w.VarU64(views.size());
   std::int64_t previous = first;
   for (auto& v : views) {
     w.VarI64(v.view - previous);
@@ -107,9 +107,14 @@ void PackViewStream(ViewStream& v, const ValueArray& full, std::span<const Value
 namespace {
 
 std::vector<ViewStream> Streams(WireReader& r, const DecodeContext& c, std::int64_t first) {
-  std::vector<ViewStream> out(Items(r, c, "views"));
+  std::vector<ViewStream> out;
   std::int64_t previous = first;
-  for (auto& v : out) {
+  while (r.ok() && !r.atEnd()) {
+    if (out.size() >= c.maxItems) {
+      r.Fail("too many views", "views");
+      break;
+    }
+    ViewStream& v = out.emplace_back();
     // Checked before it is added: a hostile step may be near the int64 limits.
     std::int64_t step = r.VarI64();
     if (r.ok() && (step < INT32_MIN - previous || step > INT32_MAX - previous)) r.Fail("view id out of range");
@@ -218,6 +223,8 @@ bool ErrorMsg::Read(WireReader& r, const DecodeContext& c) {
   return r.ok();
 }
 
+bool IsRoomStreamRate(std::uint8_t rate) { return rate == 10 || rate == 20 || rate == 30; }
+
 void CreateRoomMsg::Write(WireWriter& w) const {
   w.String(name);
   w.U8(maxPlayers);
@@ -227,6 +234,7 @@ void CreateRoomMsg::Write(WireWriter& w) const {
   WriteDict(w, props);
   Names(w, lobbyKeys);
   WriteDict(w, playerProps);
+  w.U8(streamRate);
 }
 bool CreateRoomMsg::Read(WireReader& r, const DecodeContext& c) {
   name = Name(r, c, "room name");
@@ -237,6 +245,7 @@ bool CreateRoomMsg::Read(WireReader& r, const DecodeContext& c) {
   ReadDict(r, props, c.limits, c.custom);
   lobbyKeys = Names(r, c, "lobby keys");
   ReadDict(r, playerProps, c.limits, c.custom);
+  streamRate = r.U8();
   return r.ok();
 }
 
@@ -338,15 +347,27 @@ bool SerializeMsg::WithSender(std::int32_t sender) {
   return ok;
 }
 
+std::int64_t UnwrapRelayTimeUs(std::int64_t wrappedUs, std::int64_t nowUs) {
+  const std::int64_t nowMs = nowUs / 1000;
+  const std::int64_t low = (wrappedUs / 1000) & (kRelayTimeWrapMs - 1);
+  std::int64_t ms = nowMs - (nowMs & (kRelayTimeWrapMs - 1)) + low;
+  if (ms > nowMs + kRelayTimeWrapMs / 2) ms -= kRelayTimeWrapMs;
+  if (ms < nowMs - kRelayTimeWrapMs / 2) ms += kRelayTimeWrapMs;
+  return ms * 1000;
+}
+
 void SerializeEventMsg::Write(WireWriter& w) const {
   I32(w, sender);
-  w.VarI64(serverTimeUs);
+  const auto ms = static_cast<std::uint64_t>(serverTimeUs / 1000);
+  w.U8(static_cast<std::uint8_t>(ms));
+  w.U8(static_cast<std::uint8_t>(ms >> 8));
   w.U8(static_cast<std::uint8_t>(seq));
   Streams(w, views, FirstViewOf(sender));
 }
 bool SerializeEventMsg::Read(WireReader& r, const DecodeContext& c) {
   sender = I32(r);
-  serverTimeUs = r.VarI64();
+  const std::uint32_t low = r.U8();
+  serverTimeUs = std::int64_t{low | (std::uint32_t{r.U8()} << 8)} * 1000;
   seq = r.U8();
   views = Streams(r, c, FirstViewOf(sender));
   return r.ok();
@@ -425,6 +446,7 @@ void RoomJoinedMsg::Write(WireWriter& w) const {
   w.U8(maxPlayers);
   Bool(w, open);
   Bool(w, visible);
+  w.U8(streamRate);
   I32(w, localActor);
   I32(w, masterActor);
   WriteDict(w, props);
@@ -440,6 +462,7 @@ bool RoomJoinedMsg::Read(WireReader& r, const DecodeContext& c) {
   maxPlayers = r.U8();
   open = Bool(r);
   visible = Bool(r);
+  streamRate = r.U8();
   localActor = I32(r);
   masterActor = I32(r);
   ReadDict(r, props, c.limits, c.custom);

@@ -69,6 +69,10 @@ struct ErrorMsg {
   bool Read(WireReader& r, const DecodeContext& c);
 };
 
+// A room's stream ticks a second: every client of the room writes its streams this often.
+inline constexpr std::uint8_t kDefaultStreamRate = 10;
+bool IsRoomStreamRate(std::uint8_t rate);  // 10, 20 or 30
+
 struct CreateRoomMsg {
   std::string name;
   std::uint8_t maxPlayers = 0;  // 0: the server's limit
@@ -77,6 +81,7 @@ struct CreateRoomMsg {
   ValueDict props;
   std::vector<std::string> lobbyKeys;
   ValueDict playerProps;
+  std::uint8_t streamRate = 0;  // stream ticks a second: 0 (the default, 10), 10, 20 or 30
   void Write(WireWriter& w) const;
   bool Read(WireReader& r, const DecodeContext& c);
 };
@@ -177,6 +182,12 @@ struct SerializeMsg {
   bool WithSender(std::int32_t sender);
 };
 
+// A relayed stream's server time travels as the low 16 bits of the server's clock in
+// milliseconds (Read leaves that, in microseconds); the receiver, whose network time
+// follows the server's, takes the time nearest its own that ends in those bits.
+inline constexpr std::int64_t kRelayTimeWrapMs = 65536;
+std::int64_t UnwrapRelayTimeUs(std::int64_t wrappedUs, std::int64_t nowUs);
+
 struct SerializeEventMsg {
   SerializeEventMsg() = default;
   SerializeEventMsg(std::int32_t from, std::int64_t timeUs, std::vector<ViewStream> v, std::uint16_t s = 0)
@@ -257,6 +268,7 @@ struct RoomJoinedMsg {
   std::string name;
   std::uint8_t maxPlayers = 0;
   bool open = true, visible = true;
+  std::uint8_t streamRate = kDefaultStreamRate;
   std::int32_t localActor = 0, masterActor = 0;
   ValueDict props;
   std::vector<std::string> lobbyKeys;

@@ -434,6 +434,10 @@ void RoomServer::OnCreateRoom(Peer& peer, CreateRoomMsg& m) {
   }
   if (lobby.rooms.count(m.name)) return fail(ErrorCode::NameTaken, "A game with this name already exists");
   if (roomCount() >= limits_.maxRooms) return fail(ErrorCode::TooManyRooms, "too many rooms");
+  if (m.streamRate != 0 && !IsRoomStreamRate(m.streamRate)) {
+    return fail(ErrorCode::NotAllowed, "a room streams 10, 20 or 30 times a second, not " +
+                                           std::to_string(m.streamRate));
+  }
   if (!PropsFit(m.props, limits_.maxPropertiesPerScope, kMaxRoomPropertyBytes) ||
       !PropsFit(m.playerProps, limits_.maxPropertiesPerScope, kMaxPlayerPropertyBytes)) {
     return fail(ErrorCode::BadMessage, "too many or too large properties");
@@ -447,6 +451,7 @@ void RoomServer::OnCreateRoom(Peer& peer, CreateRoomMsg& m) {
   room->open = m.open;
   room->visible = m.visible;
   room->playerTtlMs = m.playerTtlMs;
+  room->streamRate = m.streamRate == 0 ? kDefaultStreamRate : m.streamRate;
   ApplyProps(room->props, m.props);
   room->lobbyKeys = std::move(m.lobbyKeys);
   Room& r = *room;
@@ -916,6 +921,7 @@ void RoomServer::SendJoinSnapshot(Peer& peer, const Room& room, std::int32_t act
   m.maxPlayers = room.maxPlayers;
   m.open = room.open;
   m.visible = room.visible;
+  m.streamRate = room.streamRate;
   m.localActor = actor;
   m.masterActor = room.master;
   m.props = room.props;

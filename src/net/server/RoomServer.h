@@ -94,6 +94,7 @@ class RoomServer {
     std::uint8_t maxPlayers = 0;
     bool open = true, visible = true;
     std::uint32_t playerTtlMs = 0;
+    std::uint8_t streamRate = kDefaultStreamRate;
     ValueDict props;
     std::vector<std::string> lobbyKeys;
     std::map<std::int32_t, Slot> players;  // active and unexpired inactive slots

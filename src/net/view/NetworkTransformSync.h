@@ -1,10 +1,12 @@
 // Replicates an object's position and rotation from its owner to the other clients.
 // The owner streams its pose; the others show it with interpolation between the last
-// received poses, a little in the past (snapshot interpolation), and jump when the
-// object has moved further than `teleportDistance` between two poses.
+// received poses, a little in the past (snapshot interpolation), go on along the last
+// step for a while when the next pose is late or lost, and jump when the object has
+// moved further than `teleportDistance` between two poses.
 #pragma once
 
 #include <deque>
+#include <optional>
 
 #include "engine/core/Component.h"
 #include "net/view/NetworkView.h"
@@ -15,9 +17,11 @@ class NetworkTransformSync : public engine::Component, public StreamObserver {
  public:
   bool syncPosition = true;
   bool syncRotation = true;
-  // How far behind the newest pose the copy is shown, seconds; 0: one and a half
-  // stream intervals.
+  // How far behind the newest pose the copy is shown, seconds; 0: one stream interval.
   float interpolationDelay = 0;
+  // How far past the newest pose the copy goes on along the last step, seconds; below 0:
+  // one stream interval.
+  float maxExtrapolation = -1;
   float teleportDistance = 4;
 
   void OnSerializeNetworkView(SerializeStream& stream, const MessageInfo& info) override;
@@ -34,10 +38,13 @@ class NetworkTransformSync : public engine::Component, public StreamObserver {
     engine::Quaternion rotation;
     bool teleport;
   };
+  double Interval() const;
   double Delay() const;
+  double Extrapolation() const;
 
   NetworkView* view_ = nullptr;
   std::deque<Pose> poses_;
+  std::optional<Pose> previous_;  // the pose passed last, for going on past the newest
   bool applied_ = false;
   engine::Vector3 appliedPosition_{0.0f};
   engine::Quaternion appliedRotation_{1.0f, 0.0f, 0.0f, 0.0f};

@@ -16,6 +16,7 @@
 #include "net/protocol/Messages.h"
 #include "net/protocol/Protocol.h"
 #include "net/view/SerializeStream.h"
+#include "net/view/StreamShape.h"
 
 namespace hf::net {
 
@@ -67,6 +68,11 @@ class NetworkView : public engine::Component {
   // Lets each live observed component write or read `stream`, in order.
   void Serialize(SerializeStream& stream, const MessageInfo& info) const;
 
+  // What the stream leaves out for receivers to rebuild (none: every value travels).
+  // Set by a component of the object at its creation, the same on every client.
+  void SetStreamShape(std::shared_ptr<const StreamShape> shape) { shape_ = std::move(shape); }
+  const StreamShape* streamShape() const { return shape_.get(); }
+
   void Awake() override;
   void OnDestroy() override;
 
@@ -90,6 +96,7 @@ class NetworkView : public engine::Component {
     StreamObserver* observer = nullptr;
   };
   std::vector<Observed> observers_;
+  std::shared_ptr<const StreamShape> shape_;
 };
 
 }  // namespace hf::net

@@ -1,0 +1,42 @@
+#include "sim/CopyErrors.h"
+
+#include <algorithm>
+
+#include <glm/geometric.hpp>
+
+#include "engine/core/App.h"
+#include "engine/core/GameObject.h"
+#include "game/match/GameManager.h"
+
+namespace hf::sim {
+
+void CopyErrors::Sample(net::SimHarness& harness) {
+  if (frame_++ % every_ != 0) return;
+  for (int i = 0; i < harness.size(); ++i) {
+    engine::GameObject* owner = nullptr;
+    {
+      engine::AppScope scope(harness.app(i));
+      GameManager* gm = GameManager::Instance->Get();
+      owner = gm ? gm->localPlayer.Get() : nullptr;
+    }
+    if (!owner || !owner->activeInHierarchy()) continue;
+    for (int j = 0; j < harness.size(); ++j) {
+      if (j == i) continue;
+      engine::AppScope scope(harness.app(j));
+      engine::GameObject* copy = harness.app(j).Find(owner->name());
+      if (!copy || !copy->activeInHierarchy()) continue;
+      centimetres_.push_back(
+          100.0f * glm::distance(copy->transform().position(), owner->transform().position()));
+    }
+  }
+}
+
+double CopyErrors::Quantile(double q) {
+  if (centimetres_.empty()) return 0;
+  auto k = static_cast<std::size_t>(q * static_cast<double>(centimetres_.size() - 1));
+  std::nth_element(centimetres_.begin(), centimetres_.begin() + static_cast<std::ptrdiff_t>(k),
+                   centimetres_.end());
+  return centimetres_[k];
+}
+
+}  // namespace hf::sim
