@@ -411,6 +411,7 @@ bool SceneRenderer::Draw(engine::App& app, int width, int height) {
 
   const engine::Transform& ct = camera->transform();
   Vector3 eye = ct.position();
+  eye_ = eye;
   Matrix4 view = glm::lookAt(eye, eye + ct.forward(), ct.up());
   // The engine's forward is +z and right is +x; a right-handed view looks down -z, so
   // mirror x to keep right on the right.
@@ -446,7 +447,8 @@ bool SceneRenderer::Draw(engine::App& app, int width, int height) {
     const engine::GameObject* player = PlayerRoot(*o);
     if (player && player == o && player != ownPlayer) {
       Vector3 head = DrawBody(*o);
-      players_.push_back({o->name(), head + Vector3(0, kNameAboveHead, 0), o->tag() == "Zombie"});
+      players_.push_back(
+          {o->name(), head, head + Vector3(0, kNameAboveHead, 0), o->tag() == "Zombie"});
     }
     // A player's colliders are its hit boxes and its capsule: the body stands for them
     // (and the camera sits inside its own).

@@ -22,6 +22,7 @@ namespace hf::client {
 struct SeenPlayer {
   std::string name;
   engine::Vector3 head{0};
+  engine::Vector3 bar{0};  // where the name bar goes, over the head
   bool zombie = false;
 };
 
@@ -43,6 +44,7 @@ class SceneRenderer {
   bool Draw(engine::App& app, int width, int height);
   // From the last Draw: the view-projection, and the players other than the camera's own.
   const engine::Matrix4& viewProjection() const { return viewProjection_; }
+  const engine::Vector3& eye() const { return eye_; }
   const std::vector<SeenPlayer>& players() const { return players_; }
   // Solid shapes drawn in the last frame.
   int shapesDrawn() const { return shapes_; }
@@ -91,6 +93,7 @@ class SceneRenderer {
   Mesh cube_, sphere_, cylinder_;
   engine::Matrix4 viewProjection_{1};
   std::vector<SeenPlayer> players_;
+  engine::Vector3 eye_{0};
   int shapes_ = 0;
   int bodies_ = 0, bodiesDrawn_ = 0, particles_ = 0;
   engine::Vector4 planes_[6];
