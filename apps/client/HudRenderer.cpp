@@ -8,6 +8,7 @@
 
 #include <glm/gtc/quaternion.hpp>
 
+#include "client/IconArt.h"
 #include "engine/core/App.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
@@ -191,8 +192,10 @@ void HudRenderer::Draw(engine::App& app, float width, float height, bool acceptM
         ImU32 colour = ToImColor(image->drawnColor(), alpha);
         const ImVec2* q = placed.corner;
         float fill = image->fillAmount();
-        if (image->sprite) {
-          // A picture this client has no pixels for: its frame, lightly filled, so an
+        if (image->sprite && DrawIcon(*draw, image->sprite->texture, q, colour)) {
+          // One of our own drawings.
+        } else if (image->sprite) {
+          // A picture this client has no drawing of: its frame, lightly filled, so an
           // icon shows where it is without hiding what is drawn on it.
           engine::Color faint = image->drawnColor();
           faint.a *= 0.25f;
@@ -211,6 +214,11 @@ void HudRenderer::Draw(engine::App& app, float width, float height, bool acceptM
         if (!shown.empty()) {
           float size = std::max(6.0f, static_cast<float>(text->fontSize) * frame.scale);
           float wrap = std::max(1.0f, max.x - min.x);
+          // A single word that is wider than its box cannot wrap: it is drawn smaller.
+          if (shown.find_first_of(" \n") == std::string::npos) {
+            float wide = font->CalcTextSizeA(size, FLT_MAX, 0, shown.c_str()).x;
+            if (wide > wrap) size = std::max(6.0f, size * wrap / wide);
+          }
           ImVec2 extent = font->CalcTextSizeA(size, FLT_MAX, wrap, shown.c_str());
           ImVec2 pos(min.x + std::max(0.0f, (max.x - min.x - extent.x) * 0.5f),
                      min.y + std::max(0.0f, (max.y - min.y - extent.y) * 0.5f));

@@ -4,6 +4,7 @@
 
 #include <imgui.h>
 
+#include "client/HudCues.h"
 #include "client/SceneRenderer.h"
 #include "engine/core/App.h"
 #include "engine/core/GameObject.h"
@@ -44,7 +45,7 @@ bool InSight(engine::App& app, const engine::Vector3& eye, const engine::Vector3
   return true;
 }
 
-void DrawNameBars(engine::App& app, const SceneRenderer& scene, float width, float height,
+void DrawNameBars(engine::App& app, const PlayersInView& view, float width, float height,
                   std::vector<DrawnText>& drawn) {
   // The sides' colours of the game's data, as the scoreboard and the kill feed use them.
   ImU32 human = IM_COL32(150, 190, 255, 255), zombie = IM_COL32(140, 255, 120, 255);
@@ -56,10 +57,10 @@ void DrawNameBars(engine::App& app, const SceneRenderer& scene, float width, flo
     }
   }
   ImDrawList* draw = ImGui::GetBackgroundDrawList();
-  for (const SeenPlayer& p : scene.players()) {
-    glm::vec4 clip = scene.viewProjection() * glm::vec4(p.bar, 1.0f);
+  for (const SeenPlayer& p : view.players) {
+    glm::vec4 clip = view.viewProjection * glm::vec4(p.bar, 1.0f);
     if (clip.w <= 0.1f) continue;
-    if (!InSight(app, scene.eye(), p.head)) continue;
+    if (!InSight(app, view.eye, p.head)) continue;
     float x = (clip.x / clip.w * 0.5f + 0.5f) * width;
     float y = (0.5f - clip.y / clip.w * 0.5f) * height;
     ImVec2 size = ImGui::CalcTextSize(p.name.c_str());
@@ -69,6 +70,15 @@ void DrawNameBars(engine::App& app, const SceneRenderer& scene, float width, flo
     draw->AddText(at, p.zombie ? zombie : human, p.name.c_str());
     drawn.push_back({"client/NameBar", p.name, at.x, at.y, size.x, size.y});
   }
+}
+
+void DrawHudOverlay(engine::App& app, HudRenderer& hud, const PlayersInView& view, float width,
+                    float height, bool acceptMouse, std::vector<DrawnText>& drawn) {
+  drawn.clear();
+  DrawNameBars(app, view, width, height, drawn);
+  hud.Draw(app, width, height, acceptMouse);
+  drawn.insert(drawn.end(), hud.texts().begin(), hud.texts().end());
+  DrawHudCues(app, hud, width, height, drawn);
 }
 
 }  // namespace hf::client

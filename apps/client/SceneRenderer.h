@@ -75,17 +75,17 @@ class SceneRenderer {
   void DrawViewWeapon(engine::GameObject& player, const engine::Matrix4& view, float aspect,
                       int width, int height);
 
-  // The bloom pass: the scene into a texture, its bright parts blurred at half size, both
-  // added onto the window.
+  // The bloom pass: the drawn scene shrunk to a quarter of the size, its bright parts
+  // blurred there in one pass, and that glow added onto the window (the HUD comes after).
   struct Target {
-    unsigned fbo = 0, texture = 0, depth = 0;
+    unsigned fbo = 0, texture = 0;
     int width = 0, height = 0;
   };
-  void Resize(Target& target, int width, int height, bool depth);
+  void Resize(Target& target, int width, int height);
   void Bloom(int width, int height, float intensity, float threshold);
-  unsigned bright_ = 0, blur_ = 0, composite_ = 0, screenVao_ = 0;
-  int uThreshold_ = -1, uStep_ = -1, uIntensity_ = -1;
-  Target scene_, blurA_, blurB_;
+  unsigned glow_ = 0, composite_ = 0, screenVao_ = 0;
+  int uThreshold_ = -1, uTexel_ = -1, uIntensity_ = -1;
+  Target small_, glowTarget_;
   bool bloom_ = false;
 
   unsigned program_ = 0;

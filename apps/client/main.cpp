@@ -309,11 +309,9 @@ int Run(const hf::client::ClientOptions& options) {
     // Measured, the GL work is waited for so that it counts where it was asked for.
     if (benching) glFinish();
     auto sceneEnd = SteadyClock::now();
-    // The name bars first: every HUD panel is drawn over them.
-    drawn.clear();
-    DrawNameBars(app, *scene, static_cast<float>(width), static_cast<float>(height), drawn);
-    hud.Draw(app, static_cast<float>(width), static_cast<float>(height), !captured);
-    drawn.insert(drawn.end(), hud.texts().begin(), hud.texts().end());
+    hf::client::DrawHudOverlay(app, hud, {scene->players(), scene->viewProjection(), scene->eye()},
+                               static_cast<float>(width), static_cast<float>(height), !captured,
+                               drawn);
     if (!notice.empty() && std::chrono::steady_clock::now() < noticeUntil) {
       ImVec2 size = ImGui::CalcTextSize(notice.c_str());
       ImVec2 at((static_cast<float>(width) - size.x) * 0.5f, static_cast<float>(height) * 0.8f);

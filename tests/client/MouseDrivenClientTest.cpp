@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "VirtualDisplay.h"
 #include "support/ChildProcess.h"
 #include "support/TempDir.h"
 
@@ -103,26 +104,15 @@ std::string FirstLine(const std::string& command) {
 class MouseDrivenClient : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!std::filesystem::exists("/usr/bin/Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+    if (!x_.problem().empty()) GTEST_SKIP() << x_.problem();
     if (!std::filesystem::exists("/usr/bin/xdotool"))
       GTEST_SKIP() << "xdotool is not installed (scripts/setup installs it)";
-    x_ = std::make_unique<ChildProcess>(
-        "/usr/bin/Xvfb",
-        std::vector<std::string>{"-displayfd", "1", "-screen", "0", "1280x720x24", "-nolisten",
-                                 "tcp"},
-        true);
-    auto line = x_->ReadLine(Clock::now() + std::chrono::seconds(15));
-    if (!line || line->empty()) GTEST_SKIP() << "Xvfb offered no display";
-    display_ = ":" + *line;
+    display_ = x_.display();
   }
   void TearDown() override {
     if (client_) {
       client_->Signal(SIGKILL);
       client_->WaitExit(Clock::now() + std::chrono::seconds(5));
-    }
-    if (x_) {
-      x_->Signal(SIGTERM);
-      x_->WaitExit(Clock::now() + std::chrono::seconds(5));
     }
   }
 
@@ -185,7 +175,8 @@ class MouseDrivenClient : public ::testing::Test {
   std::filesystem::path list() const { return dir_.path() / "live.txt"; }
 
   TempDir dir_{"mouse"};
-  std::unique_ptr<ChildProcess> x_, client_;
+  hf::client_testing::VirtualDisplay x_;
+  std::unique_ptr<ChildProcess> client_;
   std::string display_, output_;
 };
 
