@@ -7,6 +7,15 @@
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#define HF_LEAK_CHECK_OFF() __lsan_disable()
+#define HF_LEAK_CHECK_ON() __lsan_enable()
+#else
+#define HF_LEAK_CHECK_OFF()
+#define HF_LEAK_CHECK_ON()
+#endif
+
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -50,6 +59,10 @@ std::unique_ptr<hf::engine::App> HudApp() {
 class HudPicture : public ::testing::Test {
  protected:
   void SetUp() override {
+    // What the window system and the GL driver allocate for the process's life is theirs:
+    // the leak check does not look while a window is open.
+    HF_LEAK_CHECK_OFF();
+    leakCheckOff_ = true;
     if (!display_.problem().empty()) GTEST_SKIP() << display_.problem();
     setenv("DISPLAY", display_.display().c_str(), 1);
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
@@ -63,6 +76,7 @@ class HudPicture : public ::testing::Test {
   void TearDown() override {
     app_.reset();
     window_.reset();
+    if (leakCheckOff_) HF_LEAK_CHECK_ON();
   }
 
   // One frame of the HUD over a grey backdrop with `players` in view (their points given
@@ -101,6 +115,7 @@ class HudPicture : public ::testing::Test {
   }
 
   hf::client_testing::VirtualDisplay display_;
+  bool leakCheckOff_ = false;
   std::unique_ptr<hf::client::Window> window_;
   std::unique_ptr<hf::engine::App> app_;
   hf::client::HudRenderer hud_;

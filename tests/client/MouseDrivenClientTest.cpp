@@ -202,7 +202,7 @@ TEST_F(MouseDrivenClient, ChoosesARoomWithTheMousePlaysAndLeaves) {
   ClickControl(maxPlayers, 0.25f);
   EXPECT_TRUE(Await([&](const LiveList& l) { return l.text(maxPlayers + "Value") == "9"; }));
 
-  // Each dropdown opens on a click, lists its entries, and takes the last one clicked.
+  // Each dropdown opens on a click, lists its entries, and takes the one clicked.
   std::string chosen[2];
   const char* dropdowns[2] = {"Canvas/CreateServerPanel/GameMode", "Canvas/CreateServerPanel/Map"};
   for (int d = 0; d < 2; ++d) {
@@ -214,11 +214,14 @@ TEST_F(MouseDrivenClient, ChoosesARoomWithTheMousePlaysAndLeaves) {
       return l.shows(path + "/Item 1");
     })) << path
         << " did not open a list of its entries";
-    std::size_t last = 0;
+    // The last entry that is not the one already chosen (the lobby preselects at random).
+    std::size_t last = open.texts.size();
     for (std::size_t i = 0; i < open.texts.size(); ++i)
-      if (open.texts[i].first.rfind(path + "/Item ", 0) == 0) last = i;
+      if (open.texts[i].first.rfind(path + "/Item ", 0) == 0 &&
+          open.texts[i].second != open.text(path + "/Label"))
+        last = i;
+    ASSERT_LT(last, open.texts.size()) << path << " offers nothing else to choose";
     chosen[d] = open.texts[last].second;
-    ASSERT_NE(open.text(path + "/Label"), chosen[d]) << "pick an entry that is not already chosen";
     Click(open.textBoxes[last].cx(), open.textBoxes[last].cy());
     EXPECT_TRUE(Await([&](const LiveList& l) {
       return l.text(path + "/Label") == chosen[d] && !l.shows(path + "/Item");
