@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "VirtualDisplay.h"
 #include "support/ChildProcess.h"
 #include "support/TempDir.h"
@@ -239,9 +241,26 @@ TEST_F(ClientProgram, DrawsTheLobbyWhereItsWidgetsAre) {
             6);
 }
 
+// The first map of the first mode in the game's mode list, as the data asset has them.
+std::string FirstModesFirstMap() {
+  std::ifstream in(std::string(HF_ASSETS_DIR) + "/data/GameModes.json");
+  nlohmann::json data = nlohmann::json::parse(in);
+  std::string first;
+  for (const auto& a : data["assets"])
+    if (a["type"] == "GameModeDatabase") first = a["fields"]["gameMods"][0];
+  for (const auto& a : data["assets"])
+    if (a["type"] == "GameModeData" && a["name"] == first) return a["fields"]["maps"][0];
+  return "";
+}
+
 TEST_F(ClientProgram, DrawsAMatchWithItsMapAndScoreboard) {
-  Play(PictureArgs() + " --create-room --hold Score --capture-when Zombies --exit-after 60");
+  Outcome o =
+      Play(PictureArgs() + " --create-room --hold Score --capture-when Zombies --exit-after 60");
   if (HasFatalFailure() || IsSkipped()) return;
+  // Without --mode and --map the room is the first mode's first map, not a random one.
+  std::string map = FirstModesFirstMap();
+  ASSERT_FALSE(map.empty());
+  EXPECT_NE(o.output.find("hordefall: scene " + map + "\n"), std::string::npos) << o.output;
 
   Picture p;
   ASSERT_TRUE(ReadPicture(shot(), p));
