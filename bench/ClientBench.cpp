@@ -7,6 +7,8 @@
 #include <imgui.h>
 
 #include <SDL.h>
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/gl.h>
 
 #include <iostream>
 #include <memory>
@@ -16,6 +18,8 @@
 #include "client/SceneRenderer.h"
 #include "client/Window.h"
 #include "engine/core/App.h"
+#include "engine/core/GameObject.h"
+#include "engine/effects/BloomEffect.h"
 #include "engine/settings/SettingsStore.h"
 #include "engine/ui/Screen.h"
 #include "game/GameTypes.h"
@@ -78,8 +82,19 @@ void BM_ClientHudFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_ClientHudFrame)->Unit(benchmark::kMicrosecond);
 
+// Argument: the camera's bloom off (0) or on (1), the view and the HUD drawn as the
+// client draws them, every frame waited for, so that the two compare whole frames.
 void BM_ClientSceneFrame(benchmark::State& state) {
   hf::engine::App& app = Match().app(0);
+  hf::engine::GameObject* camera = app.FindWithTag("MainCamera");
+  auto* bloom = camera ? camera->GetComponent<hf::engine::BloomEffect>() : nullptr;
+  if (!bloom) {
+    state.SkipWithError("the watching phone has no camera with a bloom effect");
+    for (auto _ : state) {
+    }
+    return;
+  }
+  bloom->SetEnabled(state.range(0) != 0);
   std::unique_ptr<hf::client::Window> window;
   std::unique_ptr<hf::client::SceneRenderer> scene;
   try {
@@ -92,15 +107,20 @@ void BM_ClientSceneFrame(benchmark::State& state) {
     }
     return;
   }
+  hf::client::HudRenderer hud;
   for (auto _ : state) {
     scene->Draw(app, static_cast<int>(kWidth), static_cast<int>(kHeight));
     window->BeginFrame();
+    hud.Draw(app, kWidth, kHeight, false);
     window->Render();
+    glFinish();
     window->Present();
   }
   state.counters["shapes"] = scene->shapesDrawn();
+  state.counters["bloom"] = scene->bloomDrawn() ? 1 : 0;
+  bloom->SetEnabled(false);
 }
-BENCHMARK(BM_ClientSceneFrame)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(BM_ClientSceneFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
 }  // namespace
 

@@ -19,7 +19,8 @@ std::string KeyList() {
          "  Tab              scoreboard      B              radio menu\n"
          "  1 ... 9, 0       weapon slots, or the entries of an open menu (loadout, radio)\n"
          "  X                grenade key\n"
-         "  Escape           release the mouse (click the window to capture it again)\n"
+         "  Escape           close an open menu (the loadout in hand stays), or release\n"
+         "                   the mouse (click the window to capture it again)\n"
          "  F11              full screen on/off       F3   frame time on/off\n"
          "In the lobby and menus the mouse clicks buttons, drags sliders, opens dropdowns\n"
          "and types into input fields (Enter ends the edit).\n";
@@ -56,8 +57,8 @@ std::optional<int> ParseClientOptions(const std::vector<std::string>& args, Clie
                  "how well the bots play: " + bots::BotProfileNames() + ", or mixed (in turn)")
       ->capture_default_str();
   cli.add_flag("--create-room", out.createRoom, "create a room as soon as the lobby is ready");
-  cli.add_option("--mode", out.mode, "game mode of --create-room");
-  cli.add_option("--map", out.map, "map of --create-room");
+  cli.add_option("--mode", out.mode, "game mode of --create-room; default: the first");
+  cli.add_option("--map", out.map, "map of --create-room; default: the mode's first");
   cli.add_option("--join", out.joinRoom, "join the room of this name once the lobby lists it");
   cli.add_option("--hold", out.hold,
                  "hold these game buttons (e.g. Score) from a second into a match on");
@@ -74,6 +75,9 @@ std::optional<int> ParseClientOptions(const std::vector<std::string>& args, Clie
   cli.add_option("--screenshot", out.screenshot, "write the last frame as a PPM picture");
   cli.add_option("--hud-list", out.hudList,
                  "write where each HUD text was drawn in the last frame");
+  cli.add_flag("--hud-list-live", out.hudListLive,
+               "also rewrite the --hud-list twice a second while running, for a program that "
+               "drives the window");
   try {
     std::vector<std::string> reversed(args.rbegin(), args.rend());  // CLI11 reads from the back
     cli.parse(reversed);
@@ -117,6 +121,10 @@ std::optional<int> ParseClientOptions(const std::vector<std::string>& args, Clie
   }
   if ((!out.mode.empty() || !out.map.empty()) && !out.createRoom) {
     se << "hordefall: --mode and --map choose the room of --create-room\n";
+    return 2;
+  }
+  if (out.hudListLive && out.hudList.empty()) {
+    se << "hordefall: --hud-list-live needs --hud-list FILE\n";
     return 2;
   }
   if ((!out.screenshot.empty() || !out.hudList.empty() || !out.captureWhen.empty()) &&

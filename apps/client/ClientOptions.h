@@ -31,7 +31,7 @@ struct ClientOptions {
   float mouseScale = 0.1f;  // touch-pad units per mouse pixel, before the sensitivity setting
   // Lobby actions done at once, through the lobby's widgets, when the lobby is ready.
   bool createRoom = false;
-  std::string mode, map;  // for createRoom; empty: as the lobby preselects
+  std::string mode, map;  // for createRoom; empty: the first mode, the mode's first map
   std::string joinRoom;
   // Game buttons held from a second into a match on ("Score" for a picture of the scoreboard).
   std::vector<std::string> hold;
@@ -45,6 +45,8 @@ struct ClientOptions {
   // the frame time and its parts, and exit.
   int benchFrames = 0;
   std::string hudList;
+  // The list is also rewritten while running, so that a driver can find the widgets.
+  bool hudListLive = false;
 };
 
 // The keys, as `--help` lists them.

@@ -8,6 +8,7 @@
 
 #include <glm/gtc/quaternion.hpp>
 
+#include "client/IconArt.h"
 #include "engine/core/App.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
@@ -191,8 +192,10 @@ void HudRenderer::Draw(engine::App& app, float width, float height, bool acceptM
         ImU32 colour = ToImColor(image->drawnColor(), alpha);
         const ImVec2* q = placed.corner;
         float fill = image->fillAmount();
-        if (image->sprite) {
-          // A picture this client has no pixels for: its frame, lightly filled, so an
+        if (image->sprite && DrawIcon(*draw, image->sprite->texture, q, colour)) {
+          // One of our own drawings.
+        } else if (image->sprite) {
+          // A picture this client has no drawing of: its frame, lightly filled, so an
           // icon shows where it is without hiding what is drawn on it.
           engine::Color faint = image->drawnColor();
           faint.a *= 0.25f;
@@ -211,6 +214,11 @@ void HudRenderer::Draw(engine::App& app, float width, float height, bool acceptM
         if (!shown.empty()) {
           float size = std::max(6.0f, static_cast<float>(text->fontSize) * frame.scale);
           float wrap = std::max(1.0f, max.x - min.x);
+          // A single word that is wider than its box cannot wrap: it is drawn smaller.
+          if (shown.find_first_of(" \n") == std::string::npos) {
+            float wide = font->CalcTextSizeA(size, FLT_MAX, 0, shown.c_str()).x;
+            if (wide > wrap) size = std::max(6.0f, size * wrap / wide);
+          }
           ImVec2 extent = font->CalcTextSizeA(size, FLT_MAX, wrap, shown.c_str());
           ImVec2 pos(min.x + std::max(0.0f, (max.x - min.x - extent.x) * 0.5f),
                      min.y + std::max(0.0f, (max.y - min.y - extent.y) * 0.5f));
@@ -250,15 +258,78 @@ void HudRenderer::Draw(engine::App& app, float width, float height, bool acceptM
       }
     }
   }
-  controlRects_.clear();
-  for (const Control& c : controls) controlRects_.emplace_back(c.min, c.max);
+  controlBoxes_.clear();
+  for (const Control& c : controls) controlBoxes_.push_back({c.path, c.min, c.max});
+  if (!openDropdownPath_.empty()) DrawDropdownList(controls, height);
   Act(app, controls, acceptMouse);
 }
 
 bool HudRenderer::OverControl(float x, float y) const {
-  for (const auto& [min, max] : controlRects_)
+  for (const ControlBox& c : controlBoxes_)
+    if (Inside(ImVec2(x, y), c.min, c.max)) return true;
+  for (const auto& [min, max] : dropdownRows_)
     if (Inside(ImVec2(x, y), min, max)) return true;
   return false;
+}
+
+void HudRenderer::DragTo(engine::Slider& slider, const Control& c, float x) {
+  float t = std::clamp((x - c.min.x) / std::max(1.0f, c.max.x - c.min.x), 0.0f, 1.0f);
+  float range = slider.maxValue() - slider.minValue();
+  // A hundredth of the range is as fine as a person places a slider, and it keeps the
+  // value one that reads well ("3.4", not "3.427431").
+  float value = slider.minValue() + std::round(t * 100) / 100 * range;
+  slider.Drag(value);
+}
+
+void HudRenderer::OpenDropdown(engine::Dropdown& dropdown, const Control& c) {
+  openDropdownPath_ = c.path;
+  dropdownOpenedBy_ = &dropdown;
+}
+
+void HudRenderer::CloseDropdown() {
+  openDropdownPath_.clear();
+  dropdownOpenedBy_ = nullptr;
+  dropdownRows_.clear();
+}
+
+void HudRenderer::DrawDropdownList(const std::vector<Control>& controls, float height) {
+  dropdownRows_.clear();
+  const Control* c = nullptr;
+  for (const Control& control : controls)
+    if (control.path == openDropdownPath_) c = &control;
+  auto* dropdown = c ? dynamic_cast<engine::Dropdown*>(c->widget) : nullptr;
+  if (!dropdown || dropdown != dropdownOpenedBy_) {
+    CloseDropdown();
+    return;
+  }
+  // One row per entry, as tall as the control; below it, or above it when the window
+  // ends first.
+  const auto& options = dropdown->options();
+  float rowHeight = std::max(20.0f, c->max.y - c->min.y);
+  float listHeight = rowHeight * static_cast<float>(options.size());
+  float top = c->max.y + listHeight <= height ? c->max.y : std::max(0.0f, c->min.y - listHeight);
+  ImDrawList* draw = ImGui::GetForegroundDrawList();
+  ImFont* font = ImGui::GetFont();
+  float size = std::clamp(rowHeight * 0.5f, 13.0f, 30.0f);
+  ImVec2 mouse = ImGui::GetIO().MousePos;
+  for (std::size_t i = 0; i < options.size(); ++i) {
+    ImVec2 min(c->min.x, top + rowHeight * static_cast<float>(i));
+    ImVec2 max(c->max.x, min.y + rowHeight);
+    bool chosen = static_cast<int>(i) == dropdown->value();
+    bool hovered = Inside(mouse, min, max);
+    draw->AddRectFilled(min, max,
+                        hovered  ? IM_COL32(70, 90, 130, 245)
+                        : chosen ? IM_COL32(50, 60, 84, 245)
+                                 : IM_COL32(30, 36, 48, 245));
+    draw->AddRect(min, max, IM_COL32(120, 130, 150, 255));
+    const std::string& text = options[i].text;
+    ImVec2 extent = font->CalcTextSizeA(size, FLT_MAX, 0, text.c_str());
+    ImVec2 pos(min.x + 10, min.y + (rowHeight - extent.y) * 0.5f);
+    draw->AddText(font, size, pos, IM_COL32(235, 235, 240, 255), text.c_str());
+    texts_.push_back({c->path + "/Item " + std::to_string(i), text, pos.x, pos.y, extent.x,
+                      extent.y});
+    dropdownRows_.emplace_back(min, max);
+  }
 }
 
 void HudRenderer::Act(engine::App& app, const std::vector<Control>& controls, bool acceptMouse) {
@@ -271,33 +342,23 @@ void HudRenderer::Act(engine::App& app, const std::vector<Control>& controls, bo
     return nullptr;
   };
 
-  // An open dropdown's list, over everything else.
-  if (const Control* c = openDropdownPath_.empty() ? nullptr : find(openDropdownPath_)) {
-    auto* dropdown = dynamic_cast<engine::Dropdown*>(c->widget);
-    ImGui::SetNextWindowPos(ImVec2(c->min.x, c->max.y));
-    ImGui::SetNextWindowSizeConstraints(ImVec2(c->max.x - c->min.x, 0), ImVec2(FLT_MAX, FLT_MAX));
-    bool open = true;
-    if (dropdown && ImGui::Begin("##dropdown", &open,
-                                 ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_AlwaysAutoResize |
-                                     ImGuiWindowFlags_NoSavedSettings)) {
-      const auto& options = dropdown->options();
-      for (int i = 0; i < static_cast<int>(options.size()); ++i) {
-        ImGui::PushID(i);
-        if (ImGui::Selectable(options[static_cast<std::size_t>(i)].text.c_str(),
-                              i == dropdown->value())) {
-          dropdown->Choose(i);
-          openDropdownPath_.clear();
+  // An open dropdown's list takes the next click: an entry is chosen, anywhere else the
+  // list just closes.
+  if (!openDropdownPath_.empty()) {
+    const Control* c = find(openDropdownPath_);
+    auto* dropdown = c ? dynamic_cast<engine::Dropdown*>(c->widget) : nullptr;
+    if (!dropdown || !dropdown->CanInteract()) {
+      CloseDropdown();
+    } else if (acceptMouse && ImGui::IsMouseClicked(ImGuiMouseButton_Left)) {
+      for (std::size_t i = 0; i < dropdownRows_.size(); ++i) {
+        if (Inside(mouse, dropdownRows_[i].first, dropdownRows_[i].second)) {
+          dropdown->Choose(static_cast<int>(i));
+          break;
         }
-        ImGui::PopID();
       }
-      bool hovered = ImGui::IsWindowHovered();
-      ImGui::End();
-      if (!hovered && ImGui::IsMouseClicked(ImGuiMouseButton_Left)) openDropdownPath_.clear();
-      return;
+      CloseDropdown();
     }
-    if (dropdown) ImGui::End();
-  } else {
-    openDropdownPath_.clear();
+    return;
   }
 
   // A text field being typed into.
@@ -331,13 +392,14 @@ void HudRenderer::Act(engine::App& app, const std::vector<Control>& controls, bo
   if (!draggingPath_.empty()) {
     const Control* c = find(draggingPath_);
     auto* slider = c ? dynamic_cast<engine::Slider*>(c->widget) : nullptr;
-    if (!slider || !ImGui::IsMouseDown(ImGuiMouseButton_Left)) {
-      draggingPath_.clear();
-    } else {
-      float t = std::clamp((mouse.x - c->min.x) / std::max(1.0f, c->max.x - c->min.x), 0.0f, 1.0f);
-      slider->Drag(slider->minValue() + t * (slider->maxValue() - slider->minValue()));
+    // A drag ends when the button is let go; a new press is a new click (on whatever lies
+    // under it), even when it comes in the frame that ends the drag.
+    if (slider && ImGui::IsMouseDown(ImGuiMouseButton_Left) &&
+        !ImGui::IsMouseClicked(ImGuiMouseButton_Left)) {
+      DragTo(*slider, *c, mouse.x);
+      return;
     }
-    return;
+    draggingPath_.clear();
   }
   // The wheel scrolls the innermost scroll view under the mouse, a row's height a notch.
   if (io.MouseWheel != 0 && !io.WantCaptureMouse) {
@@ -359,9 +421,13 @@ void HudRenderer::Act(engine::App& app, const std::vector<Control>& controls, bo
     } else if (auto* t = dynamic_cast<engine::Toggle*>(it->widget)) {
       t->Click();
     } else if (auto* d = dynamic_cast<engine::Dropdown*>(it->widget)) {
-      if (d->CanInteract()) openDropdownPath_ = it->path;
+      if (d->CanInteract()) OpenDropdown(*d, *it);
     } else if (auto* s = dynamic_cast<engine::Slider*>(it->widget)) {
-      if (s->CanInteract()) draggingPath_ = it->path;
+      // A click on the track moves the slider there; holding on drags it.
+      if (s->CanInteract()) {
+        draggingPath_ = it->path;
+        DragTo(*s, *it, mouse.x);
+      }
     } else if (auto* f = dynamic_cast<engine::InputField*>(it->widget)) {
       if (f->CanInteract()) {
         editingPath_ = it->path;

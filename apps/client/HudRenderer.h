@@ -12,7 +12,9 @@
 namespace hf::engine {
 class App;
 class Component;
+class Dropdown;
 class ScrollRect;
+class Slider;
 }  // namespace hf::engine
 
 namespace hf::client {
@@ -31,6 +33,12 @@ class HudRenderer {
   const std::vector<DrawnText>& texts() const { return texts_; }
   // Whether a control of the last frame lies under this window point.
   bool OverControl(float x, float y) const;
+  // The controls of the last frame where they can be used, in window pixels.
+  struct ControlBox {
+    std::string path;
+    ImVec2 min, max;
+  };
+  const std::vector<ControlBox>& controls() const { return controlBoxes_; }
   // Whether a text field has the keyboard, so keys must not reach the game.
   bool editing() const { return !editingPath_.empty(); }
 
@@ -41,6 +49,12 @@ class HudRenderer {
     ImVec2 min, max;
   };
   void Act(engine::App& app, const std::vector<Control>& controls, bool acceptMouse);
+  // Puts the slider where the window's x falls on its track.
+  void DragTo(engine::Slider& slider, const Control& c, float x);
+  void OpenDropdown(engine::Dropdown& dropdown, const Control& c);
+  void CloseDropdown();
+  // The open dropdown's entries over everything, each noted among the drawn texts.
+  void DrawDropdownList(const std::vector<Control>& controls, float height);
 
   struct ScrollView {
     engine::ScrollRect* view = nullptr;
@@ -48,8 +62,10 @@ class HudRenderer {
   };
   std::vector<DrawnText> texts_;
   std::vector<ScrollView> scrollViews_;
-  std::vector<std::pair<ImVec2, ImVec2>> controlRects_;
+  std::vector<ControlBox> controlBoxes_;
   std::string openDropdownPath_;
+  const engine::Dropdown* dropdownOpenedBy_ = nullptr;  // the list closes if it goes
+  std::vector<std::pair<ImVec2, ImVec2>> dropdownRows_;  // its entries, as last drawn
   std::string draggingPath_;
   std::string editingPath_;
   char editBuffer_[256] = {};

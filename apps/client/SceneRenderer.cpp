@@ -115,40 +115,38 @@ void main() {
   gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
 })";
 
-const char* kBrightFragment = R"(#version 330 core
+// The bright parts of the shrunk picture, blurred in the same pass: nine linear fetches
+// a texel and a half apart, each the mean of four texels, weighted 1-2-1 each way.
+const char* kGlowFragment = R"(#version 330 core
 in vec2 vUv;
 uniform sampler2D uImage;
 uniform float uThreshold;
+uniform vec2 uTexel;
 out vec4 fragColor;
-void main() {
-  vec3 c = texture(uImage, vUv).rgb;
+vec3 Bright(vec2 at) {
+  vec3 c = texture(uImage, at).rgb;
   float b = max(max(c.r, c.g), c.b);
-  fragColor = vec4(c * smoothstep(uThreshold, uThreshold + 0.1, b), 1.0);
-})";
-
-const char* kBlurFragment = R"(#version 330 core
-in vec2 vUv;
-uniform sampler2D uImage;
-uniform vec2 uStep;
-out vec4 fragColor;
+  return c * smoothstep(uThreshold, uThreshold + 0.1, b);
+}
 void main() {
-  float w[5] = float[](0.227027, 0.1945946, 0.1216216, 0.054054, 0.016216);
-  vec3 sum = texture(uImage, vUv).rgb * w[0];
-  for (int i = 1; i < 5; ++i) {
-    sum += texture(uImage, vUv + uStep * float(i)).rgb * w[i];
-    sum += texture(uImage, vUv - uStep * float(i)).rgb * w[i];
+  vec3 sum = vec3(0.0);
+  for (int y = -1; y <= 1; ++y) {
+    for (int x = -1; x <= 1; ++x) {
+      float w = (x == 0 ? 2.0 : 1.0) * (y == 0 ? 2.0 : 1.0);
+      sum += Bright(vUv + vec2(float(x), float(y)) * 1.5 * uTexel) * w;
+    }
   }
-  fragColor = vec4(sum, 1.0);
+  fragColor = vec4(sum / 16.0, 1.0);
 })";
 
+// The glow, added onto the picture by blending.
 const char* kCompositeFragment = R"(#version 330 core
 in vec2 vUv;
 uniform sampler2D uImage;
-uniform sampler2D uGlow;
 uniform float uIntensity;
 out vec4 fragColor;
 void main() {
-  fragColor = vec4(texture(uImage, vUv).rgb + texture(uGlow, vUv).rgb * uIntensity, 1.0);
+  fragColor = vec4(texture(uImage, vUv).rgb * uIntensity, 1.0);
 })";
 
 unsigned Compile(GLenum kind, const char* source) {
@@ -267,29 +265,25 @@ SceneRenderer::SceneRenderer() {
   Upload(cube_, CubeData());
   Upload(sphere_, SphereData(12, 18));
   Upload(cylinder_, CylinderData(18));
-  bright_ = Link(kScreenVertex, kBrightFragment);
-  blur_ = Link(kScreenVertex, kBlurFragment);
+  glow_ = Link(kScreenVertex, kGlowFragment);
   composite_ = Link(kScreenVertex, kCompositeFragment);
   // The passes' texture units never change: set once.
-  for (unsigned p : {bright_, blur_, composite_}) {
+  for (unsigned p : {glow_, composite_}) {
     glUseProgram(p);
     glUniform1i(glGetUniformLocation(p, "uImage"), 0);
   }
-  glUniform1i(glGetUniformLocation(composite_, "uGlow"), 1);
   glUseProgram(0);
-  uThreshold_ = glGetUniformLocation(bright_, "uThreshold");
-  uStep_ = glGetUniformLocation(blur_, "uStep");
+  uThreshold_ = glGetUniformLocation(glow_, "uThreshold");
+  uTexel_ = glGetUniformLocation(glow_, "uTexel");
   uIntensity_ = glGetUniformLocation(composite_, "uIntensity");
   glGenVertexArrays(1, &screenVao_);
 }
 
-void SceneRenderer::Resize(Target& t, int width, int height, bool depth) {
+void SceneRenderer::Resize(Target& t, int width, int height) {
   if (t.fbo && t.width == width && t.height == height) return;
   if (t.fbo) {
     glDeleteFramebuffers(1, &t.fbo);
     glDeleteTextures(1, &t.texture);
-    if (t.depth) glDeleteRenderbuffers(1, &t.depth);
-    t.depth = 0;
   }
   t.width = width;
   t.height = height;
@@ -303,20 +297,19 @@ void SceneRenderer::Resize(Target& t, int width, int height, bool depth) {
   glGenFramebuffers(1, &t.fbo);
   glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
   glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.texture, 0);
-  if (depth) {
-    glGenRenderbuffers(1, &t.depth);
-    glBindRenderbuffer(GL_RENDERBUFFER, t.depth);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t.depth);
-  }
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
 void SceneRenderer::Bloom(int width, int height, float intensity, float threshold) {
-  int hw = std::max(1, width / 2), hh = std::max(1, height / 2);
-  Resize(blurA_, hw, hh, false);
-  Resize(blurB_, hw, hh, false);
+  // A quarter of the size each way: a glow is soft, and the passes cost a sixteenth.
+  int hw = std::max(1, width / 4), hh = std::max(1, height / 4);
+  Resize(small_, hw, hh);
+  Resize(glowTarget_, hw, hh);
   glDisable(GL_DEPTH_TEST);
+  // The picture as drawn, shrunk into a texture.
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, small_.fbo);
+  glBlitFramebuffer(0, 0, width, height, 0, 0, hw, hh, GL_COLOR_BUFFER_BIT, GL_LINEAR);
   glBindVertexArray(screenVao_);
   glActiveTexture(GL_TEXTURE0);
   auto pass = [&](unsigned program, const Target& into, unsigned from) {
@@ -325,27 +318,22 @@ void SceneRenderer::Bloom(int width, int height, float intensity, float threshol
     glUseProgram(program);
     glBindTexture(GL_TEXTURE_2D, from);
   };
-  pass(bright_, blurA_, scene_.texture);
+  // One pass for the bright parts and their blur, so that the glow is drawn into one small
+  // texture only.
+  pass(glow_, glowTarget_, small_.texture);
   glUniform1f(uThreshold_, std::clamp(threshold, 0.0f, 1.0f));
+  glUniform2f(uTexel_, 1.0f / static_cast<float>(hw), 1.0f / static_cast<float>(hh));
   glDrawArrays(GL_TRIANGLES, 0, 3);
-  for (int round = 0; round < 2; ++round) {
-    pass(blur_, blurB_, blurA_.texture);
-    glUniform2f(uStep_, 1.0f / static_cast<float>(hw), 0);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-    pass(blur_, blurA_, blurB_.texture);
-    glUniform2f(uStep_, 0, 1.0f / static_cast<float>(hh));
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-  }
+  // Added onto the window's picture, before the HUD is drawn over it.
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glViewport(0, 0, width, height);
   glUseProgram(composite_);
   glUniform1f(uIntensity_, std::max(0.0f, intensity));
-  glBindTexture(GL_TEXTURE_2D, scene_.texture);
-  glActiveTexture(GL_TEXTURE1);
-  glBindTexture(GL_TEXTURE_2D, blurA_.texture);
+  glBindTexture(GL_TEXTURE_2D, glowTarget_.texture);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_ONE, GL_ONE);
   glDrawArrays(GL_TRIANGLES, 0, 3);
-  glBindTexture(GL_TEXTURE_2D, 0);
-  glActiveTexture(GL_TEXTURE0);
+  glDisable(GL_BLEND);
   glBindTexture(GL_TEXTURE_2D, 0);
   glBindVertexArray(0);
   glUseProgram(0);
@@ -356,14 +344,13 @@ SceneRenderer::~SceneRenderer() {
     glDeleteBuffers(1, &m->vbo);
     glDeleteVertexArrays(1, &m->vao);
   }
-  for (Target* t : {&scene_, &blurA_, &blurB_}) {
+  for (Target* t : {&small_, &glowTarget_}) {
     if (!t->fbo) continue;
     glDeleteFramebuffers(1, &t->fbo);
     glDeleteTextures(1, &t->texture);
-    if (t->depth) glDeleteRenderbuffers(1, &t->depth);
   }
   glDeleteVertexArrays(1, &screenVao_);
-  for (unsigned p : {program_, bright_, blur_, composite_}) glDeleteProgram(p);
+  for (unsigned p : {program_, glow_, composite_}) glDeleteProgram(p);
 }
 
 void SceneRenderer::Upload(Mesh& mesh, const std::vector<float>& data) {
@@ -399,11 +386,7 @@ bool SceneRenderer::Draw(engine::App& app, int width, int height) {
   bloom_ = false;
   engine::GameObject* camera = app.FindWithTag("MainCamera");
   auto* bloom = camera ? camera->GetComponent<engine::BloomEffect>() : nullptr;
-  if (bloom && bloom->enabled() && camera->activeInHierarchy()) {
-    Resize(scene_, width, height, true);
-    glBindFramebuffer(GL_FRAMEBUFFER, scene_.fbo);
-    bloom_ = true;
-  }
+  bloom_ = bloom && bloom->enabled() && camera->activeInHierarchy();
   glViewport(0, 0, width, height);
   glClearColor(kSky.r, kSky.g, kSky.b, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -411,6 +394,7 @@ bool SceneRenderer::Draw(engine::App& app, int width, int height) {
 
   const engine::Transform& ct = camera->transform();
   Vector3 eye = ct.position();
+  eye_ = eye;
   Matrix4 view = glm::lookAt(eye, eye + ct.forward(), ct.up());
   // The engine's forward is +z and right is +x; a right-handed view looks down -z, so
   // mirror x to keep right on the right.
@@ -446,7 +430,8 @@ bool SceneRenderer::Draw(engine::App& app, int width, int height) {
     const engine::GameObject* player = PlayerRoot(*o);
     if (player && player == o && player != ownPlayer) {
       Vector3 head = DrawBody(*o);
-      players_.push_back({o->name(), head + Vector3(0, kNameAboveHead, 0), o->tag() == "Zombie"});
+      players_.push_back(
+          {o->name(), head, head + Vector3(0, kNameAboveHead, 0), o->tag() == "Zombie"});
     }
     // A player's colliders are its hit boxes and its capsule: the body stands for them
     // (and the camera sits inside its own).

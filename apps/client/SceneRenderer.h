@@ -22,6 +22,7 @@ namespace hf::client {
 struct SeenPlayer {
   std::string name;
   engine::Vector3 head{0};
+  engine::Vector3 bar{0};  // where the name bar goes, over the head
   bool zombie = false;
 };
 
@@ -43,6 +44,7 @@ class SceneRenderer {
   bool Draw(engine::App& app, int width, int height);
   // From the last Draw: the view-projection, and the players other than the camera's own.
   const engine::Matrix4& viewProjection() const { return viewProjection_; }
+  const engine::Vector3& eye() const { return eye_; }
   const std::vector<SeenPlayer>& players() const { return players_; }
   // Solid shapes drawn in the last frame.
   int shapesDrawn() const { return shapes_; }
@@ -73,17 +75,17 @@ class SceneRenderer {
   void DrawViewWeapon(engine::GameObject& player, const engine::Matrix4& view, float aspect,
                       int width, int height);
 
-  // The bloom pass: the scene into a texture, its bright parts blurred at half size, both
-  // added onto the window.
+  // The bloom pass: the drawn scene shrunk to a quarter of the size, its bright parts
+  // blurred there in one pass, and that glow added onto the window (the HUD comes after).
   struct Target {
-    unsigned fbo = 0, texture = 0, depth = 0;
+    unsigned fbo = 0, texture = 0;
     int width = 0, height = 0;
   };
-  void Resize(Target& target, int width, int height, bool depth);
+  void Resize(Target& target, int width, int height);
   void Bloom(int width, int height, float intensity, float threshold);
-  unsigned bright_ = 0, blur_ = 0, composite_ = 0, screenVao_ = 0;
-  int uThreshold_ = -1, uStep_ = -1, uIntensity_ = -1;
-  Target scene_, blurA_, blurB_;
+  unsigned glow_ = 0, composite_ = 0, screenVao_ = 0;
+  int uThreshold_ = -1, uTexel_ = -1, uIntensity_ = -1;
+  Target small_, glowTarget_;
   bool bloom_ = false;
 
   unsigned program_ = 0;
@@ -91,6 +93,7 @@ class SceneRenderer {
   Mesh cube_, sphere_, cylinder_;
   engine::Matrix4 viewProjection_{1};
   std::vector<SeenPlayer> players_;
+  engine::Vector3 eye_{0};
   int shapes_ = 0;
   int bodies_ = 0, bodiesDrawn_ = 0, particles_ = 0;
   engine::Vector4 planes_[6];

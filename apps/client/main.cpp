@@ -28,13 +28,17 @@
 #include "client/GameSession.h"
 #include "client/HudRenderer.h"
 #include "client/InputMapper.h"
+#include "client/NameBars.h"
 #include "client/SceneRenderer.h"
 #include "client/Window.h"
 #include "engine/core/App.h"
 #include "engine/input/Input.h"
 #include "engine/ui/Screen.h"
 #include "engine/ui/Button.h"
+#include "game/match/GameModeData.h"
+#include "game/match/GameModeDatabase.h"
 #include "game/hud/ContextUIMenu.h"
+#include "game/lobby/Lobby.h"
 #include "game/weapons/WeaponSelection.h"
 #include "game/weapons/WeaponSlotElement.h"
 #include "net/client/NetworkCallbacks.h"
@@ -68,9 +72,9 @@ bool WritePicture(const std::string& path, int width, int height) {
 
 // The shapes drawn, whether the bloom pass ran, the other players' bodies (all, in view),
 // the particles, the first-person weapon's box and whether its flash showed, then
-// "x y w h path|text" per drawn HUD text.
+// "control x0 y0 x1 y1 path" per HUD control, "x y w h path|text" per drawn HUD text.
 bool WriteHudList(const std::string& path, const std::vector<hf::client::DrawnText>& texts,
-                  const hf::client::SceneRenderer& scene) {
+                  const hf::client::HudRenderer& hud, const hf::client::SceneRenderer& scene) {
   std::ofstream out(path);
   out << "shapes " << scene.shapesDrawn() << "\n";
   out << "bloom " << (scene.bloomDrawn() ? 1 : 0) << "\n";
@@ -80,6 +84,10 @@ bool WriteHudList(const std::string& path, const std::vector<hf::client::DrawnTe
   out << "weapon " << static_cast<int>(w.x0) << " " << static_cast<int>(w.y0) << " "
       << static_cast<int>(w.x1) << " " << static_cast<int>(w.y1) << "\n";
   out << "flash " << (scene.muzzleFlashDrawn() ? 1 : 0) << "\n";
+  for (const auto& c : hud.controls()) {
+    out << "control " << static_cast<int>(c.min.x) << " " << static_cast<int>(c.min.y) << " "
+        << static_cast<int>(c.max.x) << " " << static_cast<int>(c.max.y) << " " << c.path << "\n";
+  }
   for (const auto& t : texts) {
     out << static_cast<int>(t.x) << " " << static_cast<int>(t.y) << " " << static_cast<int>(t.w)
         << " " << static_cast<int>(t.h) << " " << t.path << "|" << t.text << "\n";
@@ -111,35 +119,46 @@ bool InMatch(hf::engine::App& app) {
   return app.input().IsTouchPadEnabled(kLookPad) && app.FindWithTag("SpawnPoint");
 }
 
-// Name bars over the other players; each is noted among the drawn texts.
-void DrawNameBars(const hf::client::SceneRenderer& scene, float width, float height,
-                  std::vector<hf::client::DrawnText>& drawn) {
-  ImDrawList* draw = ImGui::GetBackgroundDrawList();
-  for (const auto& p : scene.players()) {
-    glm::vec4 clip = scene.viewProjection() * glm::vec4(p.head, 1.0f);
-    if (clip.w <= 0.1f) continue;
-    float x = (clip.x / clip.w * 0.5f + 0.5f) * width;
-    float y = (0.5f - clip.y / clip.w * 0.5f) * height;
-    ImVec2 size = ImGui::CalcTextSize(p.name.c_str());
-    ImVec2 at(x - size.x * 0.5f, y - size.y);
-    draw->AddRectFilled(ImVec2(at.x - 3, at.y - 1), ImVec2(at.x + size.x + 3, at.y + size.y + 1),
-                        IM_COL32(0, 0, 0, 140));
-    draw->AddText(at, p.zombie ? IM_COL32(140, 255, 120, 255) : IM_COL32(150, 190, 255, 255),
-                  p.name.c_str());
-    drawn.push_back({"client/NameBar", p.name, at.x, at.y, size.x, size.y});
-  }
-}
-
 // What the room-network client tells about its connection.
 struct ConnectionWatch : hf::net::NetworkCallbacks {
   bool hadServer = false, dropped = false;
   std::string reason;
   void OnConnectedToServer() override { hadServer = true; }
   void OnDisconnected(const std::string& why) override {
+    // Leaving on purpose (the HUD's Leave, quitting) is no loss to tell about.
+    if (why == hf::net::RoomClient::kDisconnectedByThisClient) {
+      hadServer = false;
+      return;
+    }
     dropped = true;
     reason = why;
   }
 };
+
+// Escape closes an open menu (the loadout or radio list) without choosing: the weapon in
+// hand stays. Returns whether there was one.
+bool CloseMenu(hf::engine::App& app) {
+  hf::engine::AppScope scope(app);
+  hf::ContextUIMenu* menu = hf::ContextUIMenu::Instance.Get(app).Get();
+  if (!menu || !menu->isOpen()) return false;
+  menu->HideList();
+  return true;
+}
+
+// The room that --create-room asks for: without --mode the lobby's first mode, without
+// --map that mode's first map (not the lobby's random preselection).
+hf::sim::RoomRequest FirstRoomChoice(hf::Lobby& lobby, const hf::client::ClientOptions& options) {
+  hf::sim::RoomRequest request{"", options.mode, options.map,
+                               options.bots > 0 ? options.bots + 1 : 0};  // room for the bots
+  const hf::engine::Dropdown* modes = lobby.serverSettings.serverMods.Get();
+  if (request.mode.empty() && modes && !modes->options().empty())
+    request.mode = modes->options().front().text;
+  if (request.map.empty() && lobby.gameModeDatabase) {
+    const hf::GameModeData* mode = lobby.gameModeDatabase->GetMode(request.mode);
+    if (mode && !mode->maps.empty()) request.map = mode->maps.front();
+  }
+  return request;
+}
 
 int Run(const hf::client::ClientOptions& options) {
   std::unique_ptr<hf::client::Window> window;
@@ -192,6 +211,8 @@ int Run(const hf::client::ClientOptions& options) {
   // The texts drawn in a frame: the HUD's, the name bars and the notice (kept from frame to
   // frame so that their room is reused).
   std::vector<hf::client::DrawnText> drawn;
+  std::string sceneShown;
+  int framesSinceList = 0;
 
   while (!g_stop.load(std::memory_order_relaxed)) {
     bool toGame = !hud.editing();
@@ -199,7 +220,8 @@ int Run(const hf::client::ClientOptions& options) {
     while (SDL_PollEvent(&e)) {
       ImGui_ImplSDL2_ProcessEvent(&e);
       if (e.type == SDL_QUIT) g_stop = true;
-      if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_ESCAPE) captured = false;
+      if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_ESCAPE && !CloseMenu(app))
+        captured = false;
       if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F11) window->ToggleFullscreen();
       if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F3) showFrameTime = !showFrameTime;
       if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
@@ -218,6 +240,15 @@ int Run(const hf::client::ClientOptions& options) {
     bool onMap = app.FindWithTag("SpawnPoint") != nullptr;
     if (captured && !(app.input().IsTouchPadEnabled(kLookPad) && onMap)) captured = false;
     SDL_SetRelativeMouseMode(captured ? SDL_TRUE : SDL_FALSE);
+    if (!captured) {
+      // The pointer for what follows it (a crosshair may), from the lower-left corner; the
+      // system pointer shown as the game wants it.
+      int mx = 0, my = 0;
+      SDL_GetMouseState(&mx, &my);
+      app.input().SetPointerPosition(hf::engine::Vector2(static_cast<float>(mx),
+                                                         static_cast<float>(height - my)));
+      SDL_ShowCursor(app.input().cursorVisible() ? SDL_ENABLE : SDL_DISABLE);
+    }
     input.Apply(app, toGame);
 
     // Held buttons are pressed a second into a match, when its HUD is up to see the press.
@@ -249,10 +280,7 @@ int Run(const hf::client::ClientOptions& options) {
       if (hf::Lobby* lobby = hf::sim::ReadyLobby(app, session->client())) {
         std::string problem;
         if (options.createRoom) {
-          // Room enough for the bots.
-          problem = hf::sim::CreateRoom(app, *lobby,
-                                        {"", options.mode, options.map,
-                                         options.bots > 0 ? options.bots + 1 : 0});
+          problem = hf::sim::CreateRoom(app, *lobby, FirstRoomChoice(*lobby, options));
           lobbyActionDone = true;
         } else if (hf::sim::RoomListed(session->client(), options.joinRoom)) {
           problem = hf::sim::JoinRoom(app, *lobby, options.joinRoom);
@@ -281,9 +309,9 @@ int Run(const hf::client::ClientOptions& options) {
     // Measured, the GL work is waited for so that it counts where it was asked for.
     if (benching) glFinish();
     auto sceneEnd = SteadyClock::now();
-    hud.Draw(app, static_cast<float>(width), static_cast<float>(height), !captured);
-    drawn.assign(hud.texts().begin(), hud.texts().end());
-    DrawNameBars(*scene, static_cast<float>(width), static_cast<float>(height), drawn);
+    hf::client::DrawHudOverlay(app, hud, {scene->players(), scene->viewProjection(), scene->eye()},
+                               static_cast<float>(width), static_cast<float>(height), !captured,
+                               drawn);
     if (!notice.empty() && std::chrono::steady_clock::now() < noticeUntil) {
       ImVec2 size = ImGui::CalcTextSize(notice.c_str());
       ImVec2 at((static_cast<float>(width) - size.x) * 0.5f, static_cast<float>(height) * 0.8f);
@@ -307,6 +335,18 @@ int Run(const hf::client::ClientOptions& options) {
       }
     }
     bool last = late || wanted;
+    // The scene each time it changes, so that a log tells where the person went.
+    if (app.scene().name() != sceneShown) {
+      sceneShown = app.scene().name();
+      std::cerr << "hordefall: scene " << sceneShown << "\n";
+    }
+    // A driver reads the live list for where the widgets are (replaced whole, never half
+    // written).
+    if (options.hudListLive && ++framesSinceList >= static_cast<int>(kFrameRate / 2)) {
+      framesSinceList = 0;
+      std::string part = options.hudList + ".part";
+      if (WriteHudList(part, drawn, hud, *scene)) std::rename(part.c_str(), options.hudList.c_str());
+    }
     if (showFrameTime) {
       char line[64];
       std::snprintf(line, sizeof line, "%.1f ms", frameMs);
@@ -325,7 +365,7 @@ int Run(const hf::client::ClientOptions& options) {
         exitCode = 1;
       }
       if (!options.hudList.empty() &&
-          !WriteHudList(options.hudList, drawn, *scene)) {
+          !WriteHudList(options.hudList, drawn, hud, *scene)) {
         std::cerr << "hordefall: cannot write " << options.hudList << "\n";
         exitCode = 1;
       }

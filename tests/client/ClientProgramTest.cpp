@@ -19,11 +19,15 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
+#include "VirtualDisplay.h"
 #include "support/ChildProcess.h"
 #include "support/TempDir.h"
 
 namespace {
 
+using hf::client_testing::VirtualDisplay;
 using hf::testing_support::ChildProcess;
 using hf::testing_support::TempDir;
 using Clock = std::chrono::steady_clock;
@@ -121,45 +125,6 @@ double NotSky(const Picture& p) {
   }
   return all ? static_cast<double>(differ) / all : 0;
 }
-
-// A virtual X server on a free display number, for as long as the object lives.
-class VirtualDisplay {
- public:
-  VirtualDisplay() {
-    for (const char* candidate : {"/usr/bin/Xvfb", "/usr/local/bin/Xvfb"}) {
-      if (std::filesystem::exists(candidate)) binary_ = candidate;
-    }
-    if (binary_.empty()) {
-      problem_ = "Xvfb is not installed (scripts/setup installs it)";
-      return;
-    }
-    server_ =
-        std::make_unique<ChildProcess>(binary_,
-                                       std::vector<std::string>{"-displayfd", "1", "-screen", "0",
-                                                                "1280x720x24", "-nolisten", "tcp"},
-                                       true);
-    if (!server_->started()) {
-      problem_ = "Xvfb does not start: " + server_->error();
-      return;
-    }
-    auto line = server_->ReadLine(Clock::now() + std::chrono::seconds(15));
-    if (!line || line->empty()) {
-      problem_ = "Xvfb started but offered no display within 15 s";
-      return;
-    }
-    display_ = ":" + *line;
-  }
-  ~VirtualDisplay() {
-    if (server_) server_->Signal(SIGTERM);
-    if (server_) server_->WaitExit(Clock::now() + std::chrono::seconds(5));
-  }
-  const std::string& display() const { return display_; }
-  const std::string& problem() const { return problem_; }
-
- private:
-  std::string binary_, display_, problem_;
-  std::unique_ptr<ChildProcess> server_;
-};
 
 // Runs the client through the shell so that its stderr can be read with its stdout.
 struct Outcome {
@@ -276,9 +241,26 @@ TEST_F(ClientProgram, DrawsTheLobbyWhereItsWidgetsAre) {
             6);
 }
 
+// The first map of the first mode in the game's mode list, as the data asset has them.
+std::string FirstModesFirstMap() {
+  std::ifstream in(std::string(HF_ASSETS_DIR) + "/data/GameModes.json");
+  nlohmann::json data = nlohmann::json::parse(in);
+  std::string first;
+  for (const auto& a : data["assets"])
+    if (a["type"] == "GameModeDatabase") first = a["fields"]["gameMods"][0];
+  for (const auto& a : data["assets"])
+    if (a["type"] == "GameModeData" && a["name"] == first) return a["fields"]["maps"][0];
+  return "";
+}
+
 TEST_F(ClientProgram, DrawsAMatchWithItsMapAndScoreboard) {
-  Play(PictureArgs() + " --create-room --hold Score --capture-when Zombies --exit-after 60");
+  Outcome o =
+      Play(PictureArgs() + " --create-room --hold Score --capture-when Zombies --exit-after 60");
   if (HasFatalFailure() || IsSkipped()) return;
+  // Without --mode and --map the room is the first mode's first map, not a random one.
+  std::string map = FirstModesFirstMap();
+  ASSERT_FALSE(map.empty());
+  EXPECT_NE(o.output.find("hordefall: scene " + map + "\n"), std::string::npos) << o.output;
 
   Picture p;
   ASSERT_TRUE(ReadPicture(shot(), p));

@@ -125,6 +125,32 @@ TEST_F(ClientLobby, DraggingTheSensitivitySliderSetsItsValue) {
   EXPECT_NE(value->text, "1") << "the drag did not move the slider";
 }
 
+TEST_F(ClientLobby, ALabelFitsItsBoxOnOneLine) {
+  // A weapon slot's name box, as the slot bar has it; one long word and a few short ones.
+  hf::engine::GameObject* canvas = app().Find("Canvas");
+  ASSERT_NE(canvas, nullptr);
+  struct Case {
+    const char* text;
+    bool oneLine;  // a single word stays on one line; words may wrap
+  };
+  for (Case c : {Case{"FreezeGrenade", true}, Case{"Knife", true}, Case{"a b c d e f g h i j", false}}) {
+    hf::engine::GameObject* box = app().CreateGameObject("SlotName", &canvas->transform());
+    box->AddComponent<hf::engine::RectTransform>()->SetSizeDelta({140, 30});
+    auto* label = box->AddComponent<hf::engine::Text>();
+    label->text = c.text;
+    label->fontSize = 22;
+    Frame(ImVec2(0, 0), false);
+    const DrawnText* drawn = Shown(c.text);
+    ASSERT_NE(drawn, nullptr) << c.text;
+    float scale = canvas->GetComponent<hf::engine::Canvas>()->scaleFactor();
+    EXPECT_LE(drawn->w, 140 * scale + 0.5f) << c.text << " is wider than its box";
+    if (c.oneLine) {
+      EXPECT_LE(drawn->h, 22 * scale * 1.5f) << c.text << " wraps";
+    }
+    app().DestroyImmediate(box);
+  }
+}
+
 SDL_Event Key(SDL_Keycode key, bool down) {
   SDL_Event e{};
   e.type = down ? SDL_KEYDOWN : SDL_KEYUP;

@@ -132,6 +132,44 @@ TEST(UiSlider, ValueStaysInRangeWhateverTheOrderOfSetting) {
   }
 }
 
+// A bar's fill runs from the slider's left edge to where its value stands, whichever way
+// the value and the range were set.
+TEST(UiSlider, TheFillRectShowsTheValue) {
+  struct Case {
+    const char* name;
+    float min, max, value;
+    float width;  // of the fill, in a slider 300 wide
+  };
+  const std::vector<Case> cases = {
+      {"a health bar at 442 of 1000", 0, 1000, 442, 132.6f},
+      {"a loading bar at 37 %", 0, 1, 0.37f, 111},
+      {"a range that does not start at 0", 2, 30, 16, 150},
+      {"empty", 0, 100, 0, 0},
+      {"full", 0, 100, 100, 300},
+  };
+  App app(UiConfig());
+  for (const Case& c : cases) {
+    GameObject* bar = app.CreateGameObject("bar");
+    auto* barRect = bar->AddComponent<RectTransform>();
+    barRect->SetSizeDelta({300, 30});
+    GameObject* fillObject = app.CreateGameObject("Fill", &bar->transform());
+    auto* fill = fillObject->AddComponent<RectTransform>();
+    fill->SetAnchorMin({0, 0});
+    fill->SetAnchorMax({1, 1});
+    fill->SetSizeDelta({0, 0});
+    auto* slider = bar->AddComponent<Slider>();
+    slider->fillRect = fill;
+    slider->SetMaxValue(c.max);
+    slider->SetMinValue(c.min);
+    slider->SetValue(c.value);
+    EXPECT_NEAR(fill->size().x, c.width, 1e-3f) << c.name;
+    EXPECT_NEAR(fill->size().y, 30, 1e-3f) << c.name;
+    // Its left edge is the bar's.
+    float left = fillObject->transform().localPosition().x + fill->rect().position.x;
+    EXPECT_NEAR(left, barRect->rect().position.x, 1e-3f) << c.name;
+  }
+}
+
 TEST(UiEvents, FireOnlyOnRealChanges) {
   App app(UiConfig());
   GameObject* o = app.CreateGameObject("widgets");

@@ -97,6 +97,12 @@ TEST(ChatTest, TypedTextIsCheckedThenShownToEveryoneOrOnlyToTheSender) {
     EXPECT_EQ(ChatLines(room.sim.app(0)), c.others);
     EXPECT_EQ(ChatLines(room.sim.app(2)), c.others);
     EXPECT_EQ(room.SentPostChat(1) - callsBefore, c.calls);
+    // The field is empty again for the next message.
+    EXPECT_EQ(room.sim.app(1)
+                  .Find("GameCanvas/ChatPanel/ChatInput")
+                  ->GetComponent<engine::InputField>()
+                  ->text(),
+              "");
     ASSERT_TRUE(room.QuietDown());
   }
   for (int i = 0; i < 3; ++i) EXPECT_EQ(ErrorLines(room.sim.app(i)), "") << i;

@@ -9,8 +9,12 @@
 
 #include "HudFixture.h"
 #include "engine/core/App.h"
+#include "engine/input/Input.h"
 #include "engine/math/MathUtil.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Screen.h"
 #include "game/GameTypes.h"
 #include "game/hud/CrosshairController.h"
 #include "support/QuietApp.h"
@@ -102,6 +106,55 @@ TEST_F(RingApp, SegmentsStandEvenlyAroundTheRing) {
   EXPECT_EQ(ring().crosshairTransform()->transform().childCount(), 7u);  // the old four are gone
   std::vector<float> a = Angles();
   for (std::size_t i = 1; i < a.size(); ++i) EXPECT_NEAR(a[i] - a[i - 1], 360.0f / 7, 0.02);
+}
+
+// Where an object is on the screen, in pixels from the lower-left corner: its place on the
+// canvas (whose middle is the middle of the screen) times the canvas's scale.
+engine::Vector2 OnScreen(engine::App& app, engine::GameObject& canvas, engine::Transform& t) {
+  engine::Vector3 local = t.position() - canvas.transform().position();
+  float scale = canvas.GetComponent<engine::Canvas>()->scaleFactor();
+  return engine::ScreenSize(app) * 0.5f + engine::Vector2(local.x, local.y) * scale;
+}
+
+TEST_F(RingApp, TheRingFollowsThePointerWhereverTheScreenPutsIt) {
+  engine::AppScope scope(app);
+  engine::GameObject* canvas = &ring().transform().root().gameObject();
+  ASSERT_NE(canvas->GetComponent<engine::Canvas>(), nullptr);
+  engine::GameObject* middle = ring().middleTexture();
+  ASSERT_NE(middle, nullptr);
+  ring().followMouse(true);
+  struct Case {
+    engine::Vector2 screen, pointer;
+  };
+  for (Case c : {Case{{1920, 1080}, {300.456f, 200}}, Case{{1280, 720}, {1000, 80.5f}},
+                 Case{{800, 600}, {12, 590}}}) {
+    engine::SetScreenSize(app, c.screen);
+    app.input().SetPointerPosition(c.pointer);
+    app.Tick(kFrame);
+    engine::Vector2 ringAt = OnScreen(app, *canvas, ring().crosshairTransform()->transform());
+    EXPECT_NEAR(ringAt.x, c.pointer.x, 0.02f) << c.screen.x;
+    EXPECT_NEAR(ringAt.y, c.pointer.y, 0.02f) << c.screen.x;
+    engine::Vector2 middleAt = OnScreen(app, *canvas, middle->transform());
+    EXPECT_NEAR(middleAt.x, c.pointer.x, 0.02f) << c.screen.x;
+    EXPECT_NEAR(middleAt.y, c.pointer.y, 0.02f) << c.screen.x;
+  }
+  // Off again, the ring goes back to the middle and stays there.
+  ring().followMouse(false);
+  app.input().SetPointerPosition({5, 5});
+  app.Tick(kFrame);
+  engine::Vector2 ringAt = OnScreen(app, *canvas, ring().crosshairTransform()->transform());
+  EXPECT_NEAR(ringAt.x, 400, 0.02f);
+  EXPECT_NEAR(ringAt.y, 300, 0.02f);
+}
+
+TEST_F(RingApp, TheSystemPointerIsShownOnlyWhenTheRingSaysSo) {
+  engine::AppScope scope(app);
+  for (bool show : {false, true}) {
+    app.input().SetCursorVisible(!show);
+    ring().showCursor = show;
+    ring().Start();
+    EXPECT_EQ(app.input().cursorVisible(), show);
+  }
 }
 
 TEST_F(RingApp, SceneWithoutRingGetsAHiddenStandIn) {

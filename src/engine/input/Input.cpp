@@ -34,6 +34,11 @@ void Input::TapButton(std::string_view name) { buttons_[std::string(name)].tapPe
 void Input::SetKey(KeyCode key, bool held) { keys_[static_cast<int>(key)].wanted = held; }
 void Input::TapKey(KeyCode key) { keys_[static_cast<int>(key)].tapPending = true; }
 
+void Input::SetPointerPosition(const Vector2& pixels) {
+  pointer_ = pixels;
+  hasPointer_ = true;
+}
+
 void Input::DragTouchPad(std::string_view pad, const Vector2& delta) {
   auto it = pads_.find(pad);
   if (it != pads_.end() && it->second.enabled) it->second.pending += delta;

@@ -33,6 +33,8 @@ class Input {
   void TapKey(KeyCode key);
   // A drag on the named touch pad, summed until the next frame; ignored while disabled.
   void DragTouchPad(std::string_view pad, const Vector2& delta);
+  // Where a hovering pointer (a mouse) is, in screen pixels from the lower-left corner.
+  void SetPointerPosition(const Vector2& pixels);
   void ReleaseAll();
 
   // Game side.
@@ -44,6 +46,12 @@ class Input {
   bool GetKey(KeyCode key) const;
   bool GetKeyDown(KeyCode key) const;
   bool GetKeyUp(KeyCode key) const;
+  // The pointer's last position; (0, 0) until a driver with a pointer sets one.
+  const Vector2& pointerPosition() const { return pointer_; }
+  bool hasPointer() const { return hasPointer_; }
+  // Whether the game wants the system pointer shown; a driver with one honours it.
+  void SetCursorVisible(bool visible) { cursorVisible_ = visible; }
+  bool cursorVisible() const { return cursorVisible_; }
 
   // Touch pads, by name; a pad feeds its two axes with its drag of the frame.
   void DefineTouchPad(std::string_view pad, std::string horizontalAxis, std::string verticalAxis);
@@ -83,6 +91,9 @@ class Input {
   ByName<Button> buttons_;
   std::unordered_map<int, Button> keys_;
   ByName<Pad> pads_;
+  Vector2 pointer_{0, 0};
+  bool hasPointer_ = false;
+  bool cursorVisible_ = true;
 };
 
 }  // namespace hf::engine

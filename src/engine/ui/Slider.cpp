@@ -38,7 +38,16 @@ float Slider::normalizedValue() const {
 void Slider::Set(float v, bool notify) {
   float before = value();
   value_ = Normalise(v);
+  UpdateFill();
   if (notify && value_ != before) onValueChanged.Invoke(value_);
+}
+
+void Slider::UpdateFill() {
+  RectTransform* fill = fillRect.Get();
+  if (!fill) return;
+  float t = normalizedValue();
+  fill->SetAnchorMin(Vector2(0, fill->anchorMin().y));
+  fill->SetAnchorMax(Vector2(t, fill->anchorMax().y));
 }
 
 void Slider::SetMinValue(float v) {

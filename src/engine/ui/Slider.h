@@ -1,9 +1,12 @@
 // A value between a minimum and a maximum, optionally whole numbers only. The value is
 // always read within the range: narrowing the range moves it inside (and tells
 // onValueChanged so), and setting the maximum before the value, as a health bar does,
-// never loses the value to the old range.
+// never loses the value to the old range. A fill rect, when set, is stretched from the
+// slider's left edge to where the value stands, so a bar shows how full it is.
 #pragma once
 
+#include "engine/core/Object.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/UiEvent.h"
 
@@ -14,6 +17,10 @@ class TypeRegistry;
 class Slider : public Selectable {
  public:
   UiEvent<float> onValueChanged;
+  // The bar inside the slider that shows the value (its anchors' x follow it).
+  Ref<RectTransform> fillRect;
+
+  void Awake() override { UpdateFill(); }
 
   // Rounded to whole numbers when wholeNumbers is on.
   float minValue() const;
@@ -37,6 +44,7 @@ class Slider : public Selectable {
   friend void RegisterUiTypes(TypeRegistry& registry);
   float Normalise(float v) const;
   void Set(float v, bool notify);
+  void UpdateFill();
   template <class F>
   void ChangeRange(F&& change) {
     float before = value();

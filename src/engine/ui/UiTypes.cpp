@@ -91,6 +91,7 @@ void RegisterUiTypes(TypeRegistry& r) {
       .Field("maxValue", &Slider::maxValue_)
       .Field("wholeNumbers", &Slider::wholeNumbers_)
       .Field("value", &Slider::value_)
+      .Field("fillRect", &Slider::fillRect)
       .Field("onValueChanged", &Slider::onValueChanged);
   r.AddComponent<Dropdown>("Dropdown")
       .Base<Selectable>()

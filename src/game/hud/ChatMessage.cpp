@@ -1,6 +1,8 @@
 #include "game/hud/ChatMessage.h"
 
 #include "engine/core/App.h"
+#include "engine/core/GameObject.h"
+#include "engine/ui/InputField.h"
 #include "game/hud/ChatManager.h"
 
 namespace hf {
@@ -13,6 +15,9 @@ void ChatMessage::SendMessageToChat(std::string message) {
     return;
   }
   chat->SendPlayerMessage(std::move(message));
+  // Handled (sent, or refused with a line that says why): the field is ready for the next.
+  if (auto* field = gameObject().GetComponent<engine::InputField>())
+    field->SetTextWithoutNotify("");
 }
 
 }  // namespace hf

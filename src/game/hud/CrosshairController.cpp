@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "engine/core/App.h"
+#include "engine/input/Input.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 
 namespace hf {
@@ -39,8 +41,8 @@ engine::GameObject* CrosshairController::middleTexture() {
 }
 
 void CrosshairController::Start() {
-  // The pointer of a phone has no system cursor to show or hide; showCursor is kept for
-  // hosts that have one.
+  // A phone has no system pointer; a host with one (the desktop) shows or hides it so.
+  app().input().SetCursorVisible(showCursor);
   Rebuild();
 }
 
@@ -128,11 +130,26 @@ void CrosshairController::Rotate() {
 }
 
 void CrosshairController::LateUpdate() {
-  // Following the pointer: a touch screen has no hovering pointer, so the ring stays
-  // where followMouse's anchors put it.
+  // A touch screen has no hovering pointer: there the ring stays where it is.
+  if (FollowMouse && app().input().hasPointer()) FollowPointer();
   if (rotateOverTime) Rotate();
   if (CurrentSpread > MinSpread)
     currentSpread(CurrentSpread - app().clock().deltaTime() * SpreadSpeed);
+}
+
+void CrosshairController::FollowPointer() {
+  engine::RectTransform* ring = crosshairTransform();
+  if (!ring) return;
+  // The pointer is in screen pixels, the HUD in its canvas's units.
+  engine::Canvas* canvas = gameObject().GetComponentInParent<engine::Canvas>();
+  float scale = canvas && canvas->scaleFactor() > 0 ? canvas->scaleFactor() : 1;
+  engine::Vector2 at = app().input().pointerPosition() / scale;
+  auto hundredths = [](float v) { return std::nearbyint(v * 100) / 100; };
+  ring->SetAnchoredPosition(engine::Vector2(hundredths(at.x), hundredths(at.y)));
+  if (engine::GameObject* middle = middleTexture()) {
+    engine::Vector3 p = ring->transform().position();
+    middle->transform().SetPosition(engine::Vector3(p.x, p.y, 0));
+  }
 }
 
 void CrosshairController::followMouse(bool on) {

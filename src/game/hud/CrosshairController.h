@@ -44,6 +44,8 @@ class CrosshairController : public engine::Component {
 
   void Start() override;
   void LateUpdate() override;
+  // Puts the ring (and the centre image) where the pointer is.
+  void FollowPointer();
 
   // Opens the ring by frame time x SpreadSpeed x amount.
   void Spread(float SpreadAmount);

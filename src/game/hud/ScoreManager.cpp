@@ -10,9 +10,15 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/VerticalLayoutGroup.h"
 #include "game/core/GameExtensions.h"
+#include "game/core/NetworkObjectManager.h"
 #include "game/core/PlayerProperties.h"
 #include "game/hud/GameUI.h"
 #include "game/match/GameData.h"
+#include "game/match/GameManager.h"
+#include "game/player/PlayerManager.h"
+#include "game/weapons/PlayerWeaponManager.h"
+#include "game/weapons/WeaponData.h"
+#include "game/weapons/WeaponDatabase.h"
 #include "net/client/Player.h"
 #include "net/client/RoomClient.h"
 
@@ -152,12 +158,32 @@ void ScoreManager::PostKillFeed(std::string killer, std::string killed) {
     labels[0]->color = SideColor(killed);
     labels[0]->text = std::move(killed);
   }
+  std::string killerName = killer;
   if (labels.size() > 1) {
     labels[1]->color = SideColor(killer);
     labels[1]->text = std::move(killer);
   }
+  ShowKillerWeapon(*line, killerName);
   engine::VerticalLayoutGroup::Rebuild(root);
   app().Destroy(line, destroyTime);
+}
+
+void ScoreManager::ShowKillerWeapon(engine::GameObject& line, const std::string& killer) {
+  // The line's picture shows what the killer holds now (the weapon of the kill, as the
+  // death follows the hit); the game itself ("Infection") holds nothing.
+  engine::Image* mark = nullptr;
+  for (engine::Transform* child : line.transform().children())
+    if (!mark) mark = child->gameObject().GetComponent<engine::Image>();
+  NetworkObjectManager* registry = NetworkObjectManager::Instance();
+  PlayerManager* player = registry ? registry->GetPlayer(killer) : nullptr;
+  auto* weapons = player ? player->gameObject().GetComponent<PlayerWeaponManager>() : nullptr;
+  GameManager* match = GameManager::Instance.Get(app()).Get();
+  if (!mark || !weapons || !match || !match->weaponDatabase) return;
+  net::RoomClient* client = net::RoomClient::Of(app());
+  bool mine = client && client->NickName() == killer;
+  const std::string& held = mine ? weapons->currentLocalWeapon : weapons->currentNetworkWeapon;
+  if (const WeaponData* weapon = match->weaponDatabase->Find(held); weapon && weapon->icon)
+    mark->sprite = weapon->icon;
 }
 
 engine::Color ScoreManager::SideColor(const std::string& nickname) const {

@@ -47,6 +47,8 @@ class ScoreManager : public net::NetworkBehaviour {
 
  private:
   engine::Color SideColor(const std::string& nickname) const;
+  // Puts the killer's weapon icon on the line's picture.
+  void ShowKillerWeapon(engine::GameObject& line, const std::string& killer);
 };
 
 }  // namespace hf

@@ -50,8 +50,9 @@ void uGUICrosshair::Start() {
     engine::Vector3 p = l->transform().localPosition() + l->transform().up() * minSpread;
     l->transform().SetLocalPosition(engine::Vector3(RoundTo(p.x, 100), RoundTo(p.y, 100), 0));
   }
-  // A phone has no system pointer to hide; showCursor is kept for hosts that have one.
   if (!useMiddleTexture) HideShowMiddleTexture(false);
+  // A phone has no system pointer; a host with one (the desktop) hides it so.
+  if (!showCursor) app().input().SetCursorVisible(false);
   ChangeCrosshairColor(color);
   ChangeMiddleTextureSprite(middleTexture);
   OffsetCrosshairRotation(rotationOffset);
@@ -98,7 +99,12 @@ void uGUICrosshair::Update() {
   PlaceLines();
 
   // Following the pointer needs a hovering pointer, which a touch screen does not have.
-  if (!followMouse && forwardObject && pivot && muzzle) {
+  if (followMouse) {
+    if (pivot && app().input().hasPointer()) {
+      engine::Vector2 at = app().input().pointerPosition();
+      pivot->transform().SetPosition(engine::Vector3(at.x, at.y, 0));
+    }
+  } else if (forwardObject && pivot && muzzle) {
     engine::Transform& m = *muzzle;
     engine::Vector3 target = m.position() + m.forward() * offset;
     physics::RaycastHit hit;

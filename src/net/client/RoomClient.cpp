@@ -117,7 +117,7 @@ void RoomClient::Disconnect() {
   transport_->Disconnect(kServerPeer);
   transport_->Flush();
   ResetConnection();
-  pendingDisconnects_.push_back("disconnected by this client");
+  pendingDisconnects_.push_back(kDisconnectedByThisClient);
 }
 
 void RoomClient::ResetConnection() {

@@ -92,6 +92,9 @@ class RoomClient : public std::enable_shared_from_this<RoomClient> {
   static RoomClient* Of(engine::App& app);
   static RoomClient* Current();
 
+  // The reason OnDisconnected gives after Disconnect(): this client left on purpose.
+  static constexpr const char* kDisconnectedByThisClient = "disconnected by this client";
+
   // Connection.
   bool ConnectUsingSettings(const std::string& gameVersion);
   void Disconnect();
