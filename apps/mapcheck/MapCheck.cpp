@@ -373,7 +373,7 @@ MapReport CheckInAssets(const std::string& map, const fs::path& assetsDir) {
   return report;
 }
 
-// A scratch assets folder: the game's folders linked in, the map alone in maps/.
+// A scratch assets folder: a copy of the game's folders, the map alone in maps/.
 class ScratchAssets {
  public:
   ScratchAssets(const fs::path& assets, const fs::path& file) {
@@ -381,9 +381,10 @@ class ScratchAssets {
            ("hf-mapcheck-" + std::to_string(std::hash<std::string>{}(file.string())) + "-" +
             std::to_string(reinterpret_cast<std::uintptr_t>(this)));
     fs::create_directories(dir_ / "maps");
+    // Copies, not links: the resource index does not follow linked folders.
     for (const fs::directory_entry& e : fs::directory_iterator(assets)) {
       if (e.path().filename() == "maps") continue;
-      fs::create_directory_symlink(fs::absolute(e.path()), dir_ / e.path().filename());
+      fs::copy(e.path(), dir_ / e.path().filename(), fs::copy_options::recursive);
     }
     fs::copy_file(file, dir_ / "maps" / file.filename());
   }

@@ -40,7 +40,7 @@ inline constexpr float kCloseSpawnRange = 10.0f;
 
 // Checks the scene file `file` against the game's assets under `assetsDir` (empty: the
 // build's). A file that lies in the assets' maps/ folder is loaded from there; any other
-// is loaded beside a copy of the assets' other folders, so it needs no installing.
+// is loaded beside a scratch copy of the assets' other folders, so it needs no installing.
 MapReport CheckMapFile(const std::filesystem::path& file,
                        const std::filesystem::path& assetsDir = {});
 

@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
   cli.add_option("FILE", files, "Map scene files (assets/maps/Name.json)")->required();
   cli.add_option("--assets", assets,
                  "The game's assets folder the maps are loaded with (default: the build's)");
-  cli.add_flag("--quiet", quiet, "Print only the errors");
+  cli.add_flag("--quiet", quiet, "Print only the errors (no warnings, no summary)");
   try {
     cli.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -31,9 +31,9 @@ int main(int argc, char** argv) {
   for (const std::string& file : files) {
     hf::mapcheck::MapReport r = hf::mapcheck::CheckMapFile(file, assets);
     for (const std::string& e : r.errors) std::cout << file << ": error: " << e << "\n";
-    for (const std::string& w : r.warnings) std::cout << file << ": warning: " << w << "\n";
     ok = ok && r.ok();
     if (quiet) continue;
+    for (const std::string& w : r.warnings) std::cout << file << ": warning: " << w << "\n";
     const hf::mapcheck::MapFacts& f = r.facts;
     char line[256];
     std::snprintf(line, sizeof line,
