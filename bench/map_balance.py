@@ -4,7 +4,7 @@
 of rounds each side won and the median round length against the round time.
 
     bench/map_balance.py [--sim PATH] [--maps A,B] [--seeds 20] [--clients 10]
-                         [--threads 2] [--jobs 3] [--keep DIR]
+                         [--threads 2] [--jobs 3] [--keep DIR] [--assets DIR]
 
 Use a release build (the default --sim is build/release/apps/sim/hordefall-sim). A round
 starts at the master's last "StartTime" before its `RoundIsOver`; the winner is the win
@@ -60,11 +60,12 @@ def rounds_of(log_path):
     return out
 
 
-def run_one(sim, map_name, seed, clients, threads, folder):
+def run_one(sim, map_name, seed, clients, threads, folder, env):
     log = os.path.join(folder, f"{map_name}-{seed}.jsonl")
     cmd = [sim, "--whole-map", "--seed", str(seed), "--map", map_name, "--clients",
            str(clients), "--threads", str(threads), "--quiet", "--events", log]
-    done = subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    done = subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
+                          env=env)
     if done.returncode not in (0, 3):
         raise SystemExit(f"{' '.join(cmd)} failed ({done.returncode}): {done.stderr[-500:]}")
     return rounds_of(log)
@@ -79,13 +80,19 @@ def main():
     p.add_argument("--threads", type=int, default=2, help="threads per match")
     p.add_argument("--jobs", type=int, default=3, help="matches run at once")
     p.add_argument("--keep", help="keep the event logs in this folder")
+    p.add_argument("--assets", help="the game's assets to play with (default: the build's)")
     args = p.parse_args()
-    limit = round_time(os.path.join(ROOT, "assets/data/GameModes.json"))
+    env = dict(os.environ)
+    if args.assets:
+        env["HF_ASSETS_DIR"] = os.path.abspath(args.assets)
+    limit = round_time(os.path.join(args.assets or os.path.join(ROOT, "assets"),
+                                    "data/GameModes.json"))
     folder = args.keep or tempfile.mkdtemp(prefix="hf-balance-")
     os.makedirs(folder, exist_ok=True)
     maps = args.maps.split(",")
     with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
-        jobs = {(m, s): pool.submit(run_one, args.sim, m, s, args.clients, args.threads, folder)
+        jobs = {(m, s): pool.submit(run_one, args.sim, m, s, args.clients, args.threads, folder,
+                                    env)
                 for m in maps for s in range(1, args.seeds + 1)}
         results = {k: f.result() for k, f in jobs.items()}
     print(f"round time {limit} s, {args.seeds} matches per map, {args.clients} normal bots")

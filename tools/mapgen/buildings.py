@@ -26,12 +26,15 @@ def building(b, name, x0, z0, x1, z1, storeys, height, wall_tag, floor_tag,
         steps = int(round(height / STEP_RISE))
         run = steps * STEP_RUN
         axis, sign = direction[0], (1 if direction[1] == "+" else -1)
+        # The stairwell: over the whole flight and a little before its foot, but the floor
+        # meets the top step with no gap.
+        start, end = (sx, sx + sign * run) if axis == "x" else (sz, sz + sign * run)
+        near = start - 0.2 * sign
+        lo, hi = min(near, end), max(near, end)
         if axis == "x":
-            hx0, hx1 = sorted((sx, sx + sign * run))
-            floor_holes.append((hx0 - 0.2, sz - width / 2, hx1 + 0.2, sz + width / 2))
+            floor_holes.append((lo, sz - width / 2, hi, sz + width / 2))
         else:
-            hz0, hz1 = sorted((sz, sz + sign * run))
-            floor_holes.append((sx - width / 2, hz0 - 0.2, sx + width / 2, hz1 + 0.2))
+            floor_holes.append((sx - width / 2, lo, sx + width / 2, hi))
         b.stairs(name + "Stair", sx, sz, direction, width, 0, height, floor_tag)
     for k in range(1, storeys):
         b.slab_with_holes(name + "Floor", x0, z0, x1, z1, k * height, floor_tag,

@@ -45,9 +45,9 @@ def build(b):
     # a ladder at its west end.
     b.slab("Catwalk", hx0, 27, hx1, hz1, 4, "Metal", thickness=0.3)
     b.slab("Catwalk", 9, hz0, hx1, 27, 4, "Metal", thickness=0.3)
-    b.box("CatwalkRail", [hx0, 4, 26.9], [4, 5, 27.1], "Metal")
+    b.box("CatwalkRail", [hx0 + 3, 4, 26.9], [4, 5, 27.1], "Metal")  # open at the ladder
     b.box("CatwalkRail", [8.9, 4, hz0 + 4], [9.1, 5, 22], "Metal")
-    b.stairs("CatwalkStair", 7.5, 12, "z+", 2, 0, 4, "Metal")
+    b.stairs("CatwalkStair", 6, 27 - 16 * 0.4, "z+", 2, 0, 4, "Metal")
     b.ladder("CatwalkLadder", hx0 + 1.5, 27, "z-", 0, 4)
     # Machines on the hall floor: cover, and nooks to hide in.
     for x, z, sx, sz, h in ((-11, 12, 3, 4, 2.2), (-4, 14, 4, 3, 3), (-10, 21, 5, 2.5, 1.6),
@@ -62,7 +62,7 @@ def build(b):
              windows={(0, "S"): [(4, 6, 1, 2.2), (14, 16, 1, 2.2)],
                       (1, "S"): [(4, 6, 1, 2.2), (14, 16, 1, 2.2)],
                       (1, "W"): [(3, 5, 1, 2.2), (12, 14, 1, 2.2)]},
-             stair=(40.5, -35.5, "z+", 2))
+             stair=(40.5, -34.3, "z+", 2))
     for y in (0, 3.5):
         # A corridor along z = -27 with rooms either side.
         b.wall("OfficeRoom", (ox0, -29), (38.5, -29), y, 3.5, "Concrete",
@@ -86,7 +86,7 @@ def build(b):
     b.container(-2, -27, True, y0=2.6)
     b.ramp("StackRamp", 6.5, -25.8, 1.2, -25.8, 2, 0, 2.6, "Metal")
     b.container(-18, -30, True, y0=2.6)
-    b.ladder("StackLadder", -21, -31.2, "z-", 0, 5.2)
+    b.ladder("StackLadder", -19, -31.2, "z-", 0, 5.2)
 
     # The west loading yard beyond the canal: pallets and a guard hut.
     building(b, "Hut", -44, -8, -38, -2, 1, 3, "Wood", "Wood",

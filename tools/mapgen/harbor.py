@@ -51,7 +51,7 @@ def build(b):
              windows={(0, "N"): [(6, 9, 4.5, 6), (16, 19, 4.5, 6)]})
     b.slab("Loft", sx0, 27, sx1, sz1, 3.5, "Wood", thickness=0.3)
     b.box("LoftRail", [sx0 + 4, 3.5, 26.9], [sx1, 4.5, 27.1], "Wood")
-    b.stairs("LoftStair", sx0 + 2, 16, "z+", 2, 0, 3.5, "Wood")
+    b.stairs("LoftStair", sx0 + 2, 27 - 14 * 0.4, "z+", 2, 0, 3.5, "Wood")
     b.ladder("LoftLadder", -18, 27, "z-", 0, 3.5)
     for x, z in ((-36, 20), (-30, 22), (-24, 19), (-20, 24)):
         b.cover(x, z, 1.5, 4, 2.6, "Wood", base="Shelf")
@@ -78,7 +78,7 @@ def build(b):
     # The crane: a tower with a ladder, and a cab on top to hold.
     b.box("CraneTower", [30, 0, 4], [33, 12, 7], "Metal")
     b.ladder("CraneLadder", 31.5, 4, "z-", 0, 12)
-    b.slab("CraneCab", 28.5, 3, 34.5, 8.5, 12, "Metal", thickness=0.3)
+    b.slab("CraneCab", 28.5, 4, 34.5, 8.5, 12, "Metal", thickness=0.3)
     b.box("CraneRail", [28.5, 12, 8.3], [34.5, 13, 8.5], "Metal")
 
     # Container stacks on the east quay: a ramp onto a single one, a ladder from its roof

@@ -37,7 +37,7 @@ def build(b):
         b.wall("Boundary", a, c, 0, 7, "Concrete", thickness=1)
     # Three ways up the terrace wall: the cart road, the stone steps and a ladder.
     b.ramp("CartRoad", -2, -6, -2, 2, 5, 0, TERRACE, "Dirt")
-    b.stairs("StoneSteps", -30, 2 - 12 * 0.4, "z+", 2.5, 0, TERRACE, "Concrete")
+    b.stairs("StoneSteps", -30, 2 - 12 * 0.4, "z+", 3.5, 0, TERRACE, "Concrete")
     b.ladder("TerraceLadder", 28, 2, "z-", 0, TERRACE)
     b.box("WallCap", [-46, TERRACE, 1.7], [-33, TERRACE + 0.8, 2.2], "Concrete")
     b.box("WallCap", [8, TERRACE, 1.7], [24, TERRACE + 0.8, 2.2], "Concrete")
@@ -66,7 +66,7 @@ def build(b):
             doors={(0, "S"): [(4, 5.5)], (0, "N"): [(7, 8.5)]},
             windows={(0, "E"): [(3, 5, 1, 2.2)], (1, "S"): [(2, 4, 1, 2.2), (6, 8, 1, 2.2)],
                      (1, "W"): [(3, 6, 1, 2.2)]},
-            stair=(hx + 8.7, hz + 1, "z+", 1.6), roof_tag="Dirt"), y)
+            stair=(hx + 8.7, hz + 1.6, "z+", 1.6), roof_tag="Dirt"), y)
 
     # The barn: one tall floor, a hayloft reached by a ladder, wide doors.
     bx0, bz0, bx1, bz1 = -12, 14, 8, 30
@@ -76,7 +76,7 @@ def build(b):
     _raised(b, lambda: (
         b.slab("Hayloft", bx0, 24, bx1, bz1, 3.5, "Wood", thickness=0.3),
         b.ladder("HayloftLadder", -4, 24, "z-", 0, 3.5),
-        b.stairs("HayloftStair", 6.5, 16, "z+", 1.6, 0, 3.5, "Wood"),
+        b.stairs("HayloftStair", 6.5, 24 - 14 * 0.4, "z+", 1.6, 0, 3.5, "Wood"),
         b.cover(-8, 19, 2, 2, 1.5, "Dirt", base="HayBale"),
         b.cover(-1, 20, 2, 3, 1.2, "Dirt", base="HayBale")), y)
 

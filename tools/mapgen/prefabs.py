@@ -169,15 +169,22 @@ class MapBuilder:
         """A ladder volume on a wall face: (x, z) is the point of the face where the
         ladder stands, `face` the way the face looks ('x+', 'x-', 'z+', 'z-'); it reaches
         from y0 to 0.3 m over y1, the top it leads to."""
-        depth, width = 0.8, 1.0
+        depth, width, back = 0.8, 1.0, 0.3
         sign = 1 if face[1] == "+" else -1
         if face[0] == "x":
             lo = [x if sign > 0 else x - depth, y0, z - width / 2]
             hi = [x + depth if sign > 0 else x, y1 + 0.3, z + width / 2]
+            blo = [x - back if sign > 0 else x, y0, z - width / 2 - 0.1]
+            bhi = [x if sign > 0 else x + back, y1, z + width / 2 + 0.1]
         else:
             lo = [x - width / 2, y0, z if sign > 0 else z - depth]
             hi = [x + width / 2, y1 + 0.3, z + depth if sign > 0 else z]
+            blo = [x - width / 2 - 0.1, y0, z - back if sign > 0 else z]
+            bhi = [x + width / 2 + 0.1, y1, z if sign > 0 else z + back]
         self.box(base, lo, hi, None, layer=2, extra=[{"type": "Ladder"}])
+        # The rungs' backing, from the foot to the top: a climber pushes against it, so
+        # a ladder up a slab's edge (a catwalk, a pier) does not let one walk under it.
+        self.box(base + "Back", blo, bhi, "Metal")
 
     # --- water, props, platform ---------------------------------------------------
     def pool(self, base, x0, z0, x1, z1, floor, surface, tag="Concrete"):
@@ -264,11 +271,20 @@ class MapBuilder:
                 x += 1.0
         if len(candidates) < count:
             raise SystemExit(f"{self.name}: only {len(candidates)} free spawn spots")
-        chosen = [candidates[rng.randrange(len(candidates))]]
-        while len(chosen) < count:
-            best = max(candidates, key=lambda c: min(
-                (c[0] - p[0]) ** 2 + (c[2] - p[2]) ** 2 + 4 * (c[1] - p[1]) ** 2 for p in chosen))
-            chosen.append(best)
+
+        def apart(a, b):
+            return (a[0] - b[0]) ** 2 + (a[2] - b[2]) ** 2 + 4 * (a[1] - b[1]) ** 2
+
+        # Farthest-point spreads from a few random first points; the spread whose closest
+        # pair is farthest apart wins.
+        chosen, closest = None, -1
+        for _ in range(12):
+            pick = [candidates[rng.randrange(len(candidates))]]
+            while len(pick) < count:
+                pick.append(max(candidates, key=lambda c: min(apart(c, p) for p in pick)))
+            near = min(apart(a, b) for i, a in enumerate(pick) for b in pick[i + 1:])
+            if near > closest:
+                chosen, closest = pick, near
         cx = sum(c[0] for c in chosen) / count
         cz = sum(c[2] for c in chosen) / count
         children = []
