@@ -88,8 +88,8 @@ INSTANTIATE_TEST_SUITE_P(Warehouse, BotRoute,
                                                      true}),
                          sim::CaseName<RouteCase>);
 
-// The designed maps: through doors and up a stair to an upper floor, up a ladder to a
-// place to hold, and up from the lower field to the terrace.
+// The designed maps: up stairs to upper floors, up ladders to places to hold, and up
+// from the lower field to the terrace.
 INSTANTIATE_TEST_SUITE_P(
     DesignedMaps, BotRoute,
     ::testing::Values(
@@ -117,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
                   false,
                   false,
                   "Harbor"},
-        RouteCase{"Orchard from the field up the stone steps to the terrace",
+        RouteCase{"Orchard from the field up the stone ramp to the terrace",
                   {-30, 1.08f, -10},
                   {-30, 3, 6},
                   false,

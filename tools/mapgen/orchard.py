@@ -1,8 +1,8 @@
 """Orchard: a hill village in the warm evening. A lower field of fruit trees and hedges
-with a pond, a terrace three metres up behind a stone retaining wall (a cart road, stone
-steps and a ladder lead up), and on it timber houses with upper rooms, a barn with a
+with a pond, a terrace three metres up behind a stone retaining wall (a cart road, a
+stone ramp and a ladder lead up), and on it timber houses with upper rooms, a barn with a
 hayloft and a chapel whose bell tower is climbed by a ladder. Humans hold the tower and
-the houses' upper rooms; zombies come up the steps, the road and the ladder at once."""
+the houses' upper rooms; zombies come up the ramps and the ladder at once."""
 
 from buildings import building
 
@@ -35,9 +35,9 @@ def build(b):
     for a, c in (((-46, -41), (46, -41)), ((-46, 41), (46, 41)),
                  ((-46, -41), (-46, 41)), ((46, -41), (46, 41))):
         b.wall("Boundary", a, c, 0, 7, "Concrete", thickness=1)
-    # Three ways up the terrace wall: the cart road, the stone steps and a ladder.
+    # Three ways up the terrace wall: the cart road, a stone ramp and a ladder.
     b.ramp("CartRoad", -2, -6, -2, 2, 5, 0, TERRACE, "Dirt")
-    b.stairs("StoneSteps", -30, 2 - 12 * 0.4, "z+", 3.5, 0, TERRACE, "Concrete")
+    b.ramp("StoneRamp", -30, -5, -30, 2, 3.5, 0, TERRACE, "Concrete")
     b.ladder("TerraceLadder", 28, 2, "z-", 0, TERRACE)
     b.box("WallCap", [-46, TERRACE, 1.7], [-33, TERRACE + 0.8, 2.2], "Concrete")
     b.box("WallCap", [8, TERRACE, 1.7], [24, TERRACE + 0.8, 2.2], "Concrete")
