@@ -14,7 +14,11 @@
 #include <nlohmann/json.hpp>
 
 #include "CaseName.h"
+#include "engine/core/App.h"
+#include "engine/effects/SceneLook.h"
+#include "game/GameTypes.h"
 #include "mapcheck/MapCheck.h"
+#include "support/QuietApp.h"
 #include "support/TempDir.h"
 
 namespace hf::mapcheck {
@@ -80,6 +84,22 @@ TEST(MapCheckTest, SomeMapTheModesPlayHasAMovingPlatform) {
     platforms += CheckMap(map, HF_ASSETS_DIR).facts.platforms;
   }
   EXPECT_GE(platforms, 1);
+}
+
+// The desktop client draws each map in its own sky, light and palette.
+TEST(MapLookTest, EachMapTheModesPlayHasItsOwnSkyAndAColourForEverySurface) {
+  std::set<std::vector<float>> skies;
+  for (const std::string& map : ModeMaps()) {
+    engine::App app(testing_support::QuietConfig("look", GameRegistry(), HF_ASSETS_DIR));
+    ASSERT_TRUE(app.LoadSceneNow(map)) << map;
+    auto* look = app.FindObjectOfType<engine::SceneLook>();
+    ASSERT_NE(look, nullptr) << map;
+    skies.insert({look->sky.r, look->sky.g, look->sky.b});
+    for (const char* tag : {"Concrete", "Grass", "Wood", "Dirt", "Metal", "Destructible"})
+      EXPECT_NE(look->ColorOf(tag), nullptr) << map << ": no colour for " << tag;
+    EXPECT_EQ(look->ColorOf("Platform"), nullptr) << map;
+  }
+  EXPECT_EQ(skies.size(), ModeMaps().size()) << "two maps share a sky";
 }
 
 // A broken copy of the test course's Warehouse, and the error the check must name.
