@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <map>
 #include <optional>
 #include <set>
 #include <system_error>
@@ -17,7 +16,6 @@
 #include "engine/data/Resources.h"
 #include "game/GameTypes.h"
 #include "game/movement/Ladder.h"
-#include "game/movement/PlatformMover.h"
 #include "game/movement/WaterVolume.h"
 #include "game/weapons/DestructibleObjects.h"
 #include "net/view/NetworkView.h"
@@ -25,7 +23,6 @@
 #include "physics/Collider.h"
 #include "physics/Physics.h"
 #include "physics/PhysicsSetup.h"
-#include "physics/Rigidbody.h"
 
 namespace hf::mapcheck {
 namespace {
@@ -108,17 +105,16 @@ class Checker {
       if (!IsScenery(*c)) continue;
       ++report_.facts.colliders;
       physics::ShapeGeometry g = c->WorldGeometry();
-      Vector3 p = c->WorldPose().position;
-      float reach = g.kind == physics::ShapeGeometry::Kind::Box
-                        ? 0.0f
-                        : g.radius + g.halfSegment;
-      Vector3 half = g.kind == physics::ShapeGeometry::Kind::Box ? g.halfExtents : Vector3(reach);
-      // The footprint of a turned box is taken as that of its corners' sphere only for
-      // turned boxes; plain ones give their own extents.
-      if (g.kind == physics::ShapeGeometry::Kind::Box &&
-          std::fabs(std::fabs(c->WorldPose().rotation.w) - 1.0f) > 1e-4f) {
-        half = Vector3(glm::length(g.halfExtents));
-      }
+      physics::ShapePose pose = c->WorldPose();
+      Vector3 p = pose.position;
+      // A plain box spans its own extents; a turned box, a sphere or a capsule is taken
+      // at the sphere around it.
+      bool plainBox = g.kind == physics::ShapeGeometry::Kind::Box &&
+                      std::fabs(std::fabs(pose.rotation.w) - 1.0f) <= 1e-4f;
+      Vector3 half = plainBox ? g.halfExtents
+                     : g.kind == physics::ShapeGeometry::Kind::Box
+                         ? Vector3(glm::length(g.halfExtents))
+                         : Vector3(g.radius + g.halfSegment);
       lo[0] = std::min(lo[0], p.x - half.x);
       hi[0] = std::max(hi[0], p.x + half.x);
       lo[1] = std::min(lo[1], p.z - half.z);
