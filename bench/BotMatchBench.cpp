@@ -1,6 +1,6 @@
 // What a bot match costs: 10 and 30 bots play one whole map of the first mode (every
 // round, up to the change of map) on the embedded server and the loopback transport, on
-// one thread, as `hordefall-sim --seed 7 --clients N --map Warehouse --whole-map --quiet
+// one thread, as `hordefall-sim --seed 7 --clients N --map Foundry --whole-map --quiet
 // --threads 1` plays it. Counters: simulated_s (the map's length) and those of `CountRun`.
 #include <benchmark/benchmark.h>
 
@@ -19,7 +19,7 @@ void BM_BotMatchWholeMap(benchmark::State& state) {
   config.clients = static_cast<int>(state.range(0));
   config.seed = 7;
   config.quiet = true;
-  config.map = "Warehouse";
+  config.map = "Foundry";
   config.wholeMap = true;
   config.durationSeconds = kLongestMap;
   hf::sim::RunResult result;

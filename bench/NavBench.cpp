@@ -21,7 +21,7 @@ namespace {
 
 using hf::engine::Vector3;
 
-const char* const kMaps[] = {"Warehouse", "Outpost"};
+const char* const kMaps[] = {"Warehouse", "Outpost", "Foundry", "Harbor", "Orchard"};
 
 struct LoadedMap {
   hf::engine::App app{hf::bench::GameBenchConfig()};
@@ -43,7 +43,7 @@ void BM_BuildNavMesh(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(hf::bots::BuildNavMesh(source, agent));
   state.SetLabel(name);
 }
-BENCHMARK(BM_BuildNavMesh)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildNavMesh)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 
 void BM_PlannerForBuiltMap(benchmark::State& state) {
   LoadedMap map(kMaps[state.range(0)]);
@@ -51,7 +51,7 @@ void BM_PlannerForBuiltMap(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(hf::bots::NavMesh::ForScene(map.app.scene()));
   state.SetLabel(kMaps[state.range(0)]);
 }
-BENCHMARK(BM_PlannerForBuiltMap)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlannerForBuiltMap)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
 
 // Across the map: from each spawn point to the one half the circle away.
 void BM_FindPath(benchmark::State& state) {
@@ -66,7 +66,7 @@ void BM_FindPath(benchmark::State& state) {
   }
   state.SetLabel(kMaps[state.range(0)]);
 }
-BENCHMARK(BM_FindPath)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FindPath)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
 
 void BM_RandomPoint(benchmark::State& state) {
   LoadedMap map(kMaps[state.range(0)]);
@@ -75,7 +75,7 @@ void BM_RandomPoint(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(nav->RandomPoint(rng));
   state.SetLabel(kMaps[state.range(0)]);
 }
-BENCHMARK(BM_RandomPoint)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RandomPoint)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -20,6 +20,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/effects/BloomEffect.h"
+#include "engine/effects/SceneLook.h"
 #include "engine/math/MathUtil.h"
 #include "engine/particles/ParticleSystem.h"
 #include "game/movement/FPSController.h"
@@ -37,7 +38,10 @@ using engine::Color;
 using engine::Matrix4;
 using engine::Vector3;
 
+// The look of a scene that carries no SceneLook of its own.
 constexpr Color kSky{0.55f, 0.65f, 0.78f, 1};
+const Vector3 kSun = glm::normalize(Vector3(0.4f, 0.85f, 0.3f));
+constexpr float kAmbient = 0.35f, kFogStart = 25, kFogRange = 120;
 constexpr Color kHuman{0.25f, 0.45f, 0.95f, 1};
 constexpr Color kZombie{0.35f, 0.75f, 0.25f, 1};
 constexpr Color kHumanSkin{0.93f, 0.74f, 0.6f, 1};
@@ -95,14 +99,15 @@ in vec3 vWorld;
 uniform vec4 uColor;
 uniform vec3 uEye;
 uniform vec4 uFog;
+uniform vec3 uSun;
+uniform vec3 uLight;  // ambient, fog start, fog range
 out vec4 fragColor;
 void main() {
   vec3 n = normalize(vNormal);
-  vec3 sun = normalize(vec3(0.4, 0.85, 0.3));
-  float light = 0.35 + 0.65 * max(dot(n, sun), 0.0) + 0.1 * max(n.y, 0.0);
+  float light = uLight.x + (1.0 - uLight.x) * max(dot(n, uSun), 0.0) + 0.1 * max(n.y, 0.0);
   vec3 lit = uColor.rgb * light;
   float d = length(vWorld - uEye);
-  float fog = clamp((d - 25.0) / 120.0, 0.0, 0.85);
+  float fog = clamp((d - uLight.y) / max(uLight.z, 1.0), 0.0, 0.85);
   fragColor = vec4(mix(lit, uFog.rgb, fog), uColor.a);
 })";
 
@@ -220,6 +225,15 @@ std::vector<float> CylinderData(int segments) {
   return out;
 }
 
+// The scene's own look, if one of its objects carries it.
+const engine::SceneLook* FindLook(engine::App& app) {
+  for (engine::GameObject* o : app.AllObjects()) {
+    if (!o || !o->activeInHierarchy()) continue;
+    if (auto* look = o->GetComponent<engine::SceneLook>()) return look;
+  }
+  return nullptr;
+}
+
 // The side of the player an object belongs to, from the tag on it or above it.
 const engine::GameObject* PlayerRoot(const engine::GameObject& object) {
   for (const engine::Transform* t = &object.transform(); t; t = t->parent()) {
@@ -262,6 +276,8 @@ SceneRenderer::SceneRenderer() {
   uColor_ = glGetUniformLocation(program_, "uColor");
   uEye_ = glGetUniformLocation(program_, "uEye");
   uFog_ = glGetUniformLocation(program_, "uFog");
+  uSun_ = glGetUniformLocation(program_, "uSun");
+  uLight_ = glGetUniformLocation(program_, "uLight");
   Upload(cube_, CubeData());
   Upload(sphere_, SphereData(12, 18));
   Upload(cylinder_, CylinderData(18));
@@ -385,10 +401,12 @@ bool SceneRenderer::Draw(engine::App& app, int width, int height) {
   players_.clear();
   bloom_ = false;
   engine::GameObject* camera = app.FindWithTag("MainCamera");
+  const engine::SceneLook* look = FindLook(app);
+  const Color sky = look ? look->sky : kSky;
   auto* bloom = camera ? camera->GetComponent<engine::BloomEffect>() : nullptr;
   bloom_ = bloom && bloom->enabled() && camera->activeInHierarchy();
   glViewport(0, 0, width, height);
-  glClearColor(kSky.r, kSky.g, kSky.b, 1);
+  glClearColor(sky.r, sky.g, sky.b, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   if (!camera) return false;
 
@@ -419,7 +437,14 @@ bool SceneRenderer::Draw(engine::App& app, int width, int height) {
   glUseProgram(program_);
   glUniformMatrix4fv(uViewProj_, 1, GL_FALSE, glm::value_ptr(viewProjection_));
   glUniform3f(uEye_, eye.x, eye.y, eye.z);
-  glUniform4f(uFog_, kSky.r, kSky.g, kSky.b, 1);
+  glUniform4f(uFog_, sky.r, sky.g, sky.b, 1);
+  {
+    Vector3 sun = look ? look->sunDirection : kSun;
+    sun = glm::length(sun) > 1e-4f ? glm::normalize(sun) : kSun;
+    glUniform3f(uSun_, sun.x, sun.y, sun.z);
+    glUniform3f(uLight_, look ? std::clamp(look->ambient, 0.0f, 1.0f) : kAmbient,
+                look ? look->fogStart : kFogStart, look ? look->fogRange : kFogRange);
+  }
 
   systems_.clear();
   for (engine::GameObject* o : app.AllObjects()) {
@@ -457,7 +482,8 @@ bool SceneRenderer::Draw(engine::App& app, int width, int height) {
       float reach = g.kind == physics::ShapeGeometry::Kind::Box ? glm::length(g.halfExtents)
                                                                 : g.radius + g.halfSegment;
       if (!InView(pose.position, reach)) continue;
-      Color color = SurfaceColor(o->tag());
+      const Color* own = look ? look->ColorOf(o->tag()) : nullptr;
+      Color color = own ? *own : SurfaceColor(o->tag());
       Matrix4 placed = glm::translate(Matrix4(1), pose.position) * glm::mat4_cast(pose.rotation);
       using Kind = physics::ShapeGeometry::Kind;
       if (g.kind == Kind::Box) {

@@ -2,7 +2,8 @@
 // geometry coloured by its surface tag, the other players as posed bodies coloured by
 // their side, the live particles of the particle systems, and over it all the held
 // first-person weapon with its muzzle flash; seen from the object tagged "MainCamera",
-// with one directional light and distance fog.
+// with one directional light and distance fog, in the sky, light and palette of the
+// scene's SceneLook when it has one.
 #pragma once
 
 #include <string>
@@ -89,7 +90,7 @@ class SceneRenderer {
   bool bloom_ = false;
 
   unsigned program_ = 0;
-  int uModel_ = -1, uViewProj_ = -1, uColor_ = -1, uEye_ = -1, uFog_ = -1;
+  int uModel_ = -1, uViewProj_ = -1, uColor_ = -1, uEye_ = -1, uFog_ = -1, uSun_ = -1, uLight_ = -1;
   Mesh cube_, sphere_, cylinder_;
   engine::Matrix4 viewProjection_{1};
   std::vector<SeenPlayer> players_;

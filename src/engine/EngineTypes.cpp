@@ -5,6 +5,7 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/data/TypeRegistry.h"
 #include "engine/effects/BloomEffect.h"
+#include "engine/effects/SceneLook.h"
 #include "engine/input/TouchPad.h"
 #include "engine/particles/ParticleTypes.h"
 #include "engine/ui/UiTypes.h"
@@ -25,6 +26,14 @@ void RegisterEngineTypes(TypeRegistry& r) {
   r.AddComponent<BloomEffect>("BloomEffect")
       .Field("intensity", &BloomEffect::intensity)
       .Field("threshold", &BloomEffect::threshold);
+  r.AddComponent<SceneLook>("SceneLook")
+      .Field("sky", &SceneLook::sky)
+      .Field("sunDirection", &SceneLook::sunDirection)
+      .Field("ambient", &SceneLook::ambient)
+      .Field("fogStart", &SceneLook::fogStart)
+      .Field("fogRange", &SceneLook::fogRange)
+      .Field("surfaceTags", &SceneLook::surfaceTags)
+      .Field("surfaceColors", &SceneLook::surfaceColors);
   RegisterAnimationTypes(r);
   RegisterUiTypes(r);
   RegisterParticleTypes(r);

@@ -25,6 +25,7 @@
 #include "sim/LiveView.h"
 #include "sim/Simulator.h"
 #include "support/TempDir.h"
+#include "support/TestCourse.h"
 
 namespace hf::sim {
 namespace {
@@ -138,7 +139,9 @@ TEST(BotMatchTest, BotsFightEachOtherWhereEveryoneIsHuman) {
 // A copy of the game's data, to be changed by a test.
 class GameDataCopy {
  public:
-  GameDataCopy() { fs::copy(HF_ASSETS_DIR, dir_.path(), fs::copy_options::recursive); }
+  GameDataCopy() {
+    fs::copy(testing_support::TestCourse::Assets(), dir_.path(), fs::copy_options::recursive);
+  }
   const fs::path& path() const { return dir_.path(); }
   Json Read(const std::string& file) const {
     return Json::parse(std::ifstream(dir_.path() / file));

@@ -8,16 +8,17 @@
 #include <vector>
 
 #include "game/GameTypes.h"
+#include "support/TestCourse.h"
 #include "sim/GameCatalog.h"
 #include "sim/SimScript.h"
 
 namespace hf::sim {
 namespace {
 
-const GameCatalog& RealCatalog() {
+const GameCatalog& CourseCatalog() {
   static const GameCatalog catalog = [] {
     std::vector<std::string> errors;
-    GameCatalog c = GameCatalog::Load(HF_ASSETS_DIR, GameRegistry(), errors);
+    GameCatalog c = GameCatalog::Load(testing_support::TestCourse::Assets(), GameRegistry(), errors);
     EXPECT_TRUE(errors.empty()) << errors.front();
     return c;
   }();
@@ -25,7 +26,7 @@ const GameCatalog& RealCatalog() {
 }
 
 ScriptContext ThreeClients() {
-  return {{"Player1", "Player2", "Player3"}, &RealCatalog()};
+  return {{"Player1", "Player2", "Player3"}, &CourseCatalog()};
 }
 
 Script Parse(const std::string& text) {
@@ -33,9 +34,11 @@ Script Parse(const std::string& text) {
 }
 
 TEST(GameCatalogTest, KnowsTheModesAndTheControlWidgetsOfTheGame) {
-  const GameCatalog& c = RealCatalog();
+  std::vector<std::string> errors;
+  const GameCatalog c = GameCatalog::Load(HF_ASSETS_DIR, GameRegistry(), errors);
+  EXPECT_TRUE(errors.empty()) << errors.front();
   ASSERT_NE(c.FindMode("Infection"), nullptr);
-  EXPECT_EQ(c.FindMode("Infection")->maps, (std::vector<std::string>{"Warehouse", "Outpost"}));
+  EXPECT_EQ(c.FindMode("Infection")->maps, (std::vector<std::string>{"Foundry", "Harbor"}));
   EXPECT_EQ(c.modes().front().name, "Infection");
   EXPECT_EQ(c.FindMode("infection"), nullptr);
   // By object name and by path from a root, in scenes and in code-instantiated templates.
@@ -166,7 +169,7 @@ TEST(SimScriptTest, NamesThePhonesThatBotsPlayByLabelOrIndex) {
 
 TEST(SimScriptTest, TheExampleScriptsAreValid) {
   Script s = LoadScript(std::string(HF_SIM_EXAMPLES_DIR) + "/two-phones.json",
-                        {{"Player1", "Player2"}, &RealCatalog()});
+                        {{"Player1", "Player2"}, &CourseCatalog()});
   EXPECT_GT(s.steps.size(), 10u);
 }
 

@@ -17,6 +17,7 @@
 #include "engine/core/Scene.h"
 #include "net/sim/SimHarness.h"
 #include "sim/Simulator.h"
+#include "support/TestCourse.h"
 
 namespace hf::sim {
 namespace {
@@ -31,7 +32,7 @@ class ShortRoundAssets {
     static int made = 0;
     dir_ = fs::temp_directory_path() /
            ("hf-whole-map-" + std::to_string(::getpid()) + "-" + std::to_string(++made));
-    fs::copy(HF_ASSETS_DIR, dir_, fs::copy_options::recursive);
+    fs::copy(testing_support::TestCourse::Assets(), dir_, fs::copy_options::recursive);
     const fs::path modes = dir_ / "data" / "GameModes.json";
     std::ifstream in(modes);
     std::stringstream text;

@@ -1,6 +1,6 @@
 // A bot finds its way on a real map by the navigation mesh, with only the joystick and
-// the look pad: up and down the tower's ladder, and up from the floor of the pool to the
-// bank on its far side.
+// the look pad: on the test course up and down the tower's ladder, and up from the floor
+// of the pool to the bank on its far side; on the designed maps up stairs and ladders.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -26,6 +26,7 @@ struct RouteCase {
   Vector3 goal;   // a spot on the ground
   bool swims;     // whether the way must be swum
   bool climbs;    // whether it takes a ladder
+  const char* map = "Warehouse";
 };
 
 class BotRoute : public ::testing::TestWithParam<RouteCase> {};
@@ -34,8 +35,8 @@ TEST_P(BotRoute, TheBotGetsThere) {
   const RouteCase& c = GetParam();
   // Nobody is infected: the bot only walks.
   testing::MatchSim m(2, [](GameModeData& mode) { mode.timeToStartInfection = 1000; });
-  ASSERT_TRUE(m.Enter(0, "Infection", "Warehouse"));
-  ASSERT_TRUE(m.Enter(1, "Infection", "Warehouse"));
+  ASSERT_TRUE(m.Enter(0, "Infection", c.map));
+  ASSERT_TRUE(m.Enter(1, "Infection", c.map));
   engine::App& app = m.sim.app(0);
   PlayerManager* self = m.Controller(0)->localPlayerManager.Get();
   ASSERT_NE(self, nullptr);
@@ -86,6 +87,49 @@ INSTANTIATE_TEST_SUITE_P(Warehouse, BotRoute,
                                                      true,
                                                      true}),
                          sim::CaseName<RouteCase>);
+
+// The designed maps: up stairs to upper floors, up ladders to places to hold, and up
+// from the lower field to the terrace.
+INSTANTIATE_TEST_SUITE_P(
+    DesignedMaps, BotRoute,
+    ::testing::Values(
+        RouteCase{"Foundry up the office stair to a room on the upper floor",
+                  {36, 1.08f, -33},
+                  {30, 3.5f, -21.5f},
+                  false,
+                  false,
+                  "Foundry"},
+        RouteCase{"Foundry up the hall's ladder to the catwalk",
+                  {-12, 1.08f, 22},
+                  {-14.5f, 4, 29.5f},
+                  false,
+                  true,
+                  "Foundry"},
+        RouteCase{"Harbor up the crane's ladder to its cab",
+                  {36, 1.08f, 2},
+                  {31.5f, 12, 6},
+                  false,
+                  true,
+                  "Harbor"},
+        RouteCase{"Harbor up the market's outside stair",
+                  {21.5f, 1.08f, 30},
+                  {21.5f, 3.5f, 17.5f},
+                  false,
+                  false,
+                  "Harbor"},
+        RouteCase{"Orchard from the field up the stone ramp to the terrace",
+                  {-30, 1.08f, -10},
+                  {-30, 3, 6},
+                  false,
+                  false,
+                  "Orchard"},
+        RouteCase{"Orchard up the bell tower's ladder",
+                  {28, 4.08f, 27},
+                  {28, 15, 33},
+                  false,
+                  true,
+                  "Orchard"}),
+    sim::CaseName<RouteCase>);
 
 }  // namespace
 }  // namespace hf::bots

@@ -104,6 +104,41 @@ TEST(NavMeshMaps, EveryMapOfEveryModeBuildsWithItsSpawnPointsOnTheMesh) {
   }
 }
 
+// Every spawn point of a map the modes play leads to every other by a route whose legs
+// are walks along the mesh or its ladder and drop links.
+TEST(NavMeshMaps, EverySpawnPointOfEveryModeMapReachesEveryOther) {
+  for (const std::string& map : ModeMaps()) {
+    MapApp m(map);
+    ASSERT_TRUE(m.loaded) << map;
+    auto nav = m.Planner();
+    std::vector<Vector3> feet;
+    for (const Vector3& s : m.Spawns()) {
+      std::optional<Vector3> ground = nav->Nearest(s, 1.5f);
+      ASSERT_TRUE(ground.has_value()) << map;
+      feet.push_back(*ground);
+    }
+    int broken = 0;
+    std::vector<NavWaypoint> path;
+    for (std::size_t i = 0; i < feet.size(); ++i) {
+      for (std::size_t k = 0; k < feet.size(); ++k) {
+        if (i == k) continue;
+        ASSERT_TRUE(nav->FindPath(feet[i], feet[k], path)) << map;
+        std::string fault;
+        if (glm::length(path.back().position - feet[k]) >= 0.05f) fault = "ends short";
+        for (std::size_t w = 1; fault.empty() && w < path.size(); ++w) {
+          bool link = path[w].kind == NavLinkKind::Ladder || path[w].kind == NavLinkKind::Drop;
+          if (!link && !nav->StraightWalk(path[w - 1].position, path[w].position))
+            fault = "leg " + std::to_string(w) + " is no walk";
+        }
+        if (!fault.empty() && ++broken <= 3)
+          ADD_FAILURE() << map << ": spawn " << i << " to spawn " << k << " " << fault << ": "
+                        << Describe(path);
+      }
+    }
+    EXPECT_EQ(broken, 0) << map;
+  }
+}
+
 class EachMap : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(EachMap, TheTowerTopIsReachedByItsLadder) {

@@ -167,14 +167,15 @@ TEST(MatchTest, AfterTheLastRoundTheMasterLoadsTheOtherMap) {
     mode.rounds = 2;
     mode.timeToStartInfection = 100;
   });
-  ASSERT_TRUE(m.Enter(0));
-  ASSERT_TRUE(m.Enter(1));
-  ASSERT_TRUE(m.sim.RunUntil([&] { return m.sim.app(1).scene().name() == "Outpost"; }, 40));
-  ASSERT_TRUE(m.sim.RunUntil([&] { return m.sim.app(0).scene().name() == "Outpost"; }, 2));
+  // The first mode plays Foundry and Harbor: from the one the rotation goes to the other.
+  ASSERT_TRUE(m.Enter(0, "Infection", "Foundry"));
+  ASSERT_TRUE(m.Enter(1, "Infection", "Foundry"));
+  ASSERT_TRUE(m.sim.RunUntil([&] { return m.sim.app(1).scene().name() == "Harbor"; }, 40));
+  ASSERT_TRUE(m.sim.RunUntil([&] { return m.sim.app(0).scene().name() == "Harbor"; }, 2));
   ASSERT_TRUE(m.sim.RunUntil([&] { return m.Controller(1) && m.Controller(1)->localPlayer; }, 5));
   m.sim.RunFor(1);
   EXPECT_EQ(*m.sim.client(1).CurrentRoom()->Get("RoundKey"), engine::Value(1));
-  EXPECT_EQ(*m.sim.client(1).CurrentRoom()->Get("Map"), engine::Value("Outpost"));
+  EXPECT_EQ(*m.sim.client(1).CurrentRoom()->Get("Map"), engine::Value("Harbor"));
   // One player object each: the old map's objects went with it.
   for (int i = 0; i < 2; ++i) {
     EXPECT_EQ(m.sim.app(i).FindGameObjectsWithTag("Human").size(), 2u) << i;
