@@ -8,7 +8,7 @@ std::unique_ptr<BackendHost> BackendHost::Start(const std::filesystem::path& db,
                                                 const std::string& host, std::uint16_t port,
                                                 BackendLogSink log, std::string& error) {
   std::unique_ptr<BackendHost> h(new BackendHost());
-  h->store_ = BackendStore::Open(db, error);
+  h->store_ = OpenBackendStore(db.string(), error);
   if (!h->store_) return nullptr;
   h->server_ = std::make_unique<BackendServer>(*h->store_, std::move(log));
   if (!h->server_->Start(host, port, error)) return nullptr;

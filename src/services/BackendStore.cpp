@@ -154,9 +154,9 @@ sqlite3* OpenConnection(const std::filesystem::path& file, std::string& error) {
 
 }  // namespace
 
-class BackendStore::Lease {
+class SqliteBackendStore::Lease {
  public:
-  Lease(BackendStore& store, std::string& error) : store_(store), db_(store.Acquire(error)) {}
+  Lease(SqliteBackendStore& store, std::string& error) : store_(store), db_(store.Acquire(error)) {}
   ~Lease() {
     if (db_) store_.Release(db_);
   }
@@ -165,13 +165,13 @@ class BackendStore::Lease {
   sqlite3* get() const { return db_; }
 
  private:
-  BackendStore& store_;
+  SqliteBackendStore& store_;
   sqlite3* db_;
 };
 
-BackendStore::BackendStore(std::filesystem::path file) : file_(std::move(file)) {}
+SqliteBackendStore::SqliteBackendStore(std::filesystem::path file) : file_(std::move(file)) {}
 
-BackendStore::~BackendStore() {
+SqliteBackendStore::~SqliteBackendStore() {
   for (sqlite3* db : idle_) sqlite3_close(db);
 }
 
@@ -184,12 +184,12 @@ std::unique_ptr<BackendStore> BackendStore::Open(const std::filesystem::path& fi
     sqlite3_close(db);
     return nullptr;
   }
-  std::unique_ptr<BackendStore> store(new BackendStore(file));
+  std::unique_ptr<SqliteBackendStore> store(new SqliteBackendStore(file));
   store->idle_.push_back(db);
   return store;
 }
 
-sqlite3* BackendStore::Acquire(std::string& error) {
+sqlite3* SqliteBackendStore::Acquire(std::string& error) {
   {
     std::lock_guard lock(mutex_);
     if (!idle_.empty()) {
@@ -201,14 +201,14 @@ sqlite3* BackendStore::Acquire(std::string& error) {
   return OpenConnection(file_, error);
 }
 
-void BackendStore::Release(sqlite3* db) {
+void SqliteBackendStore::Release(sqlite3* db) {
   std::lock_guard lock(mutex_);
   idle_.push_back(db);
 }
 
-LoginOutcome BackendStore::LoginWithDevice(const std::string& deviceId,
-                                           const std::string& deviceName, bool createAccount,
-                                           DeviceLogin& out, std::string& error) {
+LoginOutcome SqliteBackendStore::LoginWithDevice(const std::string& deviceId,
+                                                 const std::string& deviceName, bool createAccount,
+                                                 DeviceLogin& out, std::string& error) {
   std::optional<std::string> token = RandomHex(kTokenBytes);
   if (!token) {
     error = "the system's random source cannot be read";
@@ -268,8 +268,8 @@ LoginOutcome BackendStore::LoginWithDevice(const std::string& deviceId,
   return LoginOutcome::Ok;
 }
 
-std::optional<std::int64_t> BackendStore::AccountForSession(const std::string& token,
-                                                            std::string& error) {
+std::optional<std::int64_t> SqliteBackendStore::AccountForSession(const std::string& token,
+                                                                  std::string& error) {
   Lease lease(*this, error);
   sqlite3* db = lease.get();
   if (!db) return std::nullopt;
@@ -281,7 +281,7 @@ std::optional<std::int64_t> BackendStore::AccountForSession(const std::string& t
   return std::nullopt;
 }
 
-bool BackendStore::GetTitleData(std::map<std::string, std::string>& out, std::string& error) {
+bool SqliteBackendStore::GetTitleData(std::map<std::string, std::string>& out, std::string& error) {
   Lease lease(*this, error);
   sqlite3* db = lease.get();
   if (!db) return false;
@@ -296,8 +296,8 @@ bool BackendStore::GetTitleData(std::map<std::string, std::string>& out, std::st
   return true;
 }
 
-bool BackendStore::SetTitleData(const std::string& key, const std::string& value,
-                                std::string& error) {
+bool SqliteBackendStore::SetTitleData(const std::string& key, const std::string& value,
+                                      std::string& error) {
   Lease lease(*this, error);
   sqlite3* db = lease.get();
   if (!db) return false;
@@ -313,7 +313,7 @@ bool BackendStore::SetTitleData(const std::string& key, const std::string& value
   return true;
 }
 
-std::int64_t BackendStore::AccountCount() {
+std::int64_t SqliteBackendStore::AccountCount() {
   std::string error;
   Lease lease(*this, error);
   if (!lease.get()) return -1;
@@ -321,7 +321,7 @@ std::int64_t BackendStore::AccountCount() {
   return count.Step() == SQLITE_ROW ? count.Int(0) : -1;
 }
 
-int BackendStore::SchemaVersion() {
+int SqliteBackendStore::SchemaVersion() {
   std::string error;
   Lease lease(*this, error);
   return lease.get() ? UserVersion(lease.get()) : -1;
