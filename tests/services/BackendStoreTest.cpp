@@ -4,6 +4,7 @@
 #include <atomic>
 #include <filesystem>
 #include <map>
+#include <ostream>
 #include <memory>
 #include <set>
 #include <string>
@@ -249,6 +250,14 @@ const StoreCase kStoreCases[] = {
     {"TwoStoresRacingLoginsMakeOneAccountPerDevice", TwoStoresRacingLoginsMakeOneAccountPerDevice},
     {"StoresOpeningAFreshDatabaseAtOnceAllSucceed", StoresOpeningAFreshDatabaseAtOnceAllSucceed},
 };
+
+// Test names and failure messages show the case, not its bytes.
+void PrintTo(const StoreCase& c, std::ostream* os) {
+  *os << c.name;
+}
+void PrintTo(StoreKind kind, std::ostream* os) {
+  *os << (kind == StoreKind::Sqlite ? "SQLite" : "PostgreSQL");
+}
 
 class StoreCases : public ::testing::TestWithParam<std::tuple<StoreKind, StoreCase>> {};
 
