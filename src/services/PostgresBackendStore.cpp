@@ -51,10 +51,14 @@ std::int64_t NowSeconds() {
       .count();
 }
 
-std::string ConnectionMessage(PGconn* conn) {
-  std::string m = conn ? PQerrorMessage(conn) : "out of memory";
+// libpq's messages end in a newline; log lines and replies add their own.
+std::string Trimmed(std::string m) {
   while (!m.empty() && (m.back() == '\n' || m.back() == ' ')) m.pop_back();
   return m;
+}
+
+std::string ConnectionMessage(PGconn* conn) {
+  return Trimmed(conn ? PQerrorMessage(conn) : "out of memory");
 }
 
 // A query's result, cleared with the object.
@@ -78,9 +82,7 @@ class Result {
   std::int64_t Int(int row, int column) const { return std::stoll(Text(row, column)); }
   std::string Error(PGconn* conn) const {
     if (!r_) return ConnectionMessage(conn);
-    std::string m = PQresultErrorMessage(r_);
-    while (!m.empty() && (m.back() == '\n' || m.back() == ' ')) m.pop_back();
-    return m;
+    return Trimmed(PQresultErrorMessage(r_));
   }
 
  private:
