@@ -109,7 +109,8 @@ class PostgresCluster {
       port_ = FreePort();
       std::string options = "-p " + std::to_string(port_) + " -k " + dir_.path().string() +
                             " -c listen_addresses=127.0.0.1 -c fsync=off"
-                            " -c synchronous_commit=off -c full_page_writes=off";
+                            " -c synchronous_commit=off -c full_page_writes=off"
+                            " -c shared_buffers=16MB";
       running_ = Run({Bin("pg_ctl"), "-D", Data(), "-l", (dir_.path() / "server.log").string(),
                       "-o", options, "-w", "-t", "30", "start"});
     }
