@@ -1,7 +1,8 @@
 // The backend over loopback: device logins per second with 16 phones logging in at
 // once, and the 99th percentile of a login's latency. Each login is of a new device,
 // so every one writes an account and a session; with a fresh connection per login (as
-// a phone's first call) and with one kept-alive connection per phone.
+// a phone's first call) and with one kept-alive connection per phone; on the SQLite
+// store and on a PostgreSQL cluster of the benchmark's own (as the store tests start).
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 
@@ -19,6 +20,7 @@
 
 #include "services/BackendHost.h"
 #include "services/BackendProtocol.h"
+#include "support/PostgresCluster.h"
 
 namespace {
 
@@ -30,12 +32,19 @@ constexpr int kLoginsPerClient = 25;
 
 class BenchBackend {
  public:
-  BenchBackend() {
+  explicit BenchBackend(bool postgres) {
     std::random_device seed;
     dir_ = fs::temp_directory_path() / ("hf-services-bench-" + std::to_string(seed()));
     fs::create_directories(dir_);
     std::string error;
-    host_ = hf::services::BackendHost::Start(dir_ / "bench.db", "127.0.0.1", 0, {}, error);
+    fs::path db = dir_ / "bench.db";
+    if (postgres) {
+      cluster_ = std::make_unique<hf::testing_support::PostgresCluster>();
+      if (!cluster_->running()) throw std::runtime_error(cluster_->error());
+      db = cluster_->CreateDatabase(error);
+      if (db.empty()) throw std::runtime_error(error);
+    }
+    host_ = hf::services::BackendHost::Start(db, "127.0.0.1", 0, {}, error);
     if (!host_) throw std::runtime_error(error);
   }
   ~BenchBackend() {
@@ -47,12 +56,21 @@ class BenchBackend {
 
  private:
   fs::path dir_;
+  std::unique_ptr<hf::testing_support::PostgresCluster> cluster_;
   std::unique_ptr<hf::services::BackendHost> host_;
 };
 
 void BM_DeviceLogins16Clients(benchmark::State& state) {
   const bool keepAlive = state.range(0) != 0;
-  BenchBackend backend;
+  const bool postgres = state.range(1) != 0;
+  std::unique_ptr<BenchBackend> started;
+  try {
+    started = std::make_unique<BenchBackend>(postgres);
+  } catch (const std::exception& e) {
+    state.SkipWithError(e.what());
+    return;
+  }
+  BenchBackend& backend = *started;
   std::atomic<long> nextDevice{0};
   std::vector<double> latenciesMs;
   std::atomic<long> failures{0};
@@ -113,11 +131,15 @@ void BM_DeviceLogins16Clients(benchmark::State& state) {
   state.counters["p50_ms"] = percentile(0.50);
   state.counters["p99_ms"] = percentile(0.99);
   state.counters["failures"] = static_cast<double>(failures.load());
-  state.SetLabel(keepAlive ? "kept-alive connections" : "a connection per login");
+  state.SetLabel(std::string(postgres ? "PostgreSQL, " : "SQLite, ") +
+                 (keepAlive ? "kept-alive connections" : "a connection per login"));
 }
 BENCHMARK(BM_DeviceLogins16Clients)
-    ->Arg(0)
-    ->Arg(1)
+    ->ArgNames({"keepalive", "postgres"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0);

@@ -1,7 +1,9 @@
 // hordefall-backend: the game's backend (device login and title data over HTTP, kept in
-// an SQLite file) on its own, and the command that publishes title data.
+// an SQLite file or a PostgreSQL database) on its own, and the command that publishes
+// title data. Several processes may serve one PostgreSQL database.
 //
 //   hordefall-backend --db FILE --port N            serve until SIGINT/SIGTERM
+//   hordefall-backend --db postgresql://USER@HOST:PORT/NAME --port N
 //   hordefall-backend set-title-data KEY VALUE --db FILE
 //
 // stdout carries only the status lines that scripts and tests wait for; log lines go
@@ -82,7 +84,7 @@ int SetTitleData(const std::string& db, const std::string& key, const std::strin
     std::fprintf(stderr, "hordefall-backend: %s\n", error.c_str());
     return 2;
   }
-  auto store = hf::services::BackendStore::Open(db, error);
+  auto store = hf::services::OpenBackendStore(db, error);
   if (!store || !store->SetTitleData(key, value, error)) {
     std::fprintf(stderr, "hordefall-backend: %s\n", error.c_str());
     return 1;
@@ -94,11 +96,15 @@ int SetTitleData(const std::string& db, const std::string& key, const std::strin
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App cli{"Hordefall backend: device login and title data over HTTP, stored in SQLite",
-               "hordefall-backend"};
+  CLI::App cli{
+      "Hordefall backend: device login and title data over HTTP, stored in SQLite or "
+      "PostgreSQL",
+      "hordefall-backend"};
   std::string db = "hordefall-backend.db", host = "0.0.0.0", logLevel = "info";
   std::uint16_t port = 8080;
-  cli.add_option("--db", db, "SQLite file of accounts and title data (made when missing)")
+  cli.add_option("--db", db,
+                 "SQLite file of accounts and title data (made when missing), or a "
+                 "postgresql:// URI of a database shared by several backends")
       ->capture_default_str();
   cli.add_option("--host", host, "Address to listen on")->capture_default_str();
   cli.add_option("--port", port, "TCP port; 0 picks a free one")
@@ -112,7 +118,7 @@ int main(int argc, char** argv) {
   std::string key, value, setDb;
   set->add_option("KEY", key, "Title data key, for example Version")->required();
   set->add_option("VALUE", value, "Its value, for example 1.7")->required();
-  set->add_option("--db", setDb, "SQLite file of the backend")->required();
+  set->add_option("--db", setDb, "SQLite file or postgresql:// URI of the backend")->required();
 
   try {
     cli.parse(argc, argv);

@@ -224,7 +224,8 @@ void AddBackendOptions(CLI::App& cli, BackendServiceOptions& o) {
   cli.add_option("--backend-host", o.host, "Address the backend listens on")
       ->capture_default_str()
       ->group(group);
-  cli.add_option("--backend-db", o.db, "SQLite file of the backend's accounts and title data")
+  cli.add_option("--backend-db", o.db,
+                 "SQLite file or postgresql:// URI of the backend's accounts and title data")
       ->capture_default_str()
       ->group(group);
   cli.add_flag("--no-backend", [&o](std::int64_t) { o.enabled = false; }, "Serve the room network only")

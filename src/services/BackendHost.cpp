@@ -9,7 +9,7 @@ std::unique_ptr<BackendHost> BackendHost::Start(const std::filesystem::path& db,
                                                 BackendLogSink log, std::string& error,
                                                 engine::Durability durability) {
   std::unique_ptr<BackendHost> h(new BackendHost());
-  h->store_ = BackendStore::Open(db, error, durability);
+  h->store_ = OpenBackendStore(db.string(), error, durability);
   if (!h->store_) return nullptr;
   h->server_ = std::make_unique<BackendServer>(*h->store_, std::move(log));
   if (!h->server_->Start(host, port, error)) return nullptr;

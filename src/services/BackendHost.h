@@ -1,5 +1,6 @@
-// A running backend: its store opened from a file and its HTTP server listening, owned
-// together so that programs and tests start and stop the backend in one step.
+// A running backend: its store opened from a `--db` value (an SQLite file or a PostgreSQL
+// URI) and its HTTP server listening, owned together so that programs and tests start
+// and stop the backend in one step.
 #pragma once
 
 #include <cstdint>

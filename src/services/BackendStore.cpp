@@ -158,9 +158,9 @@ sqlite3* OpenConnection(const std::filesystem::path& file, engine::Durability du
 
 }  // namespace
 
-class BackendStore::Lease {
+class SqliteBackendStore::Lease {
  public:
-  Lease(BackendStore& store, std::string& error) : store_(store), db_(store.Acquire(error)) {}
+  Lease(SqliteBackendStore& store, std::string& error) : store_(store), db_(store.Acquire(error)) {}
   ~Lease() {
     if (db_) store_.Release(db_);
   }
@@ -169,14 +169,14 @@ class BackendStore::Lease {
   sqlite3* get() const { return db_; }
 
  private:
-  BackendStore& store_;
+  SqliteBackendStore& store_;
   sqlite3* db_;
 };
 
-BackendStore::BackendStore(std::filesystem::path file, engine::Durability durability)
+SqliteBackendStore::SqliteBackendStore(std::filesystem::path file, engine::Durability durability)
     : file_(std::move(file)), durability_(durability) {}
 
-BackendStore::~BackendStore() {
+SqliteBackendStore::~SqliteBackendStore() {
   for (sqlite3* db : idle_) sqlite3_close(db);
 }
 
@@ -190,12 +190,12 @@ std::unique_ptr<BackendStore> BackendStore::Open(const std::filesystem::path& fi
     sqlite3_close(db);
     return nullptr;
   }
-  std::unique_ptr<BackendStore> store(new BackendStore(file, durability));
+  std::unique_ptr<SqliteBackendStore> store(new SqliteBackendStore(file, durability));
   store->idle_.push_back(db);
   return store;
 }
 
-sqlite3* BackendStore::Acquire(std::string& error) {
+sqlite3* SqliteBackendStore::Acquire(std::string& error) {
   {
     std::lock_guard lock(mutex_);
     if (!idle_.empty()) {
@@ -207,14 +207,14 @@ sqlite3* BackendStore::Acquire(std::string& error) {
   return OpenConnection(file_, durability_, error);
 }
 
-void BackendStore::Release(sqlite3* db) {
+void SqliteBackendStore::Release(sqlite3* db) {
   std::lock_guard lock(mutex_);
   idle_.push_back(db);
 }
 
-LoginOutcome BackendStore::LoginWithDevice(const std::string& deviceId,
-                                           const std::string& deviceName, bool createAccount,
-                                           DeviceLogin& out, std::string& error) {
+LoginOutcome SqliteBackendStore::LoginWithDevice(const std::string& deviceId,
+                                                 const std::string& deviceName, bool createAccount,
+                                                 DeviceLogin& out, std::string& error) {
   std::optional<std::string> token = RandomHex(kTokenBytes);
   if (!token) {
     error = "the system's random source cannot be read";
@@ -274,8 +274,8 @@ LoginOutcome BackendStore::LoginWithDevice(const std::string& deviceId,
   return LoginOutcome::Ok;
 }
 
-std::optional<std::int64_t> BackendStore::AccountForSession(const std::string& token,
-                                                            std::string& error) {
+std::optional<std::int64_t> SqliteBackendStore::AccountForSession(const std::string& token,
+                                                                  std::string& error) {
   Lease lease(*this, error);
   sqlite3* db = lease.get();
   if (!db) return std::nullopt;
@@ -287,7 +287,7 @@ std::optional<std::int64_t> BackendStore::AccountForSession(const std::string& t
   return std::nullopt;
 }
 
-bool BackendStore::GetTitleData(std::map<std::string, std::string>& out, std::string& error) {
+bool SqliteBackendStore::GetTitleData(std::map<std::string, std::string>& out, std::string& error) {
   Lease lease(*this, error);
   sqlite3* db = lease.get();
   if (!db) return false;
@@ -302,8 +302,8 @@ bool BackendStore::GetTitleData(std::map<std::string, std::string>& out, std::st
   return true;
 }
 
-bool BackendStore::SetTitleData(const std::string& key, const std::string& value,
-                                std::string& error) {
+bool SqliteBackendStore::SetTitleData(const std::string& key, const std::string& value,
+                                      std::string& error) {
   Lease lease(*this, error);
   sqlite3* db = lease.get();
   if (!db) return false;
@@ -319,7 +319,7 @@ bool BackendStore::SetTitleData(const std::string& key, const std::string& value
   return true;
 }
 
-std::int64_t BackendStore::AccountCount() {
+std::int64_t SqliteBackendStore::AccountCount() {
   std::string error;
   Lease lease(*this, error);
   if (!lease.get()) return -1;
@@ -327,7 +327,7 @@ std::int64_t BackendStore::AccountCount() {
   return count.Step() == SQLITE_ROW ? count.Int(0) : -1;
 }
 
-int BackendStore::SchemaVersion() {
+int SqliteBackendStore::SchemaVersion() {
   std::string error;
   Lease lease(*this, error);
   return lease.get() ? UserVersion(lease.get()) : -1;

@@ -1,8 +1,8 @@
 // The backend's store: accounts by device, their session tokens and the title's
-// key-value data, in one SQLite file. The file carries its schema version and is
-// brought up to date when it is opened; it runs in WAL mode so that readers never wait
-// for a writer. Safe to use from many threads at once: every call borrows a connection
-// of its own from a small pool.
+// key-value data. Two kinds share one interface: an SQLite file (the embedded default,
+// for one backend process) and a PostgreSQL database (shared by many backend
+// processes). Either carries its schema version and is brought up to date when it is
+// opened, and either is safe to use from many threads at once.
 #pragma once
 
 #include <cstdint>
@@ -30,34 +30,73 @@ enum class LoginOutcome { Ok, NoAccount, Failed };
 
 class BackendStore {
  public:
-  // The newest schema this build writes; a file with a newer one is refused.
+  // The newest schema this build writes; a store with a newer one is refused.
   static constexpr int kSchemaVersion = 1;
 
-  // Null with `error` set when the file cannot be opened or migrated. A `Scratch` store
-  // (a simulator's throwaway file) never waits for the disk.
+  // An SQLite file, made when missing. A `Scratch` store (a simulator's throwaway file)
+  // never waits for the disk. Null with `error` set when the file cannot be opened or
+  // migrated.
   static std::unique_ptr<BackendStore> Open(const std::filesystem::path& file, std::string& error,
                                             engine::Durability durability = engine::Durability::Durable);
-  ~BackendStore();
+  // A PostgreSQL database named by a libpq connection URI; many processes may open the
+  // same one. Null with `error` set when it cannot be reached or migrated.
+  static std::unique_ptr<BackendStore> OpenPostgres(const std::string& uri, std::string& error);
+
+  BackendStore() = default;
+  virtual ~BackendStore() = default;
   BackendStore(const BackendStore&) = delete;
   BackendStore& operator=(const BackendStore&) = delete;
 
   // Finds the device's account, or creates one when `createAccount` is set, and opens a
   // new session for it (replacing the account's previous one). The same device logging
-  // in from many threads at once still ends with one account.
-  LoginOutcome LoginWithDevice(const std::string& deviceId, const std::string& deviceName,
-                               bool createAccount, DeviceLogin& out, std::string& error);
+  // in from many threads (or, on PostgreSQL, many processes) at once still ends with one
+  // account.
+  virtual LoginOutcome LoginWithDevice(const std::string& deviceId, const std::string& deviceName,
+                                       bool createAccount, DeviceLogin& out,
+                                       std::string& error) = 0;
   // The account a session token belongs to, if it is a live session.
-  std::optional<std::int64_t> AccountForSession(const std::string& token, std::string& error);
+  virtual std::optional<std::int64_t> AccountForSession(const std::string& token,
+                                                        std::string& error) = 0;
 
-  bool GetTitleData(std::map<std::string, std::string>& out, std::string& error);
-  bool SetTitleData(const std::string& key, const std::string& value, std::string& error);
+  virtual bool GetTitleData(std::map<std::string, std::string>& out, std::string& error) = 0;
+  virtual bool SetTitleData(const std::string& key, const std::string& value,
+                            std::string& error) = 0;
 
-  std::int64_t AccountCount();
-  int SchemaVersion();
+  // -1 when the store cannot be read.
+  virtual std::int64_t AccountCount() = 0;
+  virtual int SchemaVersion() = 0;
+};
+
+// True for the `--db` values that name a PostgreSQL database: postgresql:// and
+// postgres:// URIs.
+bool IsPostgresUri(const std::string& db);
+
+// Opens the store a `--db` value names: a PostgreSQL URI, or else an SQLite file (of the
+// given durability; a PostgreSQL server keeps its own).
+std::unique_ptr<BackendStore> OpenBackendStore(const std::string& db, std::string& error,
+                                               engine::Durability durability = engine::Durability::Durable);
+
+// The SQLite file store. WAL mode lets readers never wait for a writer; every call
+// borrows a connection of its own from a small pool.
+class SqliteBackendStore final : public BackendStore {
+ public:
+  ~SqliteBackendStore() override;
+
+  LoginOutcome LoginWithDevice(const std::string& deviceId, const std::string& deviceName,
+                               bool createAccount, DeviceLogin& out, std::string& error) override;
+  std::optional<std::int64_t> AccountForSession(const std::string& token,
+                                                std::string& error) override;
+
+  bool GetTitleData(std::map<std::string, std::string>& out, std::string& error) override;
+  bool SetTitleData(const std::string& key, const std::string& value, std::string& error) override;
+
+  std::int64_t AccountCount() override;
+  int SchemaVersion() override;
 
  private:
+  friend class BackendStore;
   class Lease;
-  BackendStore(std::filesystem::path file, engine::Durability durability);
+  SqliteBackendStore(std::filesystem::path file, engine::Durability durability);
   sqlite3* Acquire(std::string& error);
   void Release(sqlite3* db);
 
