@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <thread>
 
 #include "services/SecureRandom.h"
 #include "services/Sha256.h"
@@ -148,7 +149,15 @@ sqlite3* OpenConnection(const std::filesystem::path& file, engine::Durability du
   const char* setup = durability == engine::Durability::Durable
                           ? "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON"
                           : "PRAGMA synchronous = OFF; PRAGMA journal_mode = WAL; PRAGMA foreign_keys = ON";
-  if (!Exec(db, setup, error)) {
+  // Turning a fresh file to WAL takes its lock without SQLite's busy handler, so processes
+  // opening a new file at once may find it locked: they try again within the busy timeout.
+  bool ready = Exec(db, setup, error);
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+  while (!ready && sqlite3_errcode(db) == SQLITE_BUSY && std::chrono::steady_clock::now() < giveUp) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ready = Exec(db, setup, error);
+  }
+  if (!ready) {
     error = "cannot set up " + file.string() + ": " + error;
     sqlite3_close(db);
     return nullptr;
