@@ -48,6 +48,7 @@ struct RoomNetworkOptions {
   std::size_t maxPeers = hf::net::ServerLimits{}.maxPeers;
   std::size_t maxRooms = hf::net::ServerLimits{}.maxRooms;
   int maxPlayersPerRoom = hf::net::ServerLimits{}.maxPlayersPerRoom;
+  std::size_t receiveBufferKib = hf::net::kDefaultServerReceiveBuffer / 1024;
   RoomNetworkGuardOptions guard;
 };
 
@@ -130,6 +131,11 @@ void AddOptions(CLI::App& cli, ServerOptions& o) {
       ->capture_default_str()
       ->check(CLI::Range(1, 255))
       ->group(group);
+  cli.add_option("--receive-buffer-kib", rn.receiveBufferKib,
+                 "KiB of UDP receive buffer to ask the kernel for, to hold a burst between polls")
+      ->capture_default_str()
+      ->check(CLI::Range(std::size_t{64}, std::size_t{1} << 20))
+      ->group(group);
 
   AddGuardOptions(cli, rn.guard);
 
@@ -169,7 +175,8 @@ int RunRoomNetwork(const RoomNetworkOptions& o) {
   std::string error;
   std::uint16_t boundPort = 0;
   std::unique_ptr<hf::net::Transport> transport =
-      hf::net::ListenEnet(o.host, o.port, hf::net::EnetPeersFor(o.maxPeers), error, &boundPort);
+      hf::net::ListenEnet(o.host, o.port, hf::net::EnetPeersFor(o.maxPeers), error, &boundPort,
+                          o.receiveBufferKib * 1024);
   if (!transport) {
     spdlog::error("cannot start the room network: {}", error);
     return 1;
@@ -183,8 +190,10 @@ int RunRoomNetwork(const RoomNetworkOptions& o) {
       case ServerLogLevel::Error: spdlog::error("room network: {}", line); break;
     }
   });
-  spdlog::info("room network: up to {} peers, {} rooms, {} players a room", limits.maxPeers,
-               limits.maxRooms, limits.maxPlayersPerRoom);
+  spdlog::info("room network: up to {} peers, {} rooms, {} players a room; receive buffer {} KiB "
+               "asked, {} KiB granted",
+               limits.maxPeers, limits.maxRooms, limits.maxPlayersPerRoom, o.receiveBufferKib,
+               transport->stats().receiveBufferBytes / 1024);
   StatusLine("room network listening on " + o.host + ":" + std::to_string(boundPort));
 
   hf::net::ServeLoopOptions loop;

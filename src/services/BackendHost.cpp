@@ -6,11 +6,12 @@ namespace hf::services {
 
 std::unique_ptr<BackendHost> BackendHost::Start(const std::filesystem::path& db,
                                                 const std::string& host, std::uint16_t port,
-                                                BackendLogSink log, std::string& error) {
+                                                BackendLogSink log, std::string& error,
+                                                const HttpLimits& limits) {
   std::unique_ptr<BackendHost> h(new BackendHost());
   h->store_ = BackendStore::Open(db, error);
   if (!h->store_) return nullptr;
-  h->server_ = std::make_unique<BackendServer>(*h->store_, std::move(log));
+  h->server_ = std::make_unique<BackendServer>(*h->store_, std::move(log), limits);
   if (!h->server_->Start(host, port, error)) return nullptr;
   return h;
 }

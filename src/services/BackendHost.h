@@ -17,7 +17,9 @@ class BackendHost {
   // Null with `error` set when the store cannot be opened or the address bound.
   static std::unique_ptr<BackendHost> Start(const std::filesystem::path& db,
                                             const std::string& host, std::uint16_t port,
-                                            BackendLogSink log, std::string& error);
+                                            BackendLogSink log, std::string& error,
+                                            const HttpLimits& limits =
+                                                BackendServer::DefaultLimits());
   ~BackendHost();
 
   BackendStore& store() { return *store_; }

@@ -124,7 +124,8 @@ std::string RoomServer::StatusLine() const {
     if (i) line += ", ";
     line += std::string(DropReasonName(static_cast<DropReason>(i))) + " " + std::to_string(stats_.drops[i]);
   }
-  return line + "); " + std::to_string(stats_.lobbiesFreed) + " lobbies freed";
+  return line + "); " + std::to_string(stats_.lobbiesFreed) + " lobbies freed; " +
+         std::to_string(transport_.stats().kernelDrops) + " datagrams dropped by the kernel";
 }
 
 void RoomServer::Log(ServerLogLevel level, const std::string& line) {
