@@ -221,6 +221,7 @@ struct BackendServiceOptions {
   std::string host = "0.0.0.0";
   std::uint16_t port = 8080;
   std::string db = "hordefall-backend.db";
+  std::size_t maxConnectionsPerAddress = hf::services::HttpLimits{}.maxConnectionsPerAddress;
   CLI::Option* portOption = nullptr;
 };
 
@@ -236,6 +237,11 @@ void AddBackendOptions(CLI::App& cli, BackendServiceOptions& o) {
   cli.add_option("--backend-db", o.db, "SQLite file of the backend's accounts and title data")
       ->capture_default_str()
       ->group(group);
+  cli.add_option("--backend-max-connections-per-address", o.maxConnectionsPerAddress,
+                 "HTTP connections the backend keeps open from one IP address")
+      ->capture_default_str()
+      ->check(CLI::Range(std::size_t{1}, std::size_t{1} << 20))
+      ->group(group);
   cli.add_flag("--no-backend", [&o](std::int64_t) { o.enabled = false; }, "Serve the room network only")
       ->group(group);
 }
@@ -246,6 +252,8 @@ std::unique_ptr<hf::services::BackendHost> StartBackend(const BackendServiceOpti
   fatal = false;
   if (!o.enabled) return nullptr;
   std::string error;
+  hf::services::HttpLimits limits = hf::services::BackendServer::DefaultLimits();
+  limits.maxConnectionsPerAddress = o.maxConnectionsPerAddress;
   auto backend = hf::services::BackendHost::Start(
       o.db, o.host, o.port,
       [](hf::services::BackendLogLevel level, const std::string& line) {
@@ -255,7 +263,7 @@ std::unique_ptr<hf::services::BackendHost> StartBackend(const BackendServiceOpti
           case hf::services::BackendLogLevel::Error: spdlog::error("backend: {}", line); break;
         }
       },
-      error);
+      error, limits);
   if (!backend) {
     fatal = o.portOption && o.portOption->count() > 0;
     spdlog::error("cannot start the backend: {}{}", error,

@@ -222,6 +222,7 @@ void HttpFront::Accept() {
     c->address = address;
     c->deadline = Clock::now() + std::chrono::milliseconds(limits_.idleTimeoutMs);
     if (!Watch(fd, true)) {
+      if (fromAddress == 0) perAddress_.erase(address);
       ::close(fd);
       continue;
     }
