@@ -17,7 +17,8 @@ namespace hf::engine {
 class LogFloodGuard {
  public:
   struct Settings {
-    std::size_t linesPerWindow = 5;
+    // Ten, so that a fault seen on every frame still shows its first frames' worth.
+    std::size_t linesPerWindow = 10;
     double windowS = 5;
     // Kinds followed at once; lines of further kinds are written as they come.
     std::size_t maxKinds = 4096;
