@@ -601,10 +601,13 @@ class StreamLoad {
         Client& c = clients[cursor];
         if (c.actor == 0 || !c.peer) continue;
         PacketBuilder b;
-        b.Add(Op::Serialize, SerializeMsg{{ViewStream{c.actor * kViewsPerActor + 1,
-                                                      {Value(engine::Vector3(1, 2, 3)), Value(true),
-                                                       Value(engine::IdentityRotation()),
-                                                       Value(engine::Vector2(0.5f, 0.25f))}}}});
+        SerializeMsg m{{ViewStream{c.actor * kViewsPerActor + 1,
+                                   {Value(engine::Vector3(1, 2, 3)), Value(true), Value(engine::IdentityRotation()),
+                                    Value(engine::Vector2(0.5f, 0.25f))}}}};
+        // Ids go out counted from the sender's first view; without the sender they would
+        // go out whole and the server would refuse them as another actor's.
+        m.actor = c.actor;
+        b.Add(Op::Serialize, m);
         Send(c.peer, b.bytes(), false);
         ++sent_;
       }
@@ -689,6 +692,7 @@ void BM_ServerCapacity_Enet(benchmark::State& state) {
       const auto t0 = SteadyClock::now();
       const std::uint64_t relayed0 = server.stats().messagesSent;
       const std::uint64_t drops0 = transport->stats().kernelDrops;
+      const std::uint64_t held0 = server.stats().streamsThrottled;
       for (auto _ : state) std::this_thread::sleep_for(std::chrono::seconds(1));
       const double wall = std::chrono::duration<double>(SteadyClock::now() - t0).count();
       const ThreadCpu cpu1 = ReadThreadCpu(tid);
@@ -701,6 +705,8 @@ void BM_ServerCapacity_Enet(benchmark::State& state) {
       state.counters["peers"] = static_cast<double>(server.peerCount());
       // Datagrams the kernel dropped on the server's socket because its buffer was full.
       state.counters["kernel_drops"] = static_cast<double>(transport->stats().kernelDrops - drops0);
+      // Streams not relayed because their sender was past its share of a receiver.
+      state.counters["streams_held_per_s"] = static_cast<double>(server.stats().streamsThrottled - held0) / wall;
       state.counters["rcvbuf_kib"] = static_cast<double>(transport->stats().receiveBufferBytes / 1024);
     }
   }
