@@ -38,6 +38,12 @@ TEST(LogFlood, ARepeatedErrorIsWrittenAFewTimesThenSummarised) {
   // A new window starts with the kind's first line again.
   log.Error("Physics.Raycast: ray 9999 is not finite");
   EXPECT_TRUE(log.Contains(LogLevel::Error, "Physics.Raycast: ray 9999 is not finite"));
+
+  // Clearing the log forgets the counts too: the next line of a flooded kind is written.
+  for (int i = 0; i < 20; ++i) log.Error("Physics.Raycast: ray 1 is not finite");
+  log.Clear();
+  log.Error("Physics.Raycast: ray 2 is not finite");
+  EXPECT_TRUE(log.Contains(LogLevel::Error, "Physics.Raycast: ray 2 is not finite"));
 }
 
 }  // namespace

@@ -39,7 +39,11 @@ class Log {
   bool Contains(LogLevel level, std::string_view text) const;
   // Lines of the level whose text contains `fragment`.
   std::size_t Count(LogLevel level, std::string_view fragment = {}) const;
-  void Clear() { lines_.clear(); }
+  // Forgets the lines and what the flood guard has counted.
+  void Clear() {
+    lines_.clear();
+    floodGuard_ = LogFloodGuard(floodGuard_.settings());
+  }
 
   int AddListener(Listener listener);
   void RemoveListener(int id);
