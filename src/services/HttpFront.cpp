@@ -204,31 +204,34 @@ void HttpFront::Accept() {
       }
       return;
     }
-    std::string address = PeerAddress(peer);
-    std::size_t& fromAddress = perAddress_[address];
-    if (connections_.size() >= limits_.maxConnections ||
-        fromAddress >= limits_.maxConnectionsPerAddress) {
-      if (fromAddress == 0) perAddress_.erase(address);
+    if (connections_.size() >= limits_.maxConnections) {
       refused_.fetch_add(1, std::memory_order_relaxed);
-      SendNow(fd, ErrorReply(503, Reason(503), "TooManyConnections",
-                             "too many connections from this address"));
+      SendNow(fd, ErrorReply(503, Reason(503), "TooManyConnections", "the backend is full"));
       ::close(fd);
       continue;
     }
+    std::string address = PeerAddress(peer);
+    auto counted = perAddress_.find(address);
+    const bool addressFull =
+        counted != perAddress_.end() && counted->second >= limits_.maxConnectionsPerAddress;
     int yes = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
     auto c = std::make_unique<Connection>(limits_);
     c->fd = fd;
-    c->address = address;
+    // One turned away is not counted against its address (Close finds no "" entry).
+    c->address = addressFull ? std::string() : address;
     c->deadline = Clock::now() + std::chrono::milliseconds(limits_.idleTimeoutMs);
     if (!Watch(fd, true)) {
-      if (fromAddress == 0) perAddress_.erase(address);
       ::close(fd);
       continue;
     }
-    ++fromAddress;
-    connections_.emplace(fd, std::move(c));
+    if (!addressFull) ++perAddress_[address];
+    Connection& added = *connections_.emplace(fd, std::move(c)).first->second;
     open_.store(connections_.size(), std::memory_order_relaxed);
+    // Told through the refusal path, which reads what the client sends before the close
+    // so that the reply is not lost to a reset.
+    if (addressFull)
+      Refuse(added, 503, "TooManyConnections", "too many connections from this address");
   }
 }
 

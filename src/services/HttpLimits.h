@@ -21,9 +21,9 @@ struct HttpLimits {
   std::int64_t requestTimeoutMs = 5000;
   std::int64_t writeTimeoutMs = 5000;
   // Open connections in all and from one address. Phones behind one carrier's address
-  // share the per-address figure.
+  // share the per-address figure (the room network allows as many peers an address).
   std::size_t maxConnections = 8192;
-  std::size_t maxConnectionsPerAddress = 64;
+  std::size_t maxConnectionsPerAddress = 256;
   // Requests served on one connection before it is closed.
   std::size_t maxRequestsPerConnection = 100;
   // Threads that run handlers, and complete requests that may wait for one; past that a
