@@ -601,10 +601,13 @@ class StreamLoad {
         Client& c = clients[cursor];
         if (c.actor == 0 || !c.peer) continue;
         PacketBuilder b;
-        b.Add(Op::Serialize, SerializeMsg{{ViewStream{c.actor * kViewsPerActor + 1,
-                                                      {Value(engine::Vector3(1, 2, 3)), Value(true),
-                                                       Value(engine::IdentityRotation()),
-                                                       Value(engine::Vector2(0.5f, 0.25f))}}}});
+        SerializeMsg m{{ViewStream{c.actor * kViewsPerActor + 1,
+                                   {Value(engine::Vector3(1, 2, 3)), Value(true), Value(engine::IdentityRotation()),
+                                    Value(engine::Vector2(0.5f, 0.25f))}}}};
+        // Ids go out counted from the sender's first view; without the sender they would
+        // go out whole and the server would refuse them as another actor's.
+        m.actor = c.actor;
+        b.Add(Op::Serialize, m);
         Send(c.peer, b.bytes(), false);
         ++sent_;
       }
@@ -643,8 +646,8 @@ class StreamLoad {
 // at 10 Hz, against a server thread running the same loop as hordefall-server. Each
 // iteration is one second of that load. Counters: the server thread's share of a core
 // (user + kernel), the kernel's part of it, the clients a whole core would hold at this
-// rate (clients / share; it only holds while the share is below 1), and the streams
-// relayed a second.
+// rate (clients / share; it only holds while the share is below 1), the streams
+// relayed a second, and the datagrams the kernel dropped on the server's socket.
 void BM_ServerCapacity_Enet(benchmark::State& state) {
   const int clients = static_cast<int>(state.range(0));
   std::string error;
@@ -688,6 +691,8 @@ void BM_ServerCapacity_Enet(benchmark::State& state) {
       const ThreadCpu cpu0 = ReadThreadCpu(tid);
       const auto t0 = SteadyClock::now();
       const std::uint64_t relayed0 = server.stats().messagesSent;
+      const std::uint64_t drops0 = transport->stats().kernelDrops;
+      const std::uint64_t held0 = server.stats().streamsThrottled;
       for (auto _ : state) std::this_thread::sleep_for(std::chrono::seconds(1));
       const double wall = std::chrono::duration<double>(SteadyClock::now() - t0).count();
       const ThreadCpu cpu1 = ReadThreadCpu(tid);
@@ -698,6 +703,11 @@ void BM_ServerCapacity_Enet(benchmark::State& state) {
       state.counters["clients_per_core"] = share > 0 ? clients / share : 0;
       state.counters["relayed_per_s"] = static_cast<double>(server.stats().messagesSent - relayed0) / wall;
       state.counters["peers"] = static_cast<double>(server.peerCount());
+      // Datagrams the kernel dropped on the server's socket because its buffer was full.
+      state.counters["kernel_drops"] = static_cast<double>(transport->stats().kernelDrops - drops0);
+      // Streams not relayed because their sender was past its share of a receiver.
+      state.counters["streams_held_per_s"] = static_cast<double>(server.stats().streamsThrottled - held0) / wall;
+      state.counters["rcvbuf_kib"] = static_cast<double>(transport->stats().receiveBufferBytes / 1024);
     }
   }
   stop = true;

@@ -2,19 +2,26 @@
 // once, and the 99th percentile of a login's latency. Each login is of a new device,
 // so every one writes an account and a session; with a fresh connection per login (as
 // a phone's first call) and with one kept-alive connection per phone; on the SQLite
-// store and on a PostgreSQL cluster of the benchmark's own (as the store tests start).
+// store and on a PostgreSQL cluster of the benchmark's own (as the store tests start). And the same
+// latency for one phone at a time while 1,000 slow connections hang on.
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
@@ -53,6 +60,8 @@ class BenchBackend {
     fs::remove_all(dir_, ec);
   }
   std::string url() const { return host_->url(); }
+  std::uint16_t port() const { return host_->port(); }
+  std::size_t openConnections() const { return host_->server().openConnections(); }
 
  private:
   fs::path dir_;
@@ -143,6 +152,88 @@ BENCHMARK(BM_DeviceLogins16Clients)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0);
+
+// A connection that sends a request head one byte at a time and never finishes it,
+// from 127.0.x.y so that the per-address limit does not turn it away.
+class SlowConnection {
+ public:
+  SlowConnection(std::uint16_t port, int index) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    from.sin_addr.s_addr = htonl((127u << 24) | (3u << 16) | static_cast<std::uint32_t>(1 + index / 20));
+    ::bind(fd_, reinterpret_cast<sockaddr*>(&from), sizeof from);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ok_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0;
+    Send("POST /v1/login/device HTTP/1.1\r\nHost: x\r\n");
+  }
+  ~SlowConnection() { ::close(fd_); }
+  SlowConnection(const SlowConnection&) = delete;
+  SlowConnection& operator=(const SlowConnection&) = delete;
+  bool ok() const { return ok_; }
+  void Send(const char* bytes) { (void)::send(fd_, bytes, std::strlen(bytes), MSG_NOSIGNAL | MSG_DONTWAIT); }
+
+ private:
+  int fd_ = -1;
+  bool ok_ = false;
+};
+
+void BM_LoginsUnderSlowConnections(benchmark::State& state) {
+  const int slowCount = static_cast<int>(state.range(0));
+  BenchBackend backend;
+  const std::uint16_t port = backend.port();
+  std::vector<std::unique_ptr<SlowConnection>> slow;
+  for (int i = 0; i < slowCount; ++i) slow.push_back(std::make_unique<SlowConnection>(port, i));
+  std::atomic<bool> stop{false};
+  // One byte a connection every 200 ms: each stays within the library's read timeout.
+  std::thread drip([&] {
+    while (!stop) {
+      for (auto& c : slow) c->Send("X");
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+  });
+  std::vector<double> latenciesMs;
+  long failures = 0, device = 0;
+  for (auto _ : state) {
+    nlohmann::json body{{"titleId", "hordefall"},
+                        {"deviceName", "Bench phone"},
+                        {"deviceId", "slow-bench-" + std::to_string(device++)},
+                        {"createAccount", true}};
+    auto t0 = Clock::now();
+    httplib::Client c(backend.url());
+    c.set_connection_timeout(5, 0);
+    c.set_read_timeout(5, 0);
+    auto r = c.Post(hf::services::protocol::kLoginWithDevicePath, body.dump(), "application/json");
+    auto t1 = Clock::now();
+    if (!r || r->status != 200) ++failures;
+    double ms = std::chrono::duration<double, std::milli>(t1 - t0).count();
+    latenciesMs.push_back(ms);
+    state.SetIterationTime(ms / 1000);
+  }
+  // The slow ones were still there when the last login was timed.
+  state.counters["open_at_end"] = static_cast<double>(backend.openConnections());
+  stop = true;
+  drip.join();
+  std::sort(latenciesMs.begin(), latenciesMs.end());
+  auto at = [&](double p) {
+    return latenciesMs.empty() ? 0.0 : latenciesMs[static_cast<std::size_t>(p * static_cast<double>(latenciesMs.size() - 1))];
+  };
+  state.counters["p50_ms"] = at(0.50);
+  state.counters["p99_ms"] = at(0.99);
+  state.counters["failures"] = static_cast<double>(failures);
+  int connected = 0;
+  for (auto& c : slow) connected += c->ok() ? 1 : 0;
+  state.counters["slow_connected"] = connected;
+}
+BENCHMARK(BM_LoginsUnderSlowConnections)
+    ->ArgNames({"slow"})
+    ->Arg(1000)
+    ->Iterations(400)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -58,13 +58,14 @@ void LogToSpdlog(hf::services::BackendLogLevel level, const std::string& line) {
   }
 }
 
-int Serve(const std::string& db, const std::string& host, std::uint16_t port) {
+int Serve(const std::string& db, const std::string& host, std::uint16_t port,
+          const hf::services::HttpLimits& limits) {
   if (!InstallStopHandlers()) {
     spdlog::error("cannot install the signal handlers");
     return 1;
   }
   std::string error;
-  auto backend = hf::services::BackendHost::Start(db, host, port, LogToSpdlog, error);
+  auto backend = hf::services::BackendHost::Start(db, host, port, LogToSpdlog, error, limits);
   if (!backend) {
     spdlog::error("cannot start the backend: {}", error);
     return 1;
@@ -110,6 +111,11 @@ int main(int argc, char** argv) {
   cli.add_option("--port", port, "TCP port; 0 picks a free one")
       ->capture_default_str()
       ->check(CLI::Range(0, 65535));
+  hf::services::HttpLimits limits = hf::services::BackendServer::DefaultLimits();
+  cli.add_option("--max-connections-per-address", limits.maxConnectionsPerAddress,
+                 "HTTP connections kept open from one IP address")
+      ->capture_default_str()
+      ->check(CLI::Range(std::size_t{1}, std::size_t{1} << 20));
   cli.add_option("--log-level", logLevel, "Least severe log lines shown")
       ->capture_default_str()
       ->transform(CLI::IsMember({"info", "warning", "error"}, CLI::ignore_case));
@@ -134,5 +140,5 @@ int main(int argc, char** argv) {
   spdlog::set_default_logger(logger);
 
   if (set->parsed()) return SetTitleData(setDb, key, value);
-  return Serve(db, host, port);
+  return Serve(db, host, port, limits);
 }

@@ -48,6 +48,7 @@ struct RoomNetworkOptions {
   std::size_t maxPeers = hf::net::ServerLimits{}.maxPeers;
   std::size_t maxRooms = hf::net::ServerLimits{}.maxRooms;
   int maxPlayersPerRoom = hf::net::ServerLimits{}.maxPlayersPerRoom;
+  std::size_t receiveBufferKib = hf::net::kDefaultServerReceiveBuffer / 1024;
   RoomNetworkGuardOptions guard;
 };
 
@@ -130,6 +131,11 @@ void AddOptions(CLI::App& cli, ServerOptions& o) {
       ->capture_default_str()
       ->check(CLI::Range(1, 255))
       ->group(group);
+  cli.add_option("--receive-buffer-kib", rn.receiveBufferKib,
+                 "KiB of UDP receive buffer to ask the kernel for, to hold a burst between polls")
+      ->capture_default_str()
+      ->check(CLI::Range(std::size_t{64}, std::size_t{1} << 20))
+      ->group(group);
 
   AddGuardOptions(cli, rn.guard);
 
@@ -169,7 +175,8 @@ int RunRoomNetwork(const RoomNetworkOptions& o) {
   std::string error;
   std::uint16_t boundPort = 0;
   std::unique_ptr<hf::net::Transport> transport =
-      hf::net::ListenEnet(o.host, o.port, hf::net::EnetPeersFor(o.maxPeers), error, &boundPort);
+      hf::net::ListenEnet(o.host, o.port, hf::net::EnetPeersFor(o.maxPeers), error, &boundPort,
+                          o.receiveBufferKib * 1024);
   if (!transport) {
     spdlog::error("cannot start the room network: {}", error);
     return 1;
@@ -183,8 +190,10 @@ int RunRoomNetwork(const RoomNetworkOptions& o) {
       case ServerLogLevel::Error: spdlog::error("room network: {}", line); break;
     }
   });
-  spdlog::info("room network: up to {} peers, {} rooms, {} players a room", limits.maxPeers,
-               limits.maxRooms, limits.maxPlayersPerRoom);
+  spdlog::info("room network: up to {} peers, {} rooms, {} players a room; receive buffer {} KiB "
+               "asked, {} KiB granted",
+               limits.maxPeers, limits.maxRooms, limits.maxPlayersPerRoom, o.receiveBufferKib,
+               transport->stats().receiveBufferBytes / 1024);
   StatusLine("room network listening on " + o.host + ":" + std::to_string(boundPort));
 
   hf::net::ServeLoopOptions loop;
@@ -212,6 +221,7 @@ struct BackendServiceOptions {
   std::string host = "0.0.0.0";
   std::uint16_t port = 8080;
   std::string db = "hordefall-backend.db";
+  std::size_t maxConnectionsPerAddress = hf::services::HttpLimits{}.maxConnectionsPerAddress;
   CLI::Option* portOption = nullptr;
 };
 
@@ -228,6 +238,11 @@ void AddBackendOptions(CLI::App& cli, BackendServiceOptions& o) {
                  "SQLite file or postgresql:// URI of the backend's accounts and title data")
       ->capture_default_str()
       ->group(group);
+  cli.add_option("--backend-max-connections-per-address", o.maxConnectionsPerAddress,
+                 "HTTP connections the backend keeps open from one IP address")
+      ->capture_default_str()
+      ->check(CLI::Range(std::size_t{1}, std::size_t{1} << 20))
+      ->group(group);
   cli.add_flag("--no-backend", [&o](std::int64_t) { o.enabled = false; }, "Serve the room network only")
       ->group(group);
 }
@@ -238,6 +253,8 @@ std::unique_ptr<hf::services::BackendHost> StartBackend(const BackendServiceOpti
   fatal = false;
   if (!o.enabled) return nullptr;
   std::string error;
+  hf::services::HttpLimits limits = hf::services::BackendServer::DefaultLimits();
+  limits.maxConnectionsPerAddress = o.maxConnectionsPerAddress;
   auto backend = hf::services::BackendHost::Start(
       o.db, o.host, o.port,
       [](hf::services::BackendLogLevel level, const std::string& line) {
@@ -247,7 +264,7 @@ std::unique_ptr<hf::services::BackendHost> StartBackend(const BackendServiceOpti
           case hf::services::BackendLogLevel::Error: spdlog::error("backend: {}", line); break;
         }
       },
-      error);
+      error, limits);
   if (!backend) {
     fatal = o.portOption && o.portOption->count() > 0;
     spdlog::error("cannot start the backend: {}{}", error,

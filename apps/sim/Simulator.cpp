@@ -119,6 +119,7 @@ Simulator::Simulator(SimConfig config, std::ostream& notes, std::ostream* events
   if (backendUrl.empty()) {
     std::string error;
     backend_ = services::BackendHost::Start(scratch_->path() / "backend.db", "127.0.0.1", 0, {}, error,
+                                            services::BackendServer::DefaultLimits(),
                                             engine::Durability::Scratch);
     if (!backend_) throw std::runtime_error("cannot start the embedded backend: " + error);
     backendUrl = backend_->url();

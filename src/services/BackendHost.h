@@ -19,6 +19,8 @@ class BackendHost {
   static std::unique_ptr<BackendHost> Start(const std::filesystem::path& db,
                                             const std::string& host, std::uint16_t port,
                                             BackendLogSink log, std::string& error,
+                                            const HttpLimits& limits =
+                                                BackendServer::DefaultLimits(),
                                             engine::Durability durability = engine::Durability::Durable);
   ~BackendHost();
 

@@ -2,15 +2,12 @@
 
 #include <httplib.h>
 
-#include <sys/socket.h>
-
-#include <algorithm>
-#include <thread>
-
 #include <nlohmann/json.hpp>
 
 #include "services/BackendProtocol.h"
 #include "services/BackendStore.h"
+#include "services/HttpFront.h"
+#include "services/RoutedHttpServer.h"
 #include "services/Sha256.h"
 
 namespace hf::services {
@@ -76,9 +73,20 @@ std::string BearerToken(const httplib::Request& req) {
 
 }  // namespace
 
-BackendServer::BackendServer(BackendStore& store, BackendLogSink log)
-    : store_(store), log_(std::move(log)), http_(std::make_unique<httplib::Server>()) {
+HttpLimits BackendServer::DefaultLimits() {
+  HttpLimits l;
+  l.maxBodyBytes = protocol::kMaxBodyBytes;
+  return l;
+}
+
+BackendServer::BackendServer(BackendStore& store, BackendLogSink log, const HttpLimits& limits)
+    : store_(store), log_(std::move(log)), http_(std::make_unique<RoutedHttpServer>()) {
   Routes();
+  front_ = std::make_unique<HttpFront>(
+      limits, [this, writeMs = limits.writeTimeoutMs](int fd, const std::string& request,
+                                                      const std::string& peer, bool closeAfter) {
+        return http_->Serve(fd, request, peer, closeAfter, writeMs);
+      });
 }
 
 BackendServer::~BackendServer() {
@@ -90,24 +98,8 @@ void BackendServer::Log(BackendLogLevel level, const std::string& line) const {
 }
 
 void BackendServer::Routes() {
+  // The front has already held the body to the limit; the library checks it again.
   http_->set_payload_max_length(protocol::kMaxBodyBytes);
-  // A kept-alive connection holds a worker until it goes idle: enough workers that many
-  // phones at once never wait for another's connection to time out.
-  http_->new_task_queue = [] {
-    return new httplib::ThreadPool(std::max(64u, 4 * std::thread::hardware_concurrency()));
-  };
-  http_->set_keep_alive_timeout(2);
-  // Small replies: without this, Nagle's algorithm and delayed acknowledgements add tens
-  // of milliseconds to every request on a kept-alive connection.
-  http_->set_tcp_nodelay(true);
-  // The library listens with a backlog of 5, so a burst of phones connecting at once
-  // overflows it and each dropped connection waits a second for its retry. The
-  // listening socket is noted here, before it is bound, to listen again with a larger
-  // backlog once it is (Linux takes a second listen() as a new backlog).
-  http_->set_socket_options([this](socket_t sock) {
-    httplib::default_socket_options(sock);
-    listenSocket_ = sock;
-  });
   http_->set_logger([this](const httplib::Request&, const httplib::Response&) {
     requests_.fetch_add(1, std::memory_order_relaxed);
   });
@@ -207,34 +199,23 @@ void BackendServer::Routes() {
 }
 
 bool BackendServer::Start(const std::string& host, std::uint16_t port, std::string& error) {
-  if (thread_.joinable()) {
-    error = "the backend is already serving";
-    return false;
-  }
-  int bound =
-      port == 0 ? http_->bind_to_any_port(host) : (http_->bind_to_port(host, port) ? port : -1);
-  if (bound <= 0) {
-    error = "cannot listen on " + host + ":" + std::to_string(port);
-    return false;
-  }
-  if (listenSocket_ >= 0) ::listen(listenSocket_, SOMAXCONN);
+  if (!front_->Start(host, port, error)) return false;
   host_ = host;
-  port_ = static_cast<std::uint16_t>(bound);
-  auto ended = std::make_shared<std::atomic<bool>>(false);
-  thread_ = std::thread([this, ended] {
-    http_->listen_after_bind();
-    ended->store(true);
-  });
-  // stop() before the loop has started would be lost: wait until it runs (or has ended).
-  while (!http_->is_running() && !ended->load()) std::this_thread::yield();
+  port_ = front_->port();
   Log(BackendLogLevel::Info, "listening on " + host_ + ":" + std::to_string(port_));
   return true;
 }
 
 void BackendServer::Stop() {
-  if (!thread_.joinable()) return;
-  http_->stop();
-  thread_.join();
+  front_->Stop();
+}
+
+std::uint64_t BackendServer::requestCount() const {
+  return requests_.load(std::memory_order_relaxed) + front_->refusedCount();
+}
+
+std::size_t BackendServer::openConnections() const {
+  return front_->openConnections();
 }
 
 std::string BackendServer::url() const {

@@ -1,7 +1,8 @@
-// The backend over HTTP: device login and the title's data, served from a BackendStore
-// by cpp-httplib's worker threads. Start() binds and listens on a thread of its own;
-// Stop() (or the destructor) shuts it down. Log lines name accounts by number and
-// sessions and devices only by fingerprint.
+// The backend over HTTP: device login and the title's data, served from a BackendStore.
+// An HttpFront reads the requests and holds clients to the limits; cpp-httplib routes
+// each whole request and writes its reply on one of the front's workers. Start() binds
+// and listens; Stop() (or the destructor) shuts it down. Log lines name accounts by
+// number and sessions and devices only by fingerprint.
 #pragma once
 
 #include <atomic>
@@ -9,15 +10,14 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 
-namespace httplib {
-class Server;
-}
+#include "services/HttpLimits.h"
 
 namespace hf::services {
 
 class BackendStore;
+class HttpFront;
+class RoutedHttpServer;
 
 enum class BackendLogLevel { Info, Warning, Error };
 using BackendLogSink = std::function<void(BackendLogLevel, const std::string&)>;
@@ -25,7 +25,8 @@ using BackendLogSink = std::function<void(BackendLogLevel, const std::string&)>;
 class BackendServer {
  public:
   // `store` must outlive the server. The sink is called from worker threads.
-  explicit BackendServer(BackendStore& store, BackendLogSink log = {});
+  explicit BackendServer(BackendStore& store, BackendLogSink log = {},
+                         const HttpLimits& limits = DefaultLimits());
   ~BackendServer();
   BackendServer(const BackendServer&) = delete;
   BackendServer& operator=(const BackendServer&) = delete;
@@ -38,7 +39,11 @@ class BackendServer {
   // "http://127.0.0.1:PORT" style, for clients in the same process.
   std::string url() const;
   // Requests answered so far, refused ones included.
-  std::uint64_t requestCount() const { return requests_.load(std::memory_order_relaxed); }
+  std::uint64_t requestCount() const;
+  // Connections open now.
+  std::size_t openConnections() const;
+  // The limits with the body limit of the backend's protocol.
+  static HttpLimits DefaultLimits();
 
  private:
   void Routes();
@@ -46,12 +51,11 @@ class BackendServer {
 
   BackendStore& store_;
   BackendLogSink log_;
-  std::unique_ptr<httplib::Server> http_;
-  std::thread thread_;
+  std::unique_ptr<RoutedHttpServer> http_;
+  std::unique_ptr<HttpFront> front_;
   std::string host_;
   std::uint16_t port_ = 0;
   std::atomic<std::uint64_t> requests_{0};
-  int listenSocket_ = -1;
 };
 
 }  // namespace hf::services

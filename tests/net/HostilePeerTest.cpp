@@ -394,6 +394,27 @@ const Case kCases[] = {
        double worstMs = std::chrono::duration<double, std::milli>(honest->worstRoundTrip).count();
        EXPECT_LT(worstMs, 50.0);
      }},
+    {"a stream flooder within its own byte budget gets its share of each receiver, then is dropped",
+     [](ServerLimits& l, RoomOptions&) {
+       // Three others in the room: 480 KiB a second sent becomes 1.4 MiB passed on.
+       l.fanOutBytesPerSecond = 512.0 * 1024;
+       l.fanOutBurst = 1024.0 * 1024;
+     },
+     [](Arena& a) {
+       RawUdpPeer* listener = a.Joined("Listener");
+       RawUdpPeer* flooder = a.Joined("Flooder");
+       const SerializeMsg junk({ViewStream(1, {Value(engine::Bytes(1000, 7))})});
+       std::size_t sent = 0;
+       for (int frame = 0; frame < 1000 && !flooder->disconnected; ++frame) {
+         for (int k = 0; k < 10; ++k, ++sent) flooder->Send(Op::Serialize, junk, Channel::Unsequenced);
+         a.Step();
+       }
+       EXPECT_TRUE(flooder->ToldAndDropped("bytes a second sent on to the room"));
+       const std::size_t relayed = listener->Count(Op::SerializeEvent);
+       EXPECT_LT(relayed, sent / 2) << "the listener's downlink was shared, not handed to the flooder";
+       EXPECT_GT(relayed, 0u) << "slowed, not cut off at once";
+       EXPECT_GT(a.sim.server()->stats().streamsThrottled, 0u);
+     }},
     {"one-off game versions leave no lobbies behind", {},
      [](Arena& a) {
        std::vector<RawUdpPeer*> visitors;

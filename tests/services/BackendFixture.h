@@ -26,7 +26,7 @@ class BackendFixture : public ::testing::Test {
  protected:
   void SetUp() override { Start(); }
 
-  void Start() {
+  void Start(const services::HttpLimits& limits = services::BackendServer::DefaultLimits()) {
     std::string error;
     host_ = services::BackendHost::Start(
         db(), "127.0.0.1", 0,
@@ -34,12 +34,12 @@ class BackendFixture : public ::testing::Test {
           std::lock_guard lock(logMutex_);
           log_.push_back(line);
         },
-        error);
+        error, limits);
     ASSERT_TRUE(host_) << error;
   }
-  void Restart() {
+  void Restart(const services::HttpLimits& limits = services::BackendServer::DefaultLimits()) {
     host_.reset();
-    Start();
+    Start(limits);
   }
 
   std::filesystem::path db() const { return dir_.path() / "backend.db"; }

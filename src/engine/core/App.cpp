@@ -63,6 +63,7 @@ App::App(AppConfig config)
     : config_(std::move(config)), log_(config_.label), random_(config_.seed) {
   registry_ = config_.registry ? config_.registry : EngineRegistry();
   log_.SetEcho(config_.echoLog);
+  log_.SetClock([this] { return static_cast<double>(clock_.realtimeSinceStartup()); });
   input_ = std::make_unique<Input>();
   settings_ = std::make_unique<SettingsStore>(
       config_.profileDir.empty() ? std::filesystem::path() : config_.profileDir / "settings.json", log_,
@@ -97,6 +98,7 @@ void App::Tick(float dt) {
   AppScope scope(*this);
   inFrame_ = true;
   clock_.BeginFrame(dt);
+  log_.Flush();
   RunHooks(beforeFrame_);
   input_->BeginFrame();
   RunPendingStarts();

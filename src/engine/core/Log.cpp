@@ -2,6 +2,8 @@
 
 #include <spdlog/spdlog.h>
 
+#include <chrono>
+
 namespace hf::engine {
 
 const char* ToString(LogLevel level) {
@@ -13,7 +15,29 @@ const char* ToString(LogLevel level) {
   return "log";
 }
 
+double Log::Now() const {
+  if (nowS_) return nowS_();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+void Log::Flush() {
+  FlushAt(Now());
+}
+
+void Log::FlushAt(double nowS) {
+  for (auto& s : floodGuard_.Due(nowS)) Append(static_cast<LogLevel>(s.level), std::move(s.text));
+}
+
 void Log::Write(LogLevel level, std::string text) {
+  if (level != LogLevel::Log) {
+    double now = Now();
+    FlushAt(now);
+    if (!floodGuard_.Admit(static_cast<int>(level), text, now)) return;
+  }
+  Append(level, std::move(text));
+}
+
+void Log::Append(LogLevel level, std::string text) {
   if (echo_) {
     auto lvl = level == LogLevel::Error     ? spdlog::level::err
                : level == LogLevel::Warning ? spdlog::level::warn

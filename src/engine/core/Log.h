@@ -1,5 +1,7 @@
 // The per-App log with three levels. Every line is kept (up to a bound) so tests can
 // assert exact text, handed to listeners (the event log) and forwarded to spdlog.
+// Warnings and errors pass a LogFloodGuard first: a kind repeated past a few lines in
+// its window is counted and summarised in one line instead of written again.
 #pragma once
 
 #include <cstddef>
@@ -8,6 +10,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "engine/core/LogFloodGuard.h"
 
 namespace hf::engine {
 
@@ -35,7 +39,11 @@ class Log {
   bool Contains(LogLevel level, std::string_view text) const;
   // Lines of the level whose text contains `fragment`.
   std::size_t Count(LogLevel level, std::string_view fragment = {}) const;
-  void Clear() { lines_.clear(); }
+  // Forgets the lines and what the flood guard has counted.
+  void Clear() {
+    lines_.clear();
+    floodGuard_ = LogFloodGuard(floodGuard_.settings());
+  }
 
   int AddListener(Listener listener);
   void RemoveListener(int id);
@@ -43,10 +51,21 @@ class Log {
   void SetEcho(bool echo) { echo_ = echo; }
   const std::string& label() const { return label_; }
   void SetLabel(std::string label) { label_ = std::move(label); }
+  // The time, in seconds, the flood guard's windows run on (the App's unscaled time);
+  // without one, the steady clock.
+  void SetClock(std::function<double()> nowS) { nowS_ = std::move(nowS); }
+  // Writes the summaries of floods whose window has ended (the App calls it each frame).
+  void Flush();
 
  private:
+  void Append(LogLevel level, std::string text);
+  void FlushAt(double nowS);
+  double Now() const;
+
   std::string label_;
   std::deque<LogLine> lines_;
+  LogFloodGuard floodGuard_;
+  std::function<double()> nowS_;
   std::vector<std::pair<int, Listener>> listeners_;
   int nextListener_ = 1;
   bool echo_ = true;

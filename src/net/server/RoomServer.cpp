@@ -124,10 +124,25 @@ std::string RoomServer::StatusLine() const {
     if (i) line += ", ";
     line += std::string(DropReasonName(static_cast<DropReason>(i))) + " " + std::to_string(stats_.drops[i]);
   }
-  return line + "); " + std::to_string(stats_.lobbiesFreed) + " lobbies freed";
+  return line + "); " + std::to_string(stats_.lobbiesFreed) + " lobbies freed; " +
+         std::to_string(stats_.streamsThrottled) + " streams held to their share; " +
+         std::to_string(transport_.stats().kernelDrops) + " datagrams dropped by the kernel";
 }
 
 void RoomServer::Log(ServerLogLevel level, const std::string& line) {
+  if (level != ServerLogLevel::Info) {
+    const double now = time_.NowUs() * 1e-6;
+    FlushLogSummaries(now);
+    if (!logFloodGuard_.Admit(static_cast<int>(level), line, now)) return;
+  }
+  Emit(level, line);
+}
+
+void RoomServer::FlushLogSummaries(double nowS) {
+  for (auto& s : logFloodGuard_.Due(nowS)) Emit(static_cast<ServerLogLevel>(s.level), s.text);
+}
+
+void RoomServer::Emit(ServerLogLevel level, const std::string& line) {
   if (log_) return log_(level, line);
   switch (level) {
     case ServerLogLevel::Info: spdlog::info("{}", line); break;
@@ -137,6 +152,7 @@ void RoomServer::Log(ServerLogLevel level, const std::string& line) {
 }
 
 void RoomServer::Service() {
+  FlushLogSummaries(time_.NowUs() * 1e-6);
   events_.clear();
   transport_.Poll(events_);
   for (auto& e : events_) {
@@ -236,6 +252,28 @@ void RoomServer::RefillBudgets(Peer& peer) {
   if (seconds <= 0) return;
   peer.rpcTokens = std::min(limits_.rpcBurst, peer.rpcTokens + seconds * limits_.rpcsPerSecond);
   peer.byteTokens = std::min(limits_.byteBurst, peer.byteTokens + seconds * limits_.bytesPerSecond);
+  peer.fanOutTokens =
+      std::min(limits_.fanOutBurst, peer.fanOutTokens + seconds * limits_.fanOutBytesPerSecond);
+}
+
+bool RoomServer::TakeStreamShare(Peer& receiver, std::int32_t sender, std::size_t senders,
+                                 std::size_t bytes) {
+  const double rate = limits_.streamDownlinkBytesPerSecond / static_cast<double>(std::max<std::size_t>(1, senders));
+  // A tenth of a second of the share, so a burst of it adds little delay on a slow
+  // link, and never less than a couple of full packets.
+  const double burst = std::max(rate / 10, 2.0 * kMaxUnsequencedPacket);
+  const std::int64_t now = NowUs();
+  auto [it, added] = receiver.streamShares.try_emplace(sender);
+  Peer::Share& share = it->second;
+  if (added) {
+    share.tokens = burst;
+  } else {
+    share.tokens = std::min(burst, share.tokens + static_cast<double>(now - share.lastRefillUs) / 1e6 * rate);
+  }
+  share.lastRefillUs = now;
+  if (share.tokens < static_cast<double>(bytes)) return false;
+  share.tokens -= static_cast<double>(bytes);
+  return true;
 }
 
 void RoomServer::OnConnected(PeerId id) {
@@ -246,6 +284,7 @@ void RoomServer::OnConnected(PeerId id) {
   p.lastRefillUs = NowUs();
   p.rpcTokens = limits_.rpcBurst;
   p.byteTokens = limits_.byteBurst;
+  p.fanOutTokens = limits_.fanOutBurst;
   if (!p.address.empty()) ++peersByAddress_[p.address];
   // Turned away with a reason: the peer is told before the disconnect.
   if (full) {
@@ -310,6 +349,15 @@ void RoomServer::OnPacket(Peer& peer, Channel channel, std::span<const std::uint
     return Drop(peer, DropReason::OverBudget, Op::Hello, ErrorCode::NotAllowed,
                 "over the budget of " + std::to_string(static_cast<long long>(limits_.bytesPerSecond)) +
                     " bytes a second");
+  }
+  if (peer.room) {
+    peer.fanOutTokens -= static_cast<double>(data.size() * OthersIn(*peer.room));
+    if (peer.fanOutTokens < 0) {
+      return Drop(peer, DropReason::OverBudget, Op::Hello, ErrorCode::NotAllowed,
+                  "over the budget of " +
+                      std::to_string(static_cast<long long>(limits_.fanOutBytesPerSecond)) +
+                      " bytes a second sent on to the room");
+    }
   }
   std::string fault = ForEachMessage(
       data, limits_.maxMessagesPerPacket, [&](std::uint8_t op, WireReader& body) {
@@ -547,7 +595,12 @@ void RoomServer::LeaveRoom(Peer& peer, bool becomeInactive) {
   Room& room = *peer.room;
   std::int32_t actor = peer.actor;
   peer.room = nullptr;
+  peer.streamShares.clear();
   peer.actor = 0;
+  for (auto& [other, slot] : room.players) {
+    auto receiver = peers_.find(slot.peer);
+    if (receiver != peers_.end()) receiver->second.streamShares.erase(actor);
+  }
   RemoveSlot(room, actor, becomeInactive && room.playerTtlMs > 0);
   auto it = room.players.find(actor);
   if (it != room.players.end()) it->second.leftBy = peer.id;
@@ -773,10 +826,15 @@ void RoomServer::OnSerialize(Peer& peer, SerializeMsg& m) {
     return Refuse(peer, Op::Serialize, ErrorCode::BadMessage, "stream too large to relay");
   }
   // Every receiver gets the streams of one pass together, in as few packets as fit.
+  const std::size_t senders = OthersIn(room);
   for (auto& [actor, slot] : room.players) {
     if (actor == peer.actor || slot.inactive) continue;
     auto it = peers_.find(slot.peer);
     if (it == peers_.end()) continue;
+    if (!TakeStreamShare(it->second, peer.actor, senders, packet.size())) {
+      ++stats_.streamsThrottled;
+      continue;
+    }
     PacketBuilder& out = it->second.streamOut;
     if (out.size() + packet.size() > kMaxUnsequencedPacket) {
       transport_.Send(slot.peer, Channel::Unsequenced, out.bytes());

@@ -26,6 +26,7 @@
 #include "net/protocol/Messages.h"
 #include "net/protocol/Protocol.h"
 #include "net/server/ServerLimits.h"
+#include "engine/core/LogFloodGuard.h"
 #include "net/transport/TimeSource.h"
 #include "net/transport/TransportLimits.h"
 #include "net/transport/Transport.h"
@@ -50,6 +51,8 @@ struct ServerStats {
   std::uint64_t peersDropped = 0;
   std::array<std::uint64_t, kDropReasons> drops{};  // by DropReason
   std::uint64_t lobbiesFreed = 0;
+  // Stream packets not relayed to a receiver because their sender was past its share.
+  std::uint64_t streamsThrottled = 0;
   std::uint64_t drops_of(DropReason r) const { return drops[static_cast<std::size_t>(r)]; }
 };
 
@@ -104,6 +107,11 @@ class RoomServer {
     std::unordered_set<std::int32_t> usedViews;
     std::size_t activeCount() const;
   };
+  // The members a message from one active member of `room` goes to.
+  static std::size_t OthersIn(const Room& room) {
+    std::size_t n = room.activeCount();
+    return n > 0 ? n - 1 : 0;
+  }
   struct Lobby {
     std::unordered_set<PeerId> members;
     std::map<std::string, std::unique_ptr<Room>> rooms;
@@ -115,7 +123,13 @@ class RoomServer {
     bool dropping = false;  // told why and queued for the disconnect at the end of the pass
     std::string address;
     std::int64_t lastRefillUs = 0;
-    double rpcTokens = 0, byteTokens = 0;
+    double rpcTokens = 0, byteTokens = 0, fanOutTokens = 0;
+    // This peer as a receiver: each sender's share of its stream downlink, by actor.
+    struct Share {
+      double tokens = 0;
+      std::int64_t lastRefillUs = 0;
+    };
+    std::unordered_map<std::int32_t, Share> streamShares;
     std::string version, nickname;
     bool inLobby = false;
     Room* room = nullptr;
@@ -136,6 +150,8 @@ class RoomServer {
   // Tells the peer why, then drops it at the end of the pass; nothing more is sent to it.
   void Drop(Peer& peer, DropReason reason, Op op, ErrorCode code, const std::string& why);
   void RefillBudgets(Peer& peer);
+  // Whether `receiver` takes `bytes` more of `sender`'s streams now, within its share.
+  bool TakeStreamShare(Peer& receiver, std::int32_t sender, std::size_t senders, std::size_t bytes);
   void CheckQueue(Peer& peer);
   void DropSilentPeers();
 
@@ -195,7 +211,10 @@ class RoomServer {
   template <class Body>
   void SendToRoom(Room& room, Op op, const Body& body, std::int32_t except = 0);
   void FlushPeers();
+  // Warnings and errors pass the flood guard; Emit writes a line out.
   void Log(ServerLogLevel level, const std::string& line);
+  void FlushLogSummaries(double nowS);
+  void Emit(ServerLogLevel level, const std::string& line);
 
   Transport& transport_;
   const TimeSource& time_;
@@ -207,6 +226,7 @@ class RoomServer {
   std::vector<PeerId> toDrop_;
   ServerStats stats_;
   LogSink log_;
+  engine::LogFloodGuard logFloodGuard_;
   std::uint64_t generatedNames_ = 0;
   std::size_t inactiveSlots_ = 0;
   std::int64_t nextExpiryUs_ = 0;  // no inactive slot expires before this

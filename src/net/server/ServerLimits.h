@@ -35,6 +35,15 @@ struct ServerLimits {
   // over either is told so and dropped.
   double rpcsPerSecond = 200, rpcBurst = 1000;
   double bytesPerSecond = 512.0 * 1024, byteBurst = 4.0 * 1024 * 1024;
+  // What a member makes the server send: each byte it sends counts once for every other
+  // active member of its room, as a token bucket; a member over it is dropped. An honest
+  // player in a full room of 64 makes a few hundred KiB a second of it.
+  double fanOutBytesPerSecond = 2.0 * 1024 * 1024, fanOutBurst = 8.0 * 1024 * 1024;
+  // Stream bytes a second relayed to one member, shared equally between the others in
+  // its room: a sender past its share of a receiver has its streams to that receiver
+  // skipped until the share refills (streams are unreliable and the next write replaces
+  // them), so one member cannot fill another's link.
+  double streamDownlinkBytesPerSecond = 256.0 * 1024;
   // Reliable bytes waiting for one peer to take them in (what the server queued and the
   // transport still holds); past it the peer cannot keep up and is dropped. Well above a
   // worst-case join snapshot plus a worst-case room list.

@@ -81,9 +81,13 @@ void Orphan(SendQueue* q) {
 
 class EnetTransport final : public Transport {
  public:
-  // `server` is the peer being connected to, or null for a listening host.
-  EnetTransport(ENetHost* host, ENetPeer* server)
-      : host_(host), server_(server), listening_(server == nullptr) {
+  // `server` is the peer being connected to, or null for a listening host, whose socket
+  // was granted `receiveBufferBytes`.
+  EnetTransport(ENetHost* host, ENetPeer* server, std::size_t receiveBufferBytes = 0)
+      : host_(host),
+        server_(server),
+        listening_(server == nullptr),
+        receiveBufferBytes_(receiveBufferBytes) {
     // A listening host takes packets up to twice the limit, so that a sender of one over
     // it is told why it is dropped instead of losing its connection without a word.
     host_->maximumPacketSize = listening_ ? 2 * kMaxReliablePacket : kMaxReliablePacket;
@@ -192,6 +196,8 @@ class EnetTransport final : public Transport {
     s.datagramsReceived += host_->totalReceivedPackets;
     s.wireBytesReceived +=
         host_->totalReceivedData + host_->totalReceivedPackets * kIpUdpHeaderBytes;
+    s.receiveBufferBytes = receiveBufferBytes_;
+    s.kernelDrops = KernelDrops(host_->socket);
     return s;
   }
 
@@ -289,13 +295,14 @@ class EnetTransport final : public Transport {
   std::unordered_map<PeerId, SendQueue*> queues_;
   PeerId nextPeer_ = 1;
   TransportStats stats_;
+  const std::size_t receiveBufferBytes_;
 };
 
 }  // namespace
 
 std::unique_ptr<Transport> ListenEnet(const std::string& host, std::uint16_t port,
                                       std::size_t maxPeers, std::string& error,
-                                      std::uint16_t* boundPort) {
+                                      std::uint16_t* boundPort, std::size_t receiveBufferBytes) {
   if (!InitializeEnet(error)) return nullptr;
   if (maxPeers == 0 || maxPeers > ENET_PROTOCOL_MAXIMUM_PEER_ID) {
     error = "maxPeers must be between 1 and " + std::to_string(ENET_PROTOCOL_MAXIMUM_PEER_ID);
@@ -312,7 +319,8 @@ std::unique_ptr<Transport> ListenEnet(const std::string& host, std::uint16_t por
     ENetAddress bound{};
     *boundPort = enet_socket_get_address(h->socket, &bound) == 0 ? bound.port : port;
   }
-  return std::make_unique<EnetTransport>(h, nullptr);
+  // ENet has set its own 256 KiB on the socket it made; this replaces it.
+  return std::make_unique<EnetTransport>(h, nullptr, SetReceiveBuffer(h->socket, receiveBufferBytes));
 }
 
 std::unique_ptr<Transport> ConnectEnet(const std::string& host, std::uint16_t port,

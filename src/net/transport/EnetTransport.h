@@ -15,6 +15,7 @@
 
 #include "net/transport/Transport.h"
 #include "net/transport/TransportLimits.h"
+#include "net/transport/UdpReceiveBuffer.h"
 
 namespace hf::net {
 
@@ -32,11 +33,13 @@ inline std::size_t EnetPeersFor(std::size_t serverPeers) {
 }
 
 // A server on `host` ("0.0.0.0" for every interface, "127.0.0.1", a host name) and
-// `port`; port 0 binds an ephemeral port, reported through `boundPort`. Null, with
+// `port`; port 0 binds an ephemeral port, reported through `boundPort`. Its socket asks
+// for `receiveBufferBytes` of receive buffer (what it got is in stats()). Null, with
 // `error` set, when the address cannot be bound or maxPeers is out of range.
 std::unique_ptr<Transport> ListenEnet(const std::string& host, std::uint16_t port,
                                       std::size_t maxPeers, std::string& error,
-                                      std::uint16_t* boundPort = nullptr);
+                                      std::uint16_t* boundPort = nullptr,
+                                      std::size_t receiveBufferBytes = kDefaultServerReceiveBuffer);
 
 // A client that starts connecting at once; Poll reports Connected, or Disconnected
 // when nobody answers within kEnetPeerTimeoutMs. Send fails until Connected. A host

@@ -41,6 +41,9 @@ struct TransportStats {
   std::uint64_t packetsReceived = 0, bytesReceived = 0;
   std::uint64_t datagramsSent = 0, wireBytesSent = 0;
   std::uint64_t datagramsReceived = 0, wireBytesReceived = 0;
+  // The socket's receive buffer as the kernel granted it, and the datagrams the kernel
+  // dropped because it was full; 0 without a socket.
+  std::uint64_t receiveBufferBytes = 0, kernelDrops = 0;
 };
 inline constexpr std::uint64_t kIpUdpHeaderBytes = 20 + 8;
 
