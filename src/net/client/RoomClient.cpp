@@ -221,7 +221,9 @@ std::vector<Player*> RoomClient::PlayerListOthers() const {
 }
 
 Player* RoomClient::MasterClient() const {
-  return room_ ? room_->GetPlayer(room_->masterClientId) : nullptr;
+  if (!room_) return nullptr;
+  if (Player* p = room_->GetPlayer(room_->masterClientId)) return p;
+  return room_->UnlistedMaster();
 }
 
 bool RoomClient::IsMasterClient() const {
@@ -908,10 +910,11 @@ void RoomClient::Dispatch(const Incoming& in) {
       ActorMsg m;
       if (!Decode(in, m)) return;
       auto it = room_->players.find(m.actor);
-      if (it == room_->players.end()) return;
+      if (it == room_->players.end() && m.actor != kHostedActor) return;
       room_->masterClientId = m.actor;
-      auto keep = it->second;
-      Notify([&](NetworkCallbacks& c) { c.OnMasterClientSwitched(*keep); });
+      std::shared_ptr<Player> keep = it != room_->players.end() ? it->second : nullptr;
+      Player* master = keep ? keep.get() : room_->UnlistedMaster();
+      Notify([&](NetworkCallbacks& c) { c.OnMasterClientSwitched(*master); });
       return;
     }
     case Op::RpcEvent: {
@@ -967,6 +970,8 @@ void RoomClient::OnRoomJoined(RoomJoinedMsg& m) {
   room_->lobbyKeys = std::move(m.lobbyKeys);
   room_->masterClientId = m.masterActor;
   room_->scene = m.scene;
+  // Known before the list: a member the room does not list is in none of its entries.
+  local_->actorNumber = m.localActor;
   for (auto& info : m.players) {
     std::shared_ptr<Player> p = info.actor == m.localActor ? local_ : std::make_shared<Player>();
     p->actorNumber = info.actor;

@@ -24,6 +24,11 @@ inline constexpr std::uint32_t kProtocolVersion = 3;
 // ids below kViewsPerActor belong to scene objects, which the master client owns.
 inline constexpr std::int32_t kViewsPerActor = 1000;
 
+// The actor number of a room's hosted member (a member the server runs itself, which the
+// room does not list): above every player's (at most 255), so it never takes a player's
+// number, view ids or place in a spawn deal.
+inline constexpr std::int32_t kHostedActor = 256;
+
 enum class Op : std::uint8_t {
   // client -> server
   Hello = 1, JoinLobby, CreateRoom, JoinRoom, LeaveRoom, SetRoomProps, SetPlayerProps,

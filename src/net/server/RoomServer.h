@@ -9,6 +9,10 @@
 // deadline, budgets for calls and bytes and a bounded send queue, and each refusal or
 // drop is told to the peer with its reason before the disconnect.
 //
+// With hosted members on (SetHostedMembers), every new room gets a member of the server's
+// own: it joins unseen and is the room's master while it runs; when it stops, the room
+// goes on with the master role handed to its players, as without one.
+//
 // Single-threaded: call Service() often (each pass handles what arrived and sends the
 // answers in one packet per peer).
 #pragma once
@@ -25,8 +29,10 @@
 
 #include "net/protocol/Messages.h"
 #include "net/protocol/Protocol.h"
+#include "net/server/HostedMember.h"
 #include "net/server/ServerLimits.h"
 #include "net/transport/TimeSource.h"
+#include "net/transport/LoopbackTransport.h"
 #include "net/transport/TransportLimits.h"
 #include "net/transport/Transport.h"
 
@@ -63,6 +69,11 @@ class RoomServer {
   RoomServer& operator=(const RoomServer&) = delete;
 
   void Service();
+  // Every room created from now on gets a member made by `factory`, advanced once a
+  // pass. Set it before the first room.
+  void SetHostedMembers(HostedMemberFactory factory);
+  // Rooms whose hosted member runs.
+  std::size_t hostedCount() const { return hosted_.size(); }
   // Lines go to spdlog unless a sink is set.
   void SetLogSink(LogSink sink) { log_ = std::move(sink); }
 
@@ -101,6 +112,8 @@ class RoomServer {
     std::string scene;
     std::vector<InstantiateMsg> instances;
     std::unordered_set<std::int32_t> usedViews;
+    bool hosted = false;   // a hosted member was made for the room and runs
+    PeerId observer = 0;   // that member's connection, once it has joined
     std::size_t activeCount() const;
   };
   struct Lobby {
@@ -117,6 +130,7 @@ class RoomServer {
     double rpcTokens = 0, byteTokens = 0;
     std::string version, nickname;
     bool inLobby = false;
+    bool hosted = false;  // on the in-process link of the server's own members
     Room* room = nullptr;
     std::int32_t actor = 0;
     int strikes = 0;
@@ -155,6 +169,17 @@ class RoomServer {
   void OnLoadScene(Peer& peer, const SceneMsg& m);
 
   void EnterRoom(Peer& peer, Room& room, ValueDict playerProps);
+  // A hosted member joins the room it was made for, unseen, as its master.
+  void EnterAsHosted(Peer& peer, const std::string& roomName);
+  void StartHosted(Room& room);
+  void AdvanceHosted();
+  // Ends the room's hosted member (why: for the log; empty when the room closes) and
+  // hands the master role to the room's players.
+  void EndHosted(Room& room, const std::string& why);
+  // The lowest active player takes the master role (none in an empty room).
+  void HandMasterToPlayers(Room& room);
+  Transport& LinkOf(PeerId id) { return (id & kHostedPeerBit) ? *hostedLink_ : transport_; }
+  void PollLink(Transport& link, PeerId idBit);
   // The peer's own inactive slot in `room`, if it left one there.
   Slot* ReclaimableSlot(Room& room, const Peer& peer);
   static std::int32_t LowestFreeActor(const Room& room);
@@ -194,7 +219,15 @@ class RoomServer {
   template <class Body>
   void SendToRoom(Room& room, Op op, const Body& body, std::int32_t except = 0);
   void FlushPeers();
+  void FlushPeer(Peer& peer);
   void Log(ServerLogLevel level, const std::string& line);
+
+  // Peer ids on the in-process link carry this bit, so they never meet the transport's.
+  static constexpr PeerId kHostedPeerBit = 0x80000000u;
+  struct Hosted {
+    Room* room = nullptr;
+    std::unique_ptr<HostedMember> member;
+  };
 
   Transport& transport_;
   const TimeSource& time_;
@@ -211,6 +244,11 @@ class RoomServer {
   std::int64_t nextExpiryUs_ = 0;  // no inactive slot expires before this
   std::deque<std::pair<std::int64_t, PeerId>> handshakeDeadlines_;  // in connection order
   std::unordered_map<std::string, std::size_t> peersByAddress_;
+  HostedMemberFactory hostedFactory_;
+  std::unique_ptr<LoopbackNetwork> hostedNet_;
+  std::unique_ptr<Transport> hostedLink_;
+  std::vector<Hosted> hosted_;  // in the order they were made
+  std::uint64_t hostedMade_ = 0;
 };
 
 }  // namespace hf::net
