@@ -29,7 +29,10 @@
 //                                                        the victim's player to everyone, as
 //                                                        a zombie's hit does (by: the
 //                                                        infecting nickname, default this
-//                                                        phone's; "Infection" or "game" too)
+//                                                        phone's; "Infection" or "game" too;
+//                                                        the "Infection" pick is the
+//                                                        master's, so a referee refuses
+//                                                        it from a phone: --referee off)
 //   kill        by                                       this phone's own player dies through
 //                                                        its event hub, killed by `by`
 //   pick        choice                                   taps the entry of the open context

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "NetFixture.h"
+#include "RawPeer.h"
 #include "net/server/HostedMember.h"
 
 namespace hf::net::testing {
@@ -51,7 +52,8 @@ struct HostedRoom {
   TestMember* member = nullptr;
   bool gone = false;
 
-  explicit HostedRoom(int clients, bool makeMember = true) : sim(NetOptions(clients)) {
+  explicit HostedRoom(int clients, bool makeMember = true, std::vector<std::string> judged = {})
+      : sim(NetOptions(clients)) {
     sim.server()->SetHostedMembers(
         [this, makeMember](const HostedMemberRequest& r, std::string& error) -> std::unique_ptr<HostedMember> {
           if (!makeMember) {
@@ -62,7 +64,8 @@ struct HostedRoom {
           member = m.get();
           m->gone = &gone;
           return m;
-        });
+        },
+        std::move(judged));
     Connect(sim);
   }
   bool MemberInArena() {
@@ -115,6 +118,73 @@ TEST(HostedMemberTest, JoinsUnseenAndIsTheMasterOfItsRoom) {
   h.sim.RunFor(0.5);
   EXPECT_EQ(h.sim.client(1).MasterClient()->actorNumber, kHostedActor);
   EXPECT_TRUE(member.IsMasterClient());
+}
+
+// Judged calls reach the member first and go on only as it says, with their sender kept;
+// other calls go their way at once.
+TEST(HostedMemberTest, JudgedCallsReachTheirTargetsOnlyWhenTheMemberPassesThem) {
+  HostedRoom h(3, true, {"Ping"});
+  for (int i : {0, 1, 2}) ASSERT_TRUE(Enter(h.sim, i));
+  ASSERT_TRUE(h.MemberInArena());
+  std::vector<std::string> judged;
+  h.member->client->judge = [&](const JudgedCall& call) {
+    const std::string* text = call.args.empty() ? nullptr : call.args[0].get<std::string>();
+    judged.push_back((text ? *text : "?") + "<" + (call.sender ? call.sender->nickName : "?") + ">" +
+                     (call.targetPlayer ? call.targetPlayer->nickName : "-"));
+    return text && *text != "bad";
+  };
+  NetworkView& view = *ControllerView(h.sim.app(0));
+  view.RPC("Ping", RpcTarget::Others, {engine::Value("ok")});
+  view.RPC("Ping", RpcTarget::Others, {engine::Value("bad")});
+  Player* third = h.sim.client(0).PlayerListOthers().back();
+  view.RPC("Ping", *third, {engine::Value("to-one")});
+  view.RPC("Add", RpcTarget::Others, {engine::Value(1), engine::Value(2.0f), engine::Value(engine::Vector3(0))});
+  h.sim.RunFor(0.5);
+
+  EXPECT_EQ(judged, (std::vector<std::string>{"ok<Player1>-", "bad<Player1>-", "to-one<Player1>Player3"}));
+  for (int i : {1, 2}) {
+    const auto& ev = ControllerProbe(h.sim.app(i))->events;
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(Has(ev, "rpc:ok<Player1"));  // the sender is the player, not the member
+    EXPECT_FALSE(Has(ev, "rpc:bad<Player1"));
+    EXPECT_TRUE(Has(ev, "add:3"));
+    EXPECT_EQ(Has(ev, "rpc:to-one<Player1"), i == 2);
+  }
+  // The member's own copy gets what was passed to everyone, like any other member.
+  EXPECT_TRUE(Has(ControllerProbe(*h.member->app)->events, "rpc:ok<Player1"));
+  EXPECT_FALSE(Has(ControllerProbe(*h.member->app)->events, "rpc:bad<Player1"));
+  EXPECT_EQ(h.sim.server()->stats().callsJudged, 3u);
+  EXPECT_EQ(h.sim.server()->stats().callsTurnedDown, 1u);
+}
+
+// A verdict is the member's alone: a player that answers for its own held call (or any
+// other) is refused, and the call stays where the member put it.
+TEST(HostedMemberTest, APlayerCannotPassAHeldCallOnItself) {
+  HostedRoom h(2, true, {"Ping"});
+  for (int i : {0, 1}) ASSERT_TRUE(Enter(h.sim, i));
+  ASSERT_TRUE(h.MemberInArena());
+  h.member->client->judge = [](const JudgedCall&) { return false; };
+  RawPeer raw(*h.sim.loopback(), kSimServerAddress);
+  auto until = [&](const std::function<bool()>& done) {
+    return h.sim.RunUntil([&] {
+      raw.Poll();
+      return done();
+    }, 2);
+  };
+  ASSERT_TRUE(until([&] { return raw.connected; }));
+  raw.Send(Op::Hello, HelloMsg{kProtocolVersion, kVersion, "Forger"});
+  raw.Send(Op::JoinRoom, JoinRoomMsg{"R", {}});
+  ASSERT_TRUE(until([&] { return raw.Count(Op::RoomJoined) == 1; }));
+  raw.Send(Op::Rpc, RpcMsg{1, "Ping", RpcTarget::Others, 0, {engine::Value("forged")}});
+  for (std::uint32_t id = 1; id <= 4; ++id) raw.Send(Op::Verdict, VerdictMsg{id, true});
+  ASSERT_TRUE(until([&] { return raw.Count(Op::Error) >= 4; }));
+  h.sim.RunFor(0.3);
+  for (const ErrorMsg& e : raw.All<ErrorMsg>(Op::Error)) {
+    EXPECT_EQ(e.op, static_cast<std::uint8_t>(Op::Verdict));
+    EXPECT_EQ(e.code, ErrorCode::NotAllowed);
+  }
+  for (int i : {0, 1}) EXPECT_FALSE(Has(ControllerProbe(h.sim.app(i))->events, "rpc:forged<Forger"));
+  EXPECT_EQ(h.sim.server()->stats().callsTurnedDown, 1u);
 }
 
 // Each way a member can stop: the room goes on with the lowest player as its master, and

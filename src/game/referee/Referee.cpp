@@ -6,6 +6,7 @@
 #include "engine/core/App.h"
 #include "game/GameTypes.h"
 #include "game/core/RoomProperties.h"
+#include "game/referee/RefereeJudge.h"
 #include "game/referee/RefereeRole.h"
 #include "net/client/NetworkCallbacks.h"
 #include "net/client/RoomClient.h"
@@ -38,12 +39,15 @@ class RefereeMember final : public net::HostedMember, private net::NetworkCallba
     InstallRefereeRole(*app_, room_);
     net::ClientSettings cs;
     cs.time = request.time;
-    cs.sendRate = settings.sendRate;
+    // Verdicts leave in the frame that made them.
+    cs.sendRate = std::max(settings.sendRate, settings.frameRate);
     cs.serializationRate = settings.serializationRate;
     auto connect = request.connect;
     cs.connect = [connect](std::string&) { return connect(); };
     client_ = &net::InstallRoomClient(*app_, cs);
     client_->AddCallbacks(this);
+    judge_ = std::make_unique<RefereeJudge>(*app_);
+    client_->judge = [judge = judge_.get()](const net::JudgedCall& call) { return judge->Judge(call); };
     stepUs_ = static_cast<std::int64_t>(std::llround(1e6 / std::max(1.0, settings.frameRate)));
     joinByUs_ = request.time->NowUs() + static_cast<std::int64_t>(settings.joinTimeoutS * 1e6);
     nextUs_ = request.time->NowUs();
@@ -55,6 +59,7 @@ class RefereeMember final : public net::HostedMember, private net::NetworkCallba
 
   ~RefereeMember() override {
     client_->RemoveCallbacks(this);
+    client_->judge = nullptr;
     if (settings_.ending) settings_.ending(*app_);
   }
 
@@ -110,6 +115,7 @@ class RefereeMember final : public net::HostedMember, private net::NetworkCallba
   std::string map_;  // the first map it loaded
   std::unique_ptr<engine::App> app_;
   net::RoomClient* client_ = nullptr;
+  std::unique_ptr<RefereeJudge> judge_;
   std::int64_t stepUs_ = 20'000, nextUs_ = 0, joinByUs_ = 0;
   bool joined_ = false;
   std::string failure_;
@@ -121,7 +127,8 @@ void InstallReferees(net::RoomServer& server, RefereeSettings settings) {
   server.SetHostedMembers(
       [settings](const net::HostedMemberRequest& request, std::string&) -> std::unique_ptr<net::HostedMember> {
         return std::make_unique<RefereeMember>(request, settings);
-      });
+      },
+      RefereeJudgedCalls());
 }
 
 }  // namespace hf

@@ -922,6 +922,16 @@ void RoomClient::Dispatch(const Incoming& in) {
       if (Decode(in, m)) OnRpcEvent(m);
       return;
     }
+    case Op::JudgeCall: {
+      JudgeCallMsg m;
+      if (!Decode(in, m)) return;
+      JudgedCall call{room_->GetPlayer(m.call.sender), m.call.sender,
+                      static_cast<double>(m.call.serverTimeUs) / 1e6, FindView(m.call.view),
+                      m.call.method, m.call.args, m.target,
+                      m.target == RpcTarget::Player ? room_->GetPlayer(m.targetActor) : nullptr};
+      Queue(Op::Verdict, VerdictMsg{m.id, !judge || judge(call)});
+      return;
+    }
     case Op::SerializeEvent: {
       SerializeEventMsg m;
       if (Decode(in, m)) OnSerializeEvent(m);

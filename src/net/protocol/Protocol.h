@@ -34,6 +34,8 @@ enum class Op : std::uint8_t {
   Hello = 1, JoinLobby, CreateRoom, JoinRoom, LeaveRoom, SetRoomProps, SetPlayerProps,
   SetNickname, SetMaster, Rpc, Serialize, Instantiate, Destroy, DestroyAll, LoadScene,
   TimeRequest,
+  // A hosted member's verdict on a call it was asked to judge (refused from any other peer).
+  Verdict,
   // server -> client
   Welcome = 64, Error, LobbyJoined, RoomList, RoomJoined, JoinFailed, LeftRoom,
   PlayerJoined, PlayerLeft, RoomPropsChanged, PlayerPropsChanged, NicknameChanged,
@@ -42,6 +44,8 @@ enum class Op : std::uint8_t {
   // Pages of a message too large for one packet; each comes right before the message it
   // belongs to, which completes it.
   RoomListPage, RoomPlayersPage,
+  // To a room's hosted member only: a call held until it passes or refuses it.
+  JudgeCall,
 };
 
 const char* OpName(Op op);

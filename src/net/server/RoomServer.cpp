@@ -116,8 +116,9 @@ std::int64_t RoomServer::NextDueUs() const {
   return due;
 }
 
-void RoomServer::SetHostedMembers(HostedMemberFactory factory) {
+void RoomServer::SetHostedMembers(HostedMemberFactory factory, std::vector<std::string> judgedCalls) {
   hostedFactory_ = std::move(factory);
+  judgedCalls_ = {judgedCalls.begin(), judgedCalls.end()};
   if (!hostedFactory_ || hostedNet_) return;
   hostedNet_ = std::make_unique<LoopbackNetwork>(time_);
   hostedLink_ = hostedNet_->Listen(kHostedAddress);
@@ -175,6 +176,12 @@ void RoomServer::EndHosted(Room& room, const std::string& why) {
     hosted_.erase(it);
   }
   room.hosted = false;
+  // What waited for its verdict goes on as it would have without a member.
+  std::map<std::uint32_t, Room::HeldCall> held;
+  held.swap(room.held);
+  if (!why.empty()) {
+    for (auto& [id, call] : held) RelayRpc(nullptr, room, call.target, call.targetActor, call.event);
+  }
   if (room.observer != 0) {
     auto p = peers_.find(room.observer);
     room.observer = 0;
@@ -515,6 +522,7 @@ void RoomServer::Handle(Peer& peer, std::uint8_t op, WireReader& body) {
     HF_OP(Destroy, ViewMsg, OnDestroy(peer, m))
     HF_OP(DestroyAll, EmptyMsg, OnDestroyAll(peer))
     HF_OP(LoadScene, SceneMsg, OnLoadScene(peer, m))
+    HF_OP(Verdict, VerdictMsg, OnVerdict(peer, m))
     case Op::TimeRequest: {
       TimeRequestMsg m;
       if (Decode(peer, op, body, m)) Send(peer, Op::TimeResponse, TimeResponseMsg{m.clientTimeUs, NowUs()});
@@ -885,20 +893,52 @@ void RoomServer::OnRpc(Peer& peer, RpcMsg& m) {
   if (!peer.room) return Refuse(peer, Op::Rpc, ErrorCode::NotInRoom, "not in a room");
   Room& room = *peer.room;
   RpcEventMsg event{peer.actor, NowUs(), m.view, std::move(m.method), std::move(m.args)};
-  switch (m.target) {
+  if (room.observer != 0 && !peer.hosted && judgedCalls_.count(event.method)) {
+    Peer* member = PeerOf(room, kHostedActor);
+    if (member) {
+      std::uint32_t id = ++nextHeldId_;
+      Send(*member, Op::JudgeCall, JudgeCallMsg{id, m.target, m.targetActor, event});
+      room.held[id] = Room::HeldCall{m.target, m.targetActor, std::move(event)};
+      ++stats_.callsJudged;
+      return;
+    }
+  }
+  RelayRpc(&peer, room, m.target, m.targetActor, event);
+}
+
+void RoomServer::RelayRpc(Peer* sender, Room& room, RpcTarget target, std::int32_t targetActor,
+                          const RpcEventMsg& event) {
+  switch (target) {
     case RpcTarget::All:  // the sender ran it already
-    case RpcTarget::Others: SendToRoom(room, Op::RpcEvent, event, peer.actor); break;
+    case RpcTarget::Others: SendToRoom(room, Op::RpcEvent, event, event.sender); break;
     case RpcTarget::MasterClient:
     case RpcTarget::Player: {
-      std::int32_t to = m.target == RpcTarget::MasterClient ? room.master : m.targetActor;
-      Peer* target = PeerOf(room, to);
-      if (!target) {
-        return Refuse(peer, Op::Rpc, ErrorCode::NotAllowed, "no such player " + std::to_string(to));
+      std::int32_t to = target == RpcTarget::MasterClient ? room.master : targetActor;
+      Peer* peer = PeerOf(room, to);
+      if (!peer) {
+        if (sender) Refuse(*sender, Op::Rpc, ErrorCode::NotAllowed, "no such player " + std::to_string(to));
+        return;
       }
-      Send(*target, Op::RpcEvent, event);
+      Send(*peer, Op::RpcEvent, event);
       break;
     }
   }
+}
+
+void RoomServer::OnVerdict(Peer& peer, const VerdictMsg& m) {
+  if (!peer.hosted || !peer.room) {
+    return Refuse(peer, Op::Verdict, ErrorCode::NotAllowed, "only a room's hosted member passes calls on");
+  }
+  Room& room = *peer.room;
+  auto it = room.held.find(m.id);
+  if (it == room.held.end()) return;
+  Room::HeldCall call = std::move(it->second);
+  room.held.erase(it);
+  if (!m.pass) {
+    ++stats_.callsTurnedDown;
+    return;
+  }
+  RelayRpc(nullptr, room, call.target, call.targetActor, call.event);
 }
 
 void RoomServer::OnSerialize(Peer& peer, SerializeMsg& m) {

@@ -56,6 +56,8 @@ struct ServerStats {
   std::uint64_t peersDropped = 0;
   std::array<std::uint64_t, kDropReasons> drops{};  // by DropReason
   std::uint64_t lobbiesFreed = 0;
+  std::uint64_t callsJudged = 0;   // held for a hosted member's verdict
+  std::uint64_t callsTurnedDown = 0;  // of those, refused: they reached nobody
   std::uint64_t drops_of(DropReason r) const { return drops[static_cast<std::size_t>(r)]; }
 };
 
@@ -70,8 +72,10 @@ class RoomServer {
 
   void Service();
   // Every room created from now on gets a member made by `factory`, advanced once a
-  // pass. Set it before the first room.
-  void SetHostedMembers(HostedMemberFactory factory);
+  // pass. Set it before the first room. Remote calls named in `judgedCalls` reach the
+  // member first, as JudgeCall, and their targets only once it passed them (with their
+  // sender kept); a refused one reaches nobody.
+  void SetHostedMembers(HostedMemberFactory factory, std::vector<std::string> judgedCalls = {});
   // Rooms whose hosted member runs.
   std::size_t hostedCount() const { return hosted_.size(); }
   // Lines go to spdlog unless a sink is set.
@@ -114,6 +118,12 @@ class RoomServer {
     std::unordered_set<std::int32_t> usedViews;
     bool hosted = false;   // a hosted member was made for the room and runs
     PeerId observer = 0;   // that member's connection, once it has joined
+    struct HeldCall {
+      RpcTarget target = RpcTarget::All;
+      std::int32_t targetActor = 0;
+      RpcEventMsg event;
+    };
+    std::map<std::uint32_t, HeldCall> held;  // awaiting the member's verdict, by id
     std::size_t activeCount() const;
   };
   struct Lobby {
@@ -162,6 +172,11 @@ class RoomServer {
   void OnSetNickname(Peer& peer, const NicknameMsg& m);
   void OnSetMaster(Peer& peer, const ActorMsg& m);
   void OnRpc(Peer& peer, RpcMsg& m);
+  // Hands a call to its targets; a target that is not there is refused to `sender`, if
+  // given.
+  void RelayRpc(Peer* sender, Room& room, RpcTarget target, std::int32_t targetActor,
+                const RpcEventMsg& event);
+  void OnVerdict(Peer& peer, const VerdictMsg& m);
   void OnSerialize(Peer& peer, SerializeMsg& m);
   void OnInstantiate(Peer& peer, InstantiateMsg& m);
   void OnDestroy(Peer& peer, const ViewMsg& m);
@@ -249,6 +264,8 @@ class RoomServer {
   std::unique_ptr<Transport> hostedLink_;
   std::vector<Hosted> hosted_;  // in the order they were made
   std::uint64_t hostedMade_ = 0;
+  std::unordered_set<std::string> judgedCalls_;
+  std::uint32_t nextHeldId_ = 0;
 };
 
 }  // namespace hf::net
