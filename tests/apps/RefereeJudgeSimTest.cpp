@@ -141,6 +141,38 @@ TEST(RefereeJudgeTest, CallsNoHonestPhoneSendsReachNobody) {
   }
 }
 
+TEST(RefereeJudgeTest, ACheaterIsRemovedAndTheOthersPlayOn) {
+  Cheats c;
+  ASSERT_GE(c.zombie, 0);
+  ASSERT_GE(c.human, 0);
+  const int before = c.Received(c.zombie, "TakeDamage");
+  const double start = c.h.now();
+  // Five tenfold hits a second, as a cheating gun would send them.
+  bool removed = false;
+  while (c.h.now() < start + 10 && !removed) {
+    if (c.h.client(c.human).InRoom()) c.Send(c.human, c.zombie, "TakeDamage", Damage(1100, c.Nick(c.human)));
+    for (int i = 0; i < 10; ++i) c.sim.Step();
+    removed = !c.h.client(c.human).InRoom();
+  }
+  ASSERT_TRUE(removed) << "the cheater is still in the room after 10 s";
+  EXPECT_LT(c.h.now() - start, 3.0);
+  bool told = false, logged = false;
+  for (const Json& e : Lines(c.log.str(), "log", c.h.app(c.human).label())) {
+    told |= e["text"].get<std::string>().find("Removed by the referee: 5 refused calls") != std::string::npos;
+  }
+  for (const Json& e : Lines(c.log.str(), "log", "server")) {
+    logged |= e["text"].get<std::string>().find(" removed: Removed by the referee") != std::string::npos;
+  }
+  EXPECT_TRUE(told);
+  EXPECT_TRUE(logged);
+  EXPECT_EQ(c.Received(c.zombie, "TakeDamage"), before);  // not one of them landed
+  for (int i = 0; i < c.h.size(); ++i) {
+    if (i != c.human) {
+      EXPECT_TRUE(c.h.client(i).InRoom()) << i;
+    }
+  }
+}
+
 TEST(RefereeJudgeTest, AnHonestHitGoesOnWithItsSender) {
   Cheats c;
   ASSERT_GE(c.zombie, 0);

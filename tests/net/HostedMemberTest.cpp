@@ -157,9 +157,9 @@ TEST(HostedMemberTest, JudgedCallsReachTheirTargetsOnlyWhenTheMemberPassesThem) 
   EXPECT_EQ(h.sim.server()->stats().callsTurnedDown, 1u);
 }
 
-// A verdict is the member's alone: a player that answers for its own held call (or any
-// other) is refused, and the call stays where the member put it.
-TEST(HostedMemberTest, APlayerCannotPassAHeldCallOnItself) {
+// Verdicts and removals are the member's alone: a player that answers for its own held
+// call (or any other) or removes another is refused, and nothing changes.
+TEST(HostedMemberTest, APlayerCannotPassAHeldCallOrRemoveAnother) {
   HostedRoom h(2, true, {"Ping"});
   for (int i : {0, 1}) ASSERT_TRUE(Enter(h.sim, i));
   ASSERT_TRUE(h.MemberInArena());
@@ -177,12 +177,14 @@ TEST(HostedMemberTest, APlayerCannotPassAHeldCallOnItself) {
   ASSERT_TRUE(until([&] { return raw.Count(Op::RoomJoined) == 1; }));
   raw.Send(Op::Rpc, RpcMsg{1, "Ping", RpcTarget::Others, 0, {engine::Value("forged")}});
   for (std::uint32_t id = 1; id <= 4; ++id) raw.Send(Op::Verdict, VerdictMsg{id, true});
-  ASSERT_TRUE(until([&] { return raw.Count(Op::Error) >= 4; }));
+  raw.Send(Op::RemovePlayer, RemovePlayerMsg{h.sim.client(0).LocalPlayer().actorNumber, "gone"});
+  ASSERT_TRUE(until([&] { return raw.Count(Op::Error) >= 5; }));
   h.sim.RunFor(0.3);
   for (const ErrorMsg& e : raw.All<ErrorMsg>(Op::Error)) {
-    EXPECT_EQ(e.op, static_cast<std::uint8_t>(Op::Verdict));
+    EXPECT_TRUE(e.op == static_cast<std::uint8_t>(Op::Verdict) || e.op == static_cast<std::uint8_t>(Op::RemovePlayer));
     EXPECT_EQ(e.code, ErrorCode::NotAllowed);
   }
+  EXPECT_TRUE(h.sim.client(0).InRoom());
   for (int i : {0, 1}) EXPECT_FALSE(Has(ControllerProbe(h.sim.app(i))->events, "rpc:forged<Forger"));
   EXPECT_EQ(h.sim.server()->stats().callsTurnedDown, 1u);
 }

@@ -46,7 +46,7 @@ class RefereeMember final : public net::HostedMember, private net::NetworkCallba
     cs.connect = [connect](std::string&) { return connect(); };
     client_ = &net::InstallRoomClient(*app_, cs);
     client_->AddCallbacks(this);
-    judge_ = std::make_unique<RefereeJudge>(*app_);
+    judge_ = std::make_unique<RefereeJudge>(*app_, *client_, settings.limits);
     client_->judge = [judge = judge_.get()](const net::JudgedCall& call) { return judge->Judge(call); };
     stepUs_ = static_cast<std::int64_t>(std::llround(1e6 / std::max(1.0, settings.frameRate)));
     joinByUs_ = request.time->NowUs() + static_cast<std::int64_t>(settings.joinTimeoutS * 1e6);

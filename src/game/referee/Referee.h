@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+#include "game/referee/RefereeJudge.h"
+
 namespace hf::engine {
 class App;
 class TypeRegistry;
@@ -31,6 +33,8 @@ struct RefereeSettings {
   bool echoLog = true;  // the referee's log lines also go to the process's log
   // A referee not in its room this long after it was made counts as failed.
   double joinTimeoutS = 5;
+  // Refused calls a player may send within a window before the referee removes it.
+  RefereeLimits limits;
   // Called for each new referee before its first frame: its App, client and label
   // ("referee", then "referee-2", ... in the order the rooms were made).
   std::function<void(engine::App& app, net::RoomClient& client)> created;

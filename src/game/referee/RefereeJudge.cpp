@@ -80,7 +80,23 @@ bool RefereeJudge::Judge(const net::JudgedCall& call) {
   app_.log().Warning("Referee: refused " + call.method + " from " +
                      (call.sender ? call.sender->nickName : "actor " + std::to_string(call.senderActor)) +
                      ": " + why);
+  Count(call, why);
   return false;
+}
+
+void RefereeJudge::Count(const net::JudgedCall& call, const std::string& why) {
+  if (!call.sender || removed_.count(call.sender->nickName)) return;
+  std::deque<double>& times = violations_[call.sender->nickName];
+  times.push_back(call.timestamp);
+  while (!times.empty() && times.front() < call.timestamp - limits_.windowS) times.pop_front();
+  if (static_cast<int>(times.size()) < limits_.violations) return;
+  removed_.insert(call.sender->nickName);
+  // What the player is told has to fit a name on the wire.
+  std::string reason = "Removed by the referee: " + std::to_string(times.size()) + " refused calls within " +
+                       fmt::format("{:g}", limits_.windowS) + " s, the last " + call.method + ": " + why;
+  if (reason.size() > 200) reason.resize(200);
+  app_.log().Warning("Referee: " + call.sender->nickName + " " + reason);
+  client_.RemovePlayer(*call.sender, reason);
 }
 
 std::string RefereeJudge::Check(const net::JudgedCall& call) {

@@ -10,7 +10,9 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,7 @@ namespace hf::engine {
 class App;
 }
 namespace hf::net {
+class RoomClient;
 struct JudgedCall;
 }
 
@@ -30,10 +33,19 @@ class PlayerManager;
 // The remote calls the server holds for the referee.
 std::vector<std::string> RefereeJudgedCalls();
 
+// How many refused calls a player may send within a window before the referee has the
+// server remove it. Honest play sends none (the checks leave slack for latency and loss).
+struct RefereeLimits {
+  int violations = 5;
+  double windowS = 10;
+};
+
 class RefereeJudge {
  public:
-  explicit RefereeJudge(engine::App& app) : app_(app) {}
-  // Runs inside the referee's frame; a refusal is a warning line of its log.
+  RefereeJudge(engine::App& app, net::RoomClient& client, RefereeLimits limits = {})
+      : app_(app), client_(client), limits_(limits) {}
+  // Runs inside the referee's frame; a refusal is a warning line of its log and counts
+  // against its sender.
   bool Judge(const net::JudgedCall& call);
   std::uint64_t refused() const { return refused_; }
 
@@ -46,7 +58,13 @@ class RefereeJudge {
   float MaxDamage(PlayerType side);
   float MaxDistance(PlayerType side);
 
+  void Count(const net::JudgedCall& call, const std::string& why);
+
   engine::App& app_;
+  net::RoomClient& client_;
+  RefereeLimits limits_;
+  std::map<std::string, std::deque<double>> violations_;  // by nickname: when, in network time
+  std::set<std::string> removed_;
   std::map<PlayerType, float> maxDamage_, maxDistance_;
   std::uint64_t refused_ = 0;
 };

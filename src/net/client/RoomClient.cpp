@@ -230,6 +230,12 @@ bool RoomClient::IsMasterClient() const {
   return InRoom() && room_->masterClientId == local_->actorNumber;
 }
 
+bool RoomClient::RemovePlayer(const Player& player, const std::string& reason) {
+  if (!InRoom()) return false;
+  Queue(Op::RemovePlayer, RemovePlayerMsg{player.actorNumber, reason});
+  return true;
+}
+
 bool RoomClient::SetMasterClient(const Player& player) {
   if (!IsMasterClient()) {
     app_.log().Error("room network: only the master client can hand its role over");

@@ -162,6 +162,9 @@ class RoomClient : public std::enable_shared_from_this<RoomClient> {
   // Decides the calls the server holds for this client's verdict (only a room's hosted
   // member gets any): true passes a call on, false keeps it from everyone. None: all pass.
   std::function<bool(const JudgedCall&)> judge;
+  // A room's hosted member only: the server removes `player` from the room and
+  // disconnects it, telling it `reason`.
+  bool RemovePlayer(const Player& player, const std::string& reason);
 
   void AddCallbacks(NetworkCallbacks* target);
   void RemoveCallbacks(NetworkCallbacks* target);

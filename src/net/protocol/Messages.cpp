@@ -343,6 +343,16 @@ bool VerdictMsg::Read(WireReader& r, const DecodeContext&) {
   return r.ok();
 }
 
+void RemovePlayerMsg::Write(WireWriter& w) const {
+  I32(w, actor);
+  w.String(reason);
+}
+bool RemovePlayerMsg::Read(WireReader& r, const DecodeContext& c) {
+  actor = I32(r);
+  reason = Name(r, c, "reason");
+  return r.ok();
+}
+
 void SerializeMsg::Write(WireWriter& w) const {
   w.U8(static_cast<std::uint8_t>(seq));
   Streams(w, views, FirstViewOf(actor));

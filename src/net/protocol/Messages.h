@@ -155,6 +155,14 @@ struct VerdictMsg {
   bool Read(WireReader& r, const DecodeContext& c);
 };
 
+// A hosted member removes a player from the room, with the reason it is told.
+struct RemovePlayerMsg {
+  std::int32_t actor = 0;
+  std::string reason;
+  void Write(WireWriter& w) const;
+  bool Read(WireReader& r, const DecodeContext& c);
+};
+
 // One view's stream write: all of its values (a full write), or only those that changed
 // lately (a delta write, which the receiver completes from the writes before it; see
 // docs/room-network-wire-format.md, "Streams"). Read keeps the bytes the write came in

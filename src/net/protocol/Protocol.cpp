@@ -21,6 +21,7 @@ const char* OpName(Op op) {
     case Op::LoadScene: return "LoadScene";
     case Op::TimeRequest: return "TimeRequest";
     case Op::Verdict: return "Verdict";
+    case Op::RemovePlayer: return "RemovePlayer";
     case Op::Welcome: return "Welcome";
     case Op::Error: return "Error";
     case Op::LobbyJoined: return "LobbyJoined";
@@ -50,7 +51,7 @@ const char* OpName(Op op) {
 
 bool IsClientOp(std::uint8_t op) {
   return op >= static_cast<std::uint8_t>(Op::Hello) &&
-         op <= static_cast<std::uint8_t>(Op::Verdict);
+         op <= static_cast<std::uint8_t>(Op::RemovePlayer);
 }
 
 bool IsServerOp(std::uint8_t op) {

@@ -34,8 +34,9 @@ enum class Op : std::uint8_t {
   Hello = 1, JoinLobby, CreateRoom, JoinRoom, LeaveRoom, SetRoomProps, SetPlayerProps,
   SetNickname, SetMaster, Rpc, Serialize, Instantiate, Destroy, DestroyAll, LoadScene,
   TimeRequest,
-  // A hosted member's verdict on a call it was asked to judge (refused from any other peer).
-  Verdict,
+  // A hosted member's verdict on a call it was asked to judge, and its removal of a
+  // player from its room (both refused from any other peer).
+  Verdict, RemovePlayer,
   // server -> client
   Welcome = 64, Error, LobbyJoined, RoomList, RoomJoined, JoinFailed, LeftRoom,
   PlayerJoined, PlayerLeft, RoomPropsChanged, PlayerPropsChanged, NicknameChanged,

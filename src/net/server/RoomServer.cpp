@@ -88,6 +88,7 @@ const char* DropReasonName(DropReason reason) {
     case DropReason::OverBudget: return "over-budget";
     case DropReason::SlowReader: return "slow-reader";
     case DropReason::Oversized: return "oversized";
+    case DropReason::Removed: return "removed";
   }
   return "?";
 }
@@ -523,6 +524,7 @@ void RoomServer::Handle(Peer& peer, std::uint8_t op, WireReader& body) {
     HF_OP(DestroyAll, EmptyMsg, OnDestroyAll(peer))
     HF_OP(LoadScene, SceneMsg, OnLoadScene(peer, m))
     HF_OP(Verdict, VerdictMsg, OnVerdict(peer, m))
+    HF_OP(RemovePlayer, RemovePlayerMsg, OnRemovePlayer(peer, m))
     case Op::TimeRequest: {
       TimeRequestMsg m;
       if (Decode(peer, op, body, m)) Send(peer, Op::TimeResponse, TimeResponseMsg{m.clientTimeUs, NowUs()});
@@ -923,6 +925,19 @@ void RoomServer::RelayRpc(Peer* sender, Room& room, RpcTarget target, std::int32
       break;
     }
   }
+}
+
+void RoomServer::OnRemovePlayer(Peer& peer, const RemovePlayerMsg& m) {
+  if (!peer.hosted || !peer.room) {
+    return Refuse(peer, Op::RemovePlayer, ErrorCode::NotAllowed, "only a room's hosted member removes players");
+  }
+  Room& room = *peer.room;
+  Peer* target = m.actor == kHostedActor ? nullptr : PeerOf(room, m.actor);
+  if (!target) return;
+  Log(ServerLogLevel::Warning, "room '" + room.name + "': " + target->nickname + " removed: " + m.reason);
+  // Told why, then disconnected: its slot is not kept for a rejoin.
+  LeaveRoom(*target, /*becomeInactive=*/false);
+  Drop(*target, DropReason::Removed, Op::JoinRoom, ErrorCode::NotAllowed, m.reason);
 }
 
 void RoomServer::OnVerdict(Peer& peer, const VerdictMsg& m) {

@@ -43,9 +43,9 @@ enum class ServerLogLevel { Info, Warning, Error };
 // Why the server turned a connection away or dropped it; each is also told to the peer.
 enum class DropReason : std::uint8_t {
   ServerFull, AddressFull, Handshake, Version, InvalidName, Malformed, OverBudget,
-  SlowReader, Oversized,
+  SlowReader, Oversized, Removed,
 };
-inline constexpr std::size_t kDropReasons = 9;
+inline constexpr std::size_t kDropReasons = 10;
 const char* DropReasonName(DropReason reason);
 
 struct ServerStats {
@@ -177,6 +177,7 @@ class RoomServer {
   void RelayRpc(Peer* sender, Room& room, RpcTarget target, std::int32_t targetActor,
                 const RpcEventMsg& event);
   void OnVerdict(Peer& peer, const VerdictMsg& m);
+  void OnRemovePlayer(Peer& peer, const RemovePlayerMsg& m);
   void OnSerialize(Peer& peer, SerializeMsg& m);
   void OnInstantiate(Peer& peer, InstantiateMsg& m);
   void OnDestroy(Peer& peer, const ViewMsg& m);
