@@ -235,6 +235,9 @@ bool WithBodyType(std::uint8_t op, F&& f) {
     case Op::RpcEvent: f(RpcEventMsg{}); return true;
     case Op::SerializeEvent: f(SerializeEventMsg{}); return true;
     case Op::TimeResponse: f(TimeResponseMsg{}); return true;
+    case Op::JudgeCall: f(JudgeCallMsg{}); return true;
+    case Op::Verdict: f(VerdictMsg{}); return true;
+    case Op::RemovePlayer: f(RemovePlayerMsg{}); return true;
   }
   return false;
 }

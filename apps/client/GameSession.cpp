@@ -9,6 +9,7 @@
 #include "engine/core/App.h"
 #include "engine/settings/SettingsStore.h"
 #include "game/GameTypes.h"
+#include "game/referee/Referee.h"
 #include "net/sim/SimHarness.h"
 #include "physics/PhysicsSetup.h"
 #include "services/AdvertService.h"
@@ -73,6 +74,13 @@ GameSession::GameSession(const ClientOptions& options, double frameRate) {
     }
   };
   harness_ = std::make_unique<net::SimHarness>(std::move(o));
+  // The embedded server referees its rooms as a dedicated one does.
+  if (net::RoomServer* server = harness_->server()) {
+    RefereeSettings referee;
+    referee.seed = static_cast<std::uint64_t>(std::random_device{}());
+    referee.frameRate = frameRate;
+    InstallReferees(*server, std::move(referee));
+  }
   serverName_ = options.serverHost.empty()
                     ? "embedded server on 127.0.0.1:" + std::to_string(harness_->enetPort())
                     : options.serverHost + ":" + std::to_string(options.serverPort);

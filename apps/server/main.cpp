@@ -13,10 +13,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <random>
 #include <string>
 #include <thread>
 
 #include "game/match/SpawnPointData.h"
+#include "game/referee/Referee.h"
 #include "net/server/RoomServer.h"
 #include "net/server/ServeLoop.h"
 #include "net/transport/EnetTransport.h"
@@ -49,6 +51,8 @@ struct RoomNetworkOptions {
   std::size_t maxRooms = hf::net::ServerLimits{}.maxRooms;
   int maxPlayersPerRoom = hf::net::ServerLimits{}.maxPlayersPerRoom;
   std::size_t receiveBufferKib = hf::net::kDefaultServerReceiveBuffer / 1024;
+  // "on": every room gets a referee of the server's own, its master client.
+  std::string referee = "on";
   RoomNetworkGuardOptions guard;
 };
 
@@ -137,6 +141,13 @@ void AddOptions(CLI::App& cli, ServerOptions& o) {
       ->check(CLI::Range(std::size_t{64}, std::size_t{1} << 20))
       ->group(group);
 
+  cli.add_option("--referee", rn.referee,
+                 "on: a referee of the server's own in every room, its master client; "
+                 "off: the players hand the master role among themselves")
+      ->capture_default_str()
+      ->check(CLI::IsMember({"on", "off"}))
+      ->group(group);
+
   AddGuardOptions(cli, rn.guard);
 
   cli.add_option("--log-level", o.logLevel, "Least severe log lines shown")
@@ -190,10 +201,16 @@ int RunRoomNetwork(const RoomNetworkOptions& o) {
       case ServerLogLevel::Error: spdlog::error("room network: {}", line); break;
     }
   });
-  spdlog::info("room network: up to {} peers, {} rooms, {} players a room; receive buffer {} KiB "
-               "asked, {} KiB granted",
-               limits.maxPeers, limits.maxRooms, limits.maxPlayersPerRoom, o.receiveBufferKib,
-               transport->stats().receiveBufferBytes / 1024);
+  const bool referees = o.referee == "on";
+  if (referees) {
+    hf::RefereeSettings referee;
+    referee.seed = static_cast<std::uint64_t>(std::random_device{}());
+    hf::InstallReferees(*server, std::move(referee));
+  }
+  spdlog::info("room network: up to {} peers, {} rooms, {} players a room, referees {}; receive "
+               "buffer {} KiB asked, {} KiB granted",
+               limits.maxPeers, limits.maxRooms, limits.maxPlayersPerRoom, o.referee,
+               o.receiveBufferKib, transport->stats().receiveBufferBytes / 1024);
   StatusLine("room network listening on " + o.host + ":" + std::to_string(boundPort));
 
   hf::net::ServeLoopOptions loop;

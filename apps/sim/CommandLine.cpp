@@ -108,6 +108,12 @@ std::optional<int> ParseCommandLine(const std::vector<std::string>& args, SimCon
                  "How well the bots play: easy, normal, hard, or mixed (in turn)")
       ->capture_default_str()
       ->check(CLI::IsMember({"easy", "normal", "hard", "mixed"}));
+  std::string referee = config.referee ? "on" : "off";
+  cli.add_option("--referee", referee,
+                 "on: the embedded server runs a referee in every room, the room's master; "
+                 "off: the phones hand the master role among themselves")
+      ->capture_default_str()
+      ->check(CLI::IsMember({"on", "off"}));
 
   // CLI11 wants argv; the program name comes first.
   std::vector<std::string> storage;
@@ -124,6 +130,7 @@ std::optional<int> ParseCommandLine(const std::vector<std::string>& args, SimCon
   }
 
   config.transport = transport == "enet" ? TransportKind::Enet : TransportKind::Loopback;
+  config.referee = referee == "on";
   // A whole map takes several minutes of play; the default minute would always cut it.
   if (config.wholeMap && durationOpt->count() == 0) config.durationSeconds = kWholeMapDuration;
   if (!server.empty()) {

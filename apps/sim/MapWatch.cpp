@@ -33,11 +33,15 @@ int Number(const std::string& text) {
 }  // namespace
 
 int MapWatch::MasterPhone() const {
+  int first = -1;
   for (int i = 0; i < sim_.size(); ++i) {
     net::RoomClient& c = sim_.client(i);
     if (c.InRoom() && c.IsMasterClient()) return i;
+    if (c.InRoom() && first < 0) first = i;
   }
-  return -1;
+  // A refereed room has no master phone: the first phone of the room follows the
+  // referee's rounds and map changes like any other.
+  return first;
 }
 
 void MapWatch::Update() {

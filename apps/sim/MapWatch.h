@@ -42,6 +42,7 @@ class MapWatch {
   void ReadNow();
 
  private:
+  // The master phone, or the room's first phone when none is the master.
   int MasterPhone() const;
   bool Read(int phone);
 

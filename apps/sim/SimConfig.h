@@ -34,6 +34,8 @@ struct SimConfig {
   // names. -1: every phone without a script, none but the named ones with one.
   int bots = -1;
   std::string botProfile = "normal";  // easy, normal, hard, or mixed (in turn)
+  // The embedded server runs a referee in every room (an external server decides itself).
+  bool referee = true;
   // Not on the command line: tests point these elsewhere.
   std::filesystem::path assetsDir;  // empty: the build's assets
   double frameRate = 50;

@@ -31,7 +31,10 @@
 //                                                        (by: the infecting nickname, default
 //                                                        this phone's), or to everyone for
 //                                                        "Infection" or "game"; receivers take
-//                                                        it only from whom the rules allow
+//                                                        it only from whom the rules allow;
+//                                                        the "Infection" pick is the
+//                                                        master's, so a referee refuses
+//                                                        it from a phone: --referee off)
 //   kill        by                                       this phone's own player dies through
 //                                                        its event hub, killed by `by`
 //   pick        choice                                   taps the entry of the open context

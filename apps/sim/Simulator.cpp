@@ -18,6 +18,7 @@
 #include "game/match/GameManager.h"
 #include "game/player/PlayerManager.h"
 #include "game/weapons/PlayerHealth.h"
+#include "game/referee/Referee.h"
 #include "net/sim/SimHarness.h"
 #include "physics/PhysicsSetup.h"
 #include "services/AdvertService.h"
@@ -140,9 +141,23 @@ Simulator::Simulator(SimConfig config, std::ostream& notes, std::ostream* events
     services::InstallAdvertService(app);
   };
   harness_ = std::make_unique<net::SimHarness>(std::move(o));
-
   net::SimHarness* h = harness_.get();
   Clock now = [h] { return h->now(); };
+  if (config_.referee && harness_->server()) {
+    RefereeSettings referee;
+    referee.registry = registry;
+    referee.assetsDir = config_.assetsDir;
+    referee.seed = config_.seed;
+    referee.frameRate = config_.frameRate;
+    referee.echoLog = false;
+    // A referee runs in the server's passes, on this thread, between the phones' frames:
+    // its lines go straight into the log, at the same place in it for every thread count.
+    referee.created = [this, now](engine::App& app, net::RoomClient& client) {
+      refereeRecorders_[&app] = std::make_unique<AppRecorder>(app, client, events_, now);
+    };
+    referee.ending = [this](engine::App& app) { refereeRecorders_.erase(&app); };
+    InstallReferees(*harness_->server(), std::move(referee));
+  }
   if (net::RoomServer* server = harness_->server()) RecordServerLog(*server, events_, now);
   for (int i = 0; i < harness_->size(); ++i) {
     recorders_.push_back(
@@ -212,7 +227,8 @@ Simulator::~Simulator() {
   recorders_.clear();
   rounds_.reset();
   if (harness_ && harness_->server()) harness_->server()->SetLogSink({});
-  harness_.reset();
+  harness_.reset();  // its referees end, and their recorders with them
+  refereeRecorders_.clear();
   backend_.reset();
 }
 

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <iosfwd>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -19,6 +20,9 @@
 #include "sim/SimConfig.h"
 #include "sim/SimScript.h"
 
+namespace hf::engine {
+class App;
+}
 namespace hf::net {
 class SimHarness;
 }
@@ -105,6 +109,7 @@ class Simulator {
   std::unique_ptr<RoundLog> rounds_;
   std::unique_ptr<net::SimHarness> harness_;
   std::vector<std::unique_ptr<AppRecorder>> recorders_;
+  std::map<const engine::App*, std::unique_ptr<AppRecorder>> refereeRecorders_;  // per room
   std::unique_ptr<ScriptRunner> runner_;
   std::unique_ptr<DefaultFlow> flow_;
   std::unique_ptr<MapWatch> watch_;

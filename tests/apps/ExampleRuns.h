@@ -27,6 +27,9 @@ inline SimConfig QuietConfig(int clients, double seconds, std::uint64_t seed = 1
 inline SimConfig ExampleConfig(const std::string& file, int clients, double seconds, int seed = 1) {
   SimConfig c = QuietConfig(clients, seconds, static_cast<std::uint64_t>(seed));
   c.scriptFile = std::filesystem::path(HF_SIM_EXAMPLES_DIR) / file;
+  // The examples play the master's part from a phone (the "Infection" pick), which only
+  // a room without a referee lets a phone do.
+  c.referee = false;
   return c;
 }
 

@@ -111,11 +111,13 @@ TEST(ProgramTest, PlaysOverRealUdpAgainstItsEmbeddedServer) {
                                   (dir / "log.jsonl").string() + "'");
   ASSERT_EQ(o.exit, 0) << o.err;
   EXPECT_TRUE(AllInOneRoom(o.out, 2)) << o.out;
-  int matchScenes = 0;
+  int matchScenes = 0, refereeScenes = 0;
   for (const auto& e : Events(dir / "log.jsonl")) {
-    if (e["type"] == "scene" && e["name"] != "LoadScreen" && e["name"] != "Lobby") ++matchScenes;
+    if (e["type"] != "scene" || e["name"] == "LoadScreen" || e["name"] == "Lobby") continue;
+    ++(e["app"] == "referee" ? refereeScenes : matchScenes);
   }
-  EXPECT_EQ(matchScenes, 2);
+  EXPECT_EQ(matchScenes, 2);  // once on each phone
+  EXPECT_EQ(refereeScenes, 1);
 }
 
 TEST(ProgramTest, ABadScriptExitsWithTwoNamingTheLine) {

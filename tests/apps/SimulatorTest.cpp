@@ -254,6 +254,7 @@ TEST(SimulatorTest, AScriptInfectsAndKillsWithTheGamesOwnCalls) {
   std::ostringstream log, notes;
   SimConfig c = QuietConfig(3, 16);
   c.scriptFile = script.path();
+  c.referee = false;  // the script's phone plays the master's part
   Simulator sim(c, notes, &log);
   sim.Run();
   EXPECT_EQ(notes.str(), "");

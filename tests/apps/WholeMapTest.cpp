@@ -84,6 +84,7 @@ struct WholeMapRun {
     c.wholeMap = true;
     c.durationSeconds = duration;
     c.scriptFile = script;
+    c.referee = false;  // the script's phone plays the master's part
     c.assetsDir = assets.path();
     sim = std::make_unique<Simulator>(c, notes, &log);
     result = sim->Run();

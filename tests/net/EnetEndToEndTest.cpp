@@ -49,7 +49,7 @@ std::uint16_t ListeningPort(const std::string& line) {
 
 TEST(EnetEndToEndTest, ARoomIsPlayedOverUdpAndSigtermDisconnectsEveryone) {
   ServerProcess server(
-      {"--host", "127.0.0.1", "--port", "0", "--max-players", "8", "--no-backend"});
+      {"--host", "127.0.0.1", "--port", "0", "--max-players", "8", "--no-backend", "--referee", "off"});
   ASSERT_TRUE(server.started()) << server.error();
   auto line = server.ReadLine(In(kProcessDeadline));
   ASSERT_TRUE(line) << "the server printed no listening line";

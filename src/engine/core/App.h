@@ -74,6 +74,7 @@ class App {
   RoutineScheduler& routines() { return *routines_; }
   const TypeRegistry& registry() const { return *registry_; }
   Services& services() { return services_; }
+  const Services& services() const { return services_; }
   ObjectTable& objects() { return table_; }
   Scene& scene() { return *scene_; }
 

@@ -8,6 +8,7 @@
 #include "game/core/Nickname.h"
 #include "game/core/RemoteSender.h"
 #include "game/hud/GameUI.h"
+#include "game/referee/RefereeRole.h"
 #include "net/client/Player.h"
 #include "net/client/RoomClient.h"
 
@@ -60,6 +61,7 @@ void ChatManager::ReceiveChatMassage(std::string message) {
 }
 
 void ChatManager::PostChatMassage(std::string message) {
+  if (IsReferee(app())) return;  // no HUD to show it on
   GameUI* ui = GameUI::Instance.Get(app()).Get();
   engine::Transform* root = ui ? ui->chat_panel_settings.chat_root.Get() : nullptr;
   if (!root) {

@@ -21,6 +21,7 @@
 #include "game/player/PlayerEvents.h"
 #include "game/player/PlayerManager.h"
 #include "game/player/SkinDatabase.h"
+#include "game/referee/RefereeRole.h"
 #include "game/weapons/DestructibleObjectsManager.h"
 #include "game/weapons/WeaponDatabase.h"
 #include "net/client/RoomClient.h"
@@ -95,6 +96,8 @@ void GameManager::Setup() {
     SetupRoomCustomProperties();
     gameStarted = true;
   }
+  // A referee drives the room with no player of its own.
+  if (IsReferee(app())) return;
   app().log().Info("Setup Player");
   SetupPlayer();
 }
@@ -201,8 +204,11 @@ void GameManager::OnPlayerEnteredRoom(net::Player&) {
   *isFinish = false;
   gameStarted = true;
   SetupRoomCustomProperties();
-  ResetPlayerProperties();
+  // A referee has no player to reset or spawn.
+  const bool referee = IsReferee(app());
+  if (!referee) ResetPlayerProperties();
   GetTime();
+  if (referee) return;
   if (!spawnPoints.empty() && spawnPoints[0]) SpawnPlayer(PlayerType::Human, spawnPoints[0]->transform());
 }
 
@@ -341,7 +347,8 @@ void GameManager::NextRoundRpc(const engine::ValueArray& records) {
 }
 
 void GameManager::NextRound(std::vector<SpawnPointData> spawnPointData) {
-  int index = GetSpawnPoint(spawnPointData);
+  const bool referee = IsReferee(app());
+  int index = referee ? -1 : GetSpawnPoint(spawnPointData);
   GameModeData* first = FirstMode();
   if (IsMaster()) {
     if (first && RoomProperties::GetRound() == first->rounds) {

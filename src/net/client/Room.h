@@ -8,6 +8,7 @@
 
 #include "net/client/Player.h"
 #include "net/protocol/Messages.h"
+#include "net/protocol/Protocol.h"
 
 namespace hf::net {
 
@@ -45,6 +46,17 @@ class Room {
     auto it = customProperties.find(key);
     return it == customProperties.end() ? nullptr : &it->second;
   }
+  // The master when it is the server's own member, which the room does not list (no
+  // nickname, no properties); null while a player or nobody is the master.
+  Player* UnlistedMaster() const {
+    if (masterClientId != kHostedActor || players.count(kHostedActor)) return nullptr;
+    if (!unlistedMaster_) unlistedMaster_ = std::make_shared<Player>();
+    unlistedMaster_->actorNumber = kHostedActor;
+    return unlistedMaster_.get();
+  }
+
+ private:
+  mutable std::shared_ptr<Player> unlistedMaster_;
 };
 
 }  // namespace hf::net

@@ -222,11 +222,19 @@ std::vector<Player*> RoomClient::PlayerListOthers() const {
 }
 
 Player* RoomClient::MasterClient() const {
-  return room_ ? room_->GetPlayer(room_->masterClientId) : nullptr;
+  if (!room_) return nullptr;
+  if (Player* p = room_->GetPlayer(room_->masterClientId)) return p;
+  return room_->UnlistedMaster();
 }
 
 bool RoomClient::IsMasterClient() const {
   return InRoom() && room_->masterClientId == local_->actorNumber;
+}
+
+bool RoomClient::RemovePlayer(const Player& player, const std::string& reason) {
+  if (!InRoom()) return false;
+  Queue(Op::RemovePlayer, RemovePlayerMsg{player.actorNumber, reason});
+  return true;
 }
 
 bool RoomClient::SetMasterClient(const Player& player) {
@@ -921,15 +929,26 @@ void RoomClient::Dispatch(const Incoming& in) {
       ActorMsg m;
       if (!Decode(in, m)) return;
       auto it = room_->players.find(m.actor);
-      if (it == room_->players.end()) return;
+      if (it == room_->players.end() && m.actor != kHostedActor) return;
       room_->masterClientId = m.actor;
-      auto keep = it->second;
-      Notify([&](NetworkCallbacks& c) { c.OnMasterClientSwitched(*keep); });
+      std::shared_ptr<Player> keep = it != room_->players.end() ? it->second : nullptr;
+      Player* master = keep ? keep.get() : room_->UnlistedMaster();
+      Notify([&](NetworkCallbacks& c) { c.OnMasterClientSwitched(*master); });
       return;
     }
     case Op::RpcEvent: {
       RpcEventMsg m;
       if (Decode(in, m)) OnRpcEvent(m);
+      return;
+    }
+    case Op::JudgeCall: {
+      JudgeCallMsg m;
+      if (!Decode(in, m)) return;
+      JudgedCall call{room_->GetPlayer(m.call.sender), m.call.sender,
+                      static_cast<double>(m.call.serverTimeUs) / 1e6, FindView(m.call.view),
+                      m.call.method, m.call.args, m.target,
+                      m.target == RpcTarget::Player ? room_->GetPlayer(m.targetActor) : nullptr};
+      Queue(Op::Verdict, VerdictMsg{m.id, !judge || judge(call)});
       return;
     }
     case Op::SerializeEvent: {
@@ -981,6 +1000,8 @@ void RoomClient::OnRoomJoined(RoomJoinedMsg& m) {
   room_->lobbyKeys = std::move(m.lobbyKeys);
   room_->masterClientId = m.masterActor;
   room_->scene = m.scene;
+  // Known before the list: a member the room does not list is in none of its entries.
+  local_->actorNumber = m.localActor;
   for (auto& info : m.players) {
     std::shared_ptr<Player> p = info.actor == m.localActor ? local_ : std::make_shared<Player>();
     p->actorNumber = info.actor;

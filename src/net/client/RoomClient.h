@@ -73,6 +73,19 @@ struct NetworkTrace {
       propertyWritten;
 };
 
+// A remote call the server holds until this client, as the room's hosted member, passes
+// it on to its targets or refuses it.
+struct JudgedCall {
+  Player* sender = nullptr;  // null when the sender has already left
+  std::int32_t senderActor = 0;
+  double timestamp = 0;           // when the server took it, in network time
+  NetworkView* view = nullptr;    // null: no such view here
+  const std::string& method;
+  const engine::ValueArray& args;
+  RpcTarget target = RpcTarget::All;
+  Player* targetPlayer = nullptr;  // for RpcTarget::Player
+};
+
 struct ClientStats {
   std::uint64_t messagesSent = 0, messagesReceived = 0, messagesMalformed = 0;
   std::uint64_t streamPacketsSent = 0, streamPacketsReceived = 0;
@@ -151,6 +164,12 @@ class RoomClient : public std::enable_shared_from_this<RoomClient> {
            engine::ValueArray args, const Player* targetPlayer = nullptr);
   // The remote call or stream being handled right now, or null.
   const MessageInfo* CurrentMessage() const { return current_; }
+  // Decides the calls the server holds for this client's verdict (only a room's hosted
+  // member gets any): true passes a call on, false keeps it from everyone. None: all pass.
+  std::function<bool(const JudgedCall&)> judge;
+  // A room's hosted member only: the server removes `player` from the room and
+  // disconnects it, telling it `reason`.
+  bool RemovePlayer(const Player& player, const std::string& reason);
 
   void AddCallbacks(NetworkCallbacks* target);
   void RemoveCallbacks(NetworkCallbacks* target);

@@ -325,6 +325,43 @@ bool RpcEventMsg::Read(WireReader& r, const DecodeContext& c) {
   return r.ok();
 }
 
+void JudgeCallMsg::Write(WireWriter& w) const {
+  w.VarU64(id);
+  w.U8(static_cast<std::uint8_t>(target));
+  I32(w, targetActor);
+  call.Write(w);
+}
+bool JudgeCallMsg::Read(WireReader& r, const DecodeContext& c) {
+  id = static_cast<std::uint32_t>(r.VarU64());
+  std::uint8_t t = r.U8();
+  if (t > static_cast<std::uint8_t>(RpcTarget::Player)) r.Fail("bad remote-call target");
+  target = static_cast<RpcTarget>(t);
+  targetActor = I32(r);
+  return call.Read(r, c) && r.ok();
+}
+
+void VerdictMsg::Write(WireWriter& w) const {
+  w.VarU64(id);
+  w.U8(pass ? 1 : 0);
+}
+bool VerdictMsg::Read(WireReader& r, const DecodeContext&) {
+  id = static_cast<std::uint32_t>(r.VarU64());
+  std::uint8_t p = r.U8();
+  if (p > 1) r.Fail("bad verdict");
+  pass = p == 1;
+  return r.ok();
+}
+
+void RemovePlayerMsg::Write(WireWriter& w) const {
+  I32(w, actor);
+  w.String(reason);
+}
+bool RemovePlayerMsg::Read(WireReader& r, const DecodeContext& c) {
+  actor = I32(r);
+  reason = Name(r, c, "reason");
+  return r.ok();
+}
+
 void SerializeMsg::Write(WireWriter& w) const {
   w.U8(static_cast<std::uint8_t>(seq));
   Streams(w, views, FirstViewOf(actor));

@@ -141,6 +141,33 @@ struct RpcEventMsg {
   bool Read(WireReader& r, const DecodeContext& c);
 };
 
+// A remote call the server holds for the room's hosted member to judge: the call as its
+// targets would get it, with where it was going.
+struct JudgeCallMsg {
+  std::uint32_t id = 0;
+  RpcTarget target = RpcTarget::All;
+  std::int32_t targetActor = 0;
+  RpcEventMsg call;
+  void Write(WireWriter& w) const;
+  bool Read(WireReader& r, const DecodeContext& c);
+};
+
+// The hosted member's verdict on a held call: passed on to its targets, or to nobody.
+struct VerdictMsg {
+  std::uint32_t id = 0;
+  bool pass = false;
+  void Write(WireWriter& w) const;
+  bool Read(WireReader& r, const DecodeContext& c);
+};
+
+// A hosted member removes a player from the room, with the reason it is told.
+struct RemovePlayerMsg {
+  std::int32_t actor = 0;
+  std::string reason;
+  void Write(WireWriter& w) const;
+  bool Read(WireReader& r, const DecodeContext& c);
+};
+
 // One view's stream write: all of its values (a full write), or only those that changed
 // lately (a delta write, which the receiver completes from the writes before it; see
 // docs/room-network-wire-format.md, "Streams"). Read keeps the bytes the write came in

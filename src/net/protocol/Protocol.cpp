@@ -20,6 +20,8 @@ const char* OpName(Op op) {
     case Op::DestroyAll: return "DestroyAll";
     case Op::LoadScene: return "LoadScene";
     case Op::TimeRequest: return "TimeRequest";
+    case Op::Verdict: return "Verdict";
+    case Op::RemovePlayer: return "RemovePlayer";
     case Op::Welcome: return "Welcome";
     case Op::Error: return "Error";
     case Op::LobbyJoined: return "LobbyJoined";
@@ -42,18 +44,19 @@ const char* OpName(Op op) {
     case Op::TimeResponse: return "TimeResponse";
     case Op::RoomListPage: return "RoomListPage";
     case Op::RoomPlayersPage: return "RoomPlayersPage";
+    case Op::JudgeCall: return "JudgeCall";
   }
   return "unknown";
 }
 
 bool IsClientOp(std::uint8_t op) {
   return op >= static_cast<std::uint8_t>(Op::Hello) &&
-         op <= static_cast<std::uint8_t>(Op::TimeRequest);
+         op <= static_cast<std::uint8_t>(Op::RemovePlayer);
 }
 
 bool IsServerOp(std::uint8_t op) {
   return op >= static_cast<std::uint8_t>(Op::Welcome) &&
-         op <= static_cast<std::uint8_t>(Op::RoomPlayersPage);
+         op <= static_cast<std::uint8_t>(Op::JudgeCall);
 }
 
 std::string ForEachMessage(std::span<const std::uint8_t> packet, std::size_t maxMessages,

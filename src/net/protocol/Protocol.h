@@ -26,11 +26,19 @@ inline constexpr std::uint32_t kProtocolVersion = 4;
 // ids below kViewsPerActor belong to scene objects, which the master client owns.
 inline constexpr std::int32_t kViewsPerActor = 1000;
 
+// The actor number of a room's hosted member (a member the server runs itself, which the
+// room does not list): above every player's (at most 255), so it never takes a player's
+// number, view ids or place in a spawn deal.
+inline constexpr std::int32_t kHostedActor = 256;
+
 enum class Op : std::uint8_t {
   // client -> server
   Hello = 1, JoinLobby, CreateRoom, JoinRoom, LeaveRoom, SetRoomProps, SetPlayerProps,
   SetNickname, SetMaster, Rpc, Serialize, Instantiate, Destroy, DestroyAll, LoadScene,
   TimeRequest,
+  // A hosted member's verdict on a call it was asked to judge, and its removal of a
+  // player from its room (both refused from any other peer).
+  Verdict, RemovePlayer,
   // server -> client
   Welcome = 64, Error, LobbyJoined, RoomList, RoomJoined, JoinFailed, LeftRoom,
   PlayerJoined, PlayerLeft, RoomPropsChanged, PlayerPropsChanged, NicknameChanged,
@@ -39,6 +47,8 @@ enum class Op : std::uint8_t {
   // Pages of a message too large for one packet; each comes right before the message it
   // belongs to, which completes it.
   RoomListPage, RoomPlayersPage,
+  // To a room's hosted member only: a call held until it passes or refuses it.
+  JudgeCall,
 };
 
 const char* OpName(Op op);

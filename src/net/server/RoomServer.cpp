@@ -69,6 +69,12 @@ Bytes Framed(Op op, const Body& body) {
 // leaving room for what the relay adds (sender, server time).
 constexpr std::size_t kMaxRelayedBody = kMaxReliablePacket - 64;
 
+// The id a peer has on its own link (the hosted-member bit taken off).
+PeerId LinkId(PeerId id) { return id & 0x7fffffffu; }
+
+// Where the server's own members connect on its in-process link.
+constexpr const char* kHostedAddress = "hosted";
+
 }  // namespace
 
 const char* DropReasonName(DropReason reason) {
@@ -82,6 +88,7 @@ const char* DropReasonName(DropReason reason) {
     case DropReason::OverBudget: return "over-budget";
     case DropReason::SlowReader: return "slow-reader";
     case DropReason::Oversized: return "oversized";
+    case DropReason::Removed: return "removed";
   }
   return "?";
 }
@@ -103,7 +110,130 @@ std::int64_t RoomServer::NextDueUs() const {
   std::int64_t due = INT64_MAX;
   if (!handshakeDeadlines_.empty()) due = handshakeDeadlines_.front().first;
   if (inactiveSlots_ > 0) due = std::min(due, nextExpiryUs_);
+  for (const Hosted& h : hosted_) {
+    std::int64_t at = h.member->NextDueUs();
+    if (at != INT64_MAX) due = std::min(due, at - startUs_);
+  }
   return due;
+}
+
+void RoomServer::SetHostedMembers(HostedMemberFactory factory, std::vector<std::string> judgedCalls) {
+  hostedFactory_ = std::move(factory);
+  judgedCalls_ = {judgedCalls.begin(), judgedCalls.end()};
+  if (!hostedFactory_ || hostedNet_) return;
+  hostedNet_ = std::make_unique<LoopbackNetwork>(time_);
+  hostedLink_ = hostedNet_->Listen(kHostedAddress);
+}
+
+void RoomServer::StartHosted(Room& room) {
+  HostedMemberRequest request;
+  request.room = room.name;
+  request.gameVersion = room.version;
+  request.sequence = hostedMade_++;
+  request.time = &time_;
+  LoopbackNetwork* net = hostedNet_.get();
+  request.connect = [net] { return net->Connect(kHostedAddress); };
+  std::string error;
+  std::unique_ptr<HostedMember> member;
+  try {
+    member = hostedFactory_(request, error);
+  } catch (const std::exception& e) {
+    error = e.what();
+  }
+  if (member) {
+    hosted_.push_back(Hosted{&room, std::move(member)});
+    return;
+  }
+  room.hosted = false;
+  Log(ServerLogLevel::Warning, "room '" + room.name + "': no hosted member: " +
+                                   (error.empty() ? std::string("it could not be made") : error) +
+                                   "; the master role goes to the players");
+  HandMasterToPlayers(room);
+}
+
+void RoomServer::AdvanceHosted() {
+  const std::int64_t now = time_.NowUs();
+  std::vector<std::pair<Room*, std::string>> stopped;
+  for (Hosted& h : hosted_) {
+    std::string why = h.member->failure();
+    if (why.empty()) {
+      try {
+        h.member->Advance(now);
+        why = h.member->failure();
+      } catch (const std::exception& e) {
+        why = e.what();
+      }
+    }
+    if (!why.empty()) stopped.emplace_back(h.room, why);
+  }
+  for (auto& [room, why] : stopped) EndHosted(*room, why);
+}
+
+void RoomServer::EndHosted(Room& room, const std::string& why) {
+  std::unique_ptr<HostedMember> member;  // goes last, once the room no longer names it
+  auto it = std::find_if(hosted_.begin(), hosted_.end(), [&](const Hosted& h) { return h.room == &room; });
+  if (it != hosted_.end()) {
+    member = std::move(it->member);
+    hosted_.erase(it);
+  }
+  room.hosted = false;
+  // What waited for its verdict goes on as it would have without a member.
+  std::map<std::uint32_t, Room::HeldCall> held;
+  held.swap(room.held);
+  if (!why.empty()) {
+    for (auto& [id, call] : held) RelayRpc(nullptr, room, call.target, call.targetActor, call.event);
+  }
+  if (room.observer != 0) {
+    auto p = peers_.find(room.observer);
+    room.observer = 0;
+    if (p != peers_.end()) {
+      p->second.room = nullptr;
+      p->second.actor = 0;
+      if (!p->second.dropping) {
+        p->second.dropping = true;
+        toDrop_.push_back(p->first);
+      }
+    }
+  }
+  if (why.empty()) return;
+  Log(ServerLogLevel::Warning,
+      "room '" + room.name + "': its hosted member stopped: " + why + "; the master role goes to the players");
+  HandMasterToPlayers(room);
+}
+
+void RoomServer::HandMasterToPlayers(Room& room) {
+  std::int32_t next = 0;
+  for (auto& [a, slot] : room.players) {
+    if (!slot.inactive) {
+      next = a;
+      break;
+    }
+  }
+  if (room.master == next) return;
+  room.master = next;
+  if (next != 0) SendToRoom(room, Op::MasterChanged, ActorMsg{next});
+}
+
+void RoomServer::EnterAsHosted(Peer& peer, const std::string& roomName) {
+  auto fail = [&](const std::string& why) {
+    ++stats_.messagesRefused;
+    Send(peer, Op::JoinFailed, JoinFailedMsg{false, ErrorCode::NotAllowed, why});
+  };
+  Lobby& lobby = LobbyOf(peer.version);
+  auto it = lobby.rooms.find(roomName);
+  if (it == lobby.rooms.end()) return fail("Game does not exist");
+  Room& room = *it->second;
+  if (!room.hosted || room.observer != 0) return fail("the room has no place for a hosted member");
+  if (peer.inLobby) lobby.members.erase(peer.id);
+  peer.inLobby = false;
+  peer.room = &room;
+  peer.actor = kHostedActor;
+  if (room.master != kHostedActor) {
+    room.master = kHostedActor;
+    SendToRoom(room, Op::MasterChanged, ActorMsg{kHostedActor});
+  }
+  room.observer = peer.id;
+  SendJoinSnapshot(peer, room, kHostedActor);
 }
 
 std::size_t RoomServer::roomCount() const {
@@ -151,54 +281,77 @@ void RoomServer::Emit(ServerLogLevel level, const std::string& line) {
   }
 }
 
-void RoomServer::Service() {
-  FlushLogSummaries(time_.NowUs() * 1e-6);
+void RoomServer::PollLink(Transport& link, PeerId idBit) {
   events_.clear();
-  transport_.Poll(events_);
+  link.Poll(events_);
   for (auto& e : events_) {
+    PeerId id = e.peer | idBit;
     switch (e.type) {
-      case TransportEvent::Type::Connected: OnConnected(e.peer); break;
-      case TransportEvent::Type::Disconnected: OnDisconnected(e.peer); break;
+      case TransportEvent::Type::Connected:
+        OnConnected(id);
+        if (idBit) peers_[id].hosted = true;
+        break;
+      case TransportEvent::Type::Disconnected: OnDisconnected(id); break;
       case TransportEvent::Type::Received: {
-        auto it = peers_.find(e.peer);
+        auto it = peers_.find(id);
         if (it != peers_.end()) OnPacket(it->second, e.channel, e.data);
         break;
       }
     }
   }
+}
+
+void RoomServer::Service() {
+  FlushLogSummaries(time_.NowUs() * 1e-6);
+  PollLink(transport_, 0);
+  if (hostedLink_) PollLink(*hostedLink_, kHostedPeerBit);
   DropSilentPeers();
-  for (PeerId id : toDrop_) {
+  // By index: dropping one may end a room's hosted member, whose link is dropped too.
+  for (std::size_t i = 0; i < toDrop_.size(); ++i) {
+    PeerId id = toDrop_[i];
     auto it = peers_.find(id);
     if (it == peers_.end()) continue;
     // Its last answers (why it is being dropped) go out before the disconnect.
-    if (!it->second.out.empty()) transport_.Send(id, Channel::Reliable, it->second.out.bytes());
+    if (!it->second.out.empty()) LinkOf(id).Send(LinkId(id), Channel::Reliable, it->second.out.bytes());
     OnDisconnected(id);
-    transport_.Disconnect(id);
+    LinkOf(id).Disconnect(LinkId(id));
   }
   toDrop_.clear();
   if (inactiveSlots_ > 0 && NowUs() >= nextExpiryUs_) ExpireInactive();
+  if (!hosted_.empty()) {
+    // The members see what this pass brought, and what they answer goes out in it.
+    for (Hosted& h : hosted_) {
+      auto it = h.room->observer ? peers_.find(h.room->observer) : peers_.end();
+      if (it != peers_.end()) FlushPeer(it->second);
+    }
+    AdvanceHosted();
+    PollLink(*hostedLink_, kHostedPeerBit);
+  }
   PushRoomLists();
   FlushPeers();
   transport_.Flush();
+  if (hostedLink_) hostedLink_->Flush();
 }
 
 void RoomServer::FlushPeers() {
-  for (auto& [id, peer] : peers_) {
-    if (!peer.out.empty()) {
-      transport_.Send(id, Channel::Reliable, peer.out.bytes());
-      peer.out.Clear();
-      CheckQueue(peer);
-    }
-    if (!peer.streamOut.empty()) {
-      transport_.Send(id, Channel::Unsequenced, peer.streamOut.bytes());
-      peer.streamOut.Clear();
-    }
+  for (auto& [id, peer] : peers_) FlushPeer(peer);
+}
+
+void RoomServer::FlushPeer(Peer& peer) {
+  if (!peer.out.empty()) {
+    LinkOf(peer.id).Send(LinkId(peer.id), Channel::Reliable, peer.out.bytes());
+    peer.out.Clear();
+    CheckQueue(peer);
+  }
+  if (!peer.streamOut.empty()) {
+    LinkOf(peer.id).Send(LinkId(peer.id), Channel::Unsequenced, peer.streamOut.bytes());
+    peer.streamOut.Clear();
   }
 }
 
 void RoomServer::SplitOutput(Peer& peer, std::size_t firstNewByte) {
   if (firstNewByte > 0) {
-    transport_.Send(peer.id, Channel::Reliable,
+    LinkOf(peer.id).Send(LinkId(peer.id), Channel::Reliable,
                     std::span<const std::uint8_t>(peer.out.bytes().data(), firstNewByte));
     peer.out.EraseFront(firstNewByte);
     CheckQueue(peer);
@@ -216,7 +369,7 @@ void RoomServer::SplitOutput(Peer& peer, std::size_t firstNewByte) {
 
 void RoomServer::CheckQueue(Peer& peer) {
   if (peer.dropping) return;
-  std::size_t queued = transport_.QueuedBytes(peer.id) + peer.out.size();
+  std::size_t queued = LinkOf(peer.id).QueuedBytes(LinkId(peer.id)) + peer.out.size();
   if (queued <= limits_.maxQueuedBytes) return;
   Drop(peer, DropReason::SlowReader, Op::Hello, ErrorCode::BadMessage,
        "this client is not taking in what it is sent (" + std::to_string(queued) + " bytes waiting)");
@@ -280,7 +433,7 @@ void RoomServer::OnConnected(PeerId id) {
   bool full = peers_.size() >= limits_.maxPeers;
   Peer& p = peers_[id];
   p.id = id;
-  p.address = transport_.PeerAddress(id);
+  p.address = LinkOf(id).PeerAddress(LinkId(id));
   p.lastRefillUs = NowUs();
   p.rpcTokens = limits_.rpcBurst;
   p.byteTokens = limits_.byteBurst;
@@ -344,13 +497,13 @@ void RoomServer::OnPacket(Peer& peer, Channel channel, std::span<const std::uint
                     std::to_string(kMaxReliablePacket));
   }
   RefillBudgets(peer);
-  peer.byteTokens -= static_cast<double>(data.size());
+  if (!peer.hosted) peer.byteTokens -= static_cast<double>(data.size());
   if (peer.byteTokens < 0) {
     return Drop(peer, DropReason::OverBudget, Op::Hello, ErrorCode::NotAllowed,
                 "over the budget of " + std::to_string(static_cast<long long>(limits_.bytesPerSecond)) +
                     " bytes a second");
   }
-  if (peer.room) {
+  if (peer.room && !peer.hosted) {
     peer.fanOutTokens -= static_cast<double>(data.size() * OthersIn(*peer.room));
     if (peer.fanOutTokens < 0) {
       return Drop(peer, DropReason::OverBudget, Op::Hello, ErrorCode::NotAllowed,
@@ -372,7 +525,7 @@ void RoomServer::OnPacket(Peer& peer, Channel channel, std::span<const std::uint
         if (body.remaining() > kMaxRelayedBody) {
           return Refuse(peer, o, ErrorCode::BadMessage, "message too large to relay");
         }
-        if (o == Op::Rpc && (peer.rpcTokens -= 1) < 0) {
+        if (o == Op::Rpc && !peer.hosted && (peer.rpcTokens -= 1) < 0) {
           return Drop(peer, DropReason::OverBudget, Op::Rpc, ErrorCode::NotAllowed,
                       "over the budget of " + std::to_string(static_cast<long long>(limits_.rpcsPerSecond)) +
                           " remote calls a second");
@@ -418,6 +571,8 @@ void RoomServer::Handle(Peer& peer, std::uint8_t op, WireReader& body) {
     HF_OP(Destroy, ViewMsg, OnDestroy(peer, m))
     HF_OP(DestroyAll, EmptyMsg, OnDestroyAll(peer))
     HF_OP(LoadScene, SceneMsg, OnLoadScene(peer, m))
+    HF_OP(Verdict, VerdictMsg, OnVerdict(peer, m))
+    HF_OP(RemovePlayer, RemovePlayerMsg, OnRemovePlayer(peer, m))
     case Op::TimeRequest: {
       TimeRequestMsg m;
       if (Decode(peer, op, body, m)) Send(peer, Op::TimeResponse, TimeResponseMsg{m.clientTimeUs, NowUs()});
@@ -465,6 +620,7 @@ void RoomServer::OnCreateRoom(Peer& peer, CreateRoomMsg& m) {
     FreeLobbyIfUnused(peer.version);  // looking it up may have made it
   };
   if (peer.room) return fail(ErrorCode::AlreadyInRoom, "already in a room");
+  if (peer.hosted) return fail(ErrorCode::NotAllowed, "a hosted member creates no rooms");
   if (!ValidName(m.name)) {
     return fail(ErrorCode::InvalidName, "invalid name: the room name holds control characters or is not UTF-8");
   }
@@ -504,7 +660,13 @@ void RoomServer::OnCreateRoom(Peer& peer, CreateRoomMsg& m) {
   room->lobbyKeys = std::move(m.lobbyKeys);
   Room& r = *room;
   lobby.rooms.emplace(r.name, std::move(room));
+  if (hostedFactory_) {
+    // The member to come is the master from the start, so no player ever holds the role.
+    r.hosted = true;
+    r.master = kHostedActor;
+  }
   EnterRoom(peer, r, std::move(m.playerProps));
+  if (r.hosted) StartHosted(r);
 }
 
 void RoomServer::OnJoinRoom(Peer& peer, JoinRoomMsg& m) {
@@ -514,6 +676,7 @@ void RoomServer::OnJoinRoom(Peer& peer, JoinRoomMsg& m) {
     FreeLobbyIfUnused(peer.version);  // looking it up may have made it
   };
   if (peer.room) return fail(ErrorCode::AlreadyInRoom, "already in a room");
+  if (peer.hosted) return EnterAsHosted(peer, m.name);
   Lobby& lobby = LobbyOf(peer.version);
   auto it = lobby.rooms.find(m.name);
   if (it == lobby.rooms.end()) return fail(ErrorCode::RoomNotFound, "Game does not exist");
@@ -593,6 +756,7 @@ void RoomServer::OnLeaveRoom(Peer& peer, const LeaveRoomMsg& m) {
 
 void RoomServer::LeaveRoom(Peer& peer, bool becomeInactive) {
   Room& room = *peer.room;
+  if (peer.hosted) return EndHosted(room, "it left the room");
   std::int32_t actor = peer.actor;
   peer.room = nullptr;
   peer.streamShares.clear();
@@ -673,6 +837,7 @@ void RoomServer::ExpireInactive(Room& room) {
 
 void RoomServer::CloseRoomIfEmpty(Room& room) {
   if (room.activeCount() > 0) return;
+  if (room.hosted) EndHosted(room, "");
   for (auto& [actor, slot] : room.players) inactiveSlots_ -= slot.inactive ? 1 : 0;
   MarkListDirty(room);
   std::string name = room.name, version = room.version;  // the room dies with the erase
@@ -740,6 +905,9 @@ void RoomServer::OnSetPlayerProps(Peer& peer, PropsMsg& m) {
   if (!peer.room) return Refuse(peer, Op::SetPlayerProps, ErrorCode::NotInRoom, "not in a room");
   Room& room = *peer.room;
   auto target = room.players.find(m.actor);
+  if (target == room.players.end() && m.actor == peer.actor) {
+    return Refuse(peer, Op::SetPlayerProps, ErrorCode::NotAllowed, "a hosted member has no player properties");
+  }
   if (m.actor != peer.actor) {
     Refuse(peer, Op::SetPlayerProps, ErrorCode::NotAllowed, "a client writes only its own player's properties");
     if (target != room.players.end()) {
@@ -762,7 +930,7 @@ void RoomServer::OnSetNickname(Peer& peer, const NicknameMsg& m) {
                   "invalid name: the nickname holds control characters or is not UTF-8");
   }
   peer.nickname = m.nickname;
-  if (!peer.room) return;
+  if (!peer.room || peer.hosted) return;
   peer.room->players[peer.actor].nickname = m.nickname;
   SendToRoom(*peer.room, Op::NicknameChanged, NicknameMsg{peer.actor, m.nickname}, peer.actor);
 }
@@ -785,20 +953,65 @@ void RoomServer::OnRpc(Peer& peer, RpcMsg& m) {
   if (!peer.room) return Refuse(peer, Op::Rpc, ErrorCode::NotInRoom, "not in a room");
   Room& room = *peer.room;
   RpcEventMsg event{peer.actor, NowUs(), m.view, std::move(m.method), std::move(m.args)};
-  switch (m.target) {
+  if (room.observer != 0 && !peer.hosted && judgedCalls_.count(event.method)) {
+    Peer* member = PeerOf(room, kHostedActor);
+    if (member) {
+      std::uint32_t id = ++nextHeldId_;
+      Send(*member, Op::JudgeCall, JudgeCallMsg{id, m.target, m.targetActor, event});
+      room.held[id] = Room::HeldCall{m.target, m.targetActor, std::move(event)};
+      ++stats_.callsJudged;
+      return;
+    }
+  }
+  RelayRpc(&peer, room, m.target, m.targetActor, event);
+}
+
+void RoomServer::RelayRpc(Peer* sender, Room& room, RpcTarget target, std::int32_t targetActor,
+                          const RpcEventMsg& event) {
+  switch (target) {
     case RpcTarget::All:  // the sender ran it already
-    case RpcTarget::Others: SendToRoom(room, Op::RpcEvent, event, peer.actor); break;
+    case RpcTarget::Others: SendToRoom(room, Op::RpcEvent, event, event.sender); break;
     case RpcTarget::MasterClient:
     case RpcTarget::Player: {
-      std::int32_t to = m.target == RpcTarget::MasterClient ? room.master : m.targetActor;
-      Peer* target = PeerOf(room, to);
-      if (!target) {
-        return Refuse(peer, Op::Rpc, ErrorCode::NotAllowed, "no such player " + std::to_string(to));
+      std::int32_t to = target == RpcTarget::MasterClient ? room.master : targetActor;
+      Peer* peer = PeerOf(room, to);
+      if (!peer) {
+        if (sender) Refuse(*sender, Op::Rpc, ErrorCode::NotAllowed, "no such player " + std::to_string(to));
+        return;
       }
-      Send(*target, Op::RpcEvent, event);
+      Send(*peer, Op::RpcEvent, event);
       break;
     }
   }
+}
+
+void RoomServer::OnRemovePlayer(Peer& peer, const RemovePlayerMsg& m) {
+  if (!peer.hosted || !peer.room) {
+    return Refuse(peer, Op::RemovePlayer, ErrorCode::NotAllowed, "only a room's hosted member removes players");
+  }
+  Room& room = *peer.room;
+  Peer* target = m.actor == kHostedActor ? nullptr : PeerOf(room, m.actor);
+  if (!target) return;
+  Log(ServerLogLevel::Warning, "room '" + room.name + "': " + target->nickname + " removed: " + m.reason);
+  // Told why, then disconnected: its slot is not kept for a rejoin.
+  LeaveRoom(*target, /*becomeInactive=*/false);
+  Drop(*target, DropReason::Removed, Op::JoinRoom, ErrorCode::NotAllowed, m.reason);
+}
+
+void RoomServer::OnVerdict(Peer& peer, const VerdictMsg& m) {
+  if (!peer.hosted || !peer.room) {
+    return Refuse(peer, Op::Verdict, ErrorCode::NotAllowed, "only a room's hosted member passes calls on");
+  }
+  Room& room = *peer.room;
+  auto it = room.held.find(m.id);
+  if (it == room.held.end()) return;
+  Room::HeldCall call = std::move(it->second);
+  room.held.erase(it);
+  if (!m.pass) {
+    ++stats_.callsTurnedDown;
+    return;
+  }
+  RelayRpc(nullptr, room, call.target, call.targetActor, call.event);
 }
 
 void RoomServer::OnSerialize(Peer& peer, SerializeMsg& m) {
@@ -827,6 +1040,17 @@ void RoomServer::OnSerialize(Peer& peer, SerializeMsg& m) {
   }
   // Every receiver gets the streams of one pass together, in as few packets as fit.
   const std::size_t senders = OthersIn(room);
+  auto relay = [&](PeerId to) {
+    auto it = peers_.find(to);
+    if (it == peers_.end()) return;
+    PacketBuilder& out = it->second.streamOut;
+    if (out.size() + packet.size() > kMaxUnsequencedPacket) {
+      LinkOf(to).Send(LinkId(to), Channel::Unsequenced, out.bytes());
+      out.Clear();
+    }
+    out.Append(packet.bytes());
+    ++stats_.messagesSent;
+  };
   for (auto& [actor, slot] : room.players) {
     if (actor == peer.actor || slot.inactive) continue;
     auto it = peers_.find(slot.peer);
@@ -835,19 +1059,16 @@ void RoomServer::OnSerialize(Peer& peer, SerializeMsg& m) {
       ++stats_.streamsThrottled;
       continue;
     }
-    PacketBuilder& out = it->second.streamOut;
-    if (out.size() + packet.size() > kMaxUnsequencedPacket) {
-      transport_.Send(slot.peer, Channel::Unsequenced, out.bytes());
-      out.Clear();
-    }
-    out.Append(packet.bytes());
-    ++stats_.messagesSent;
+    relay(slot.peer);
   }
+  // The referee is in this process: no link of its own to share out.
+  if (room.observer != 0 && room.observer != peer.id) relay(room.observer);
 }
 
 void RoomServer::OnInstantiate(Peer& peer, InstantiateMsg& m) {
   if (!peer.room) return Refuse(peer, Op::Instantiate, ErrorCode::NotInRoom, "not in a room");
   Room& room = *peer.room;
+  if (peer.hosted) return Refuse(peer, Op::Instantiate, ErrorCode::NotAllowed, "a hosted member owns no objects");
   if (m.viewIds.empty() || m.viewIds.size() > kMaxViewsPerObject ||
       room.instances.size() >= limits_.maxInstancesPerRoom) {
     return Refuse(peer, Op::Instantiate, ErrorCode::NotAllowed, "bad view count or too many objects");
@@ -909,9 +1130,17 @@ void RoomServer::SendToRoom(Room& room, Op op, const Body& body, std::int32_t ex
     auto it = peers_.find(slot.peer);
     if (it != peers_.end()) Send(it->second, op, body);
   }
+  if (room.observer != 0 && except != kHostedActor) {
+    auto it = peers_.find(room.observer);
+    if (it != peers_.end()) Send(it->second, op, body);
+  }
 }
 
 RoomServer::Peer* RoomServer::PeerOf(const Room& room, std::int32_t actor) {
+  if (actor == kHostedActor) {
+    auto p = room.observer != 0 ? peers_.find(room.observer) : peers_.end();
+    return p == peers_.end() ? nullptr : &p->second;
+  }
   auto it = room.players.find(actor);
   if (it == room.players.end() || it->second.inactive) return nullptr;
   auto p = peers_.find(it->second.peer);

@@ -9,6 +9,10 @@
 // deadline, budgets for calls and bytes and a bounded send queue, and each refusal or
 // drop is told to the peer with its reason before the disconnect.
 //
+// With hosted members on (SetHostedMembers), every new room gets a member of the server's
+// own: it joins unseen and is the room's master while it runs; when it stops, the room
+// goes on with the master role handed to its players, as without one.
+//
 // Single-threaded: call Service() often (each pass handles what arrived and sends the
 // answers in one packet per peer).
 #pragma once
@@ -25,9 +29,11 @@
 
 #include "net/protocol/Messages.h"
 #include "net/protocol/Protocol.h"
+#include "net/server/HostedMember.h"
 #include "net/server/ServerLimits.h"
 #include "engine/core/LogFloodGuard.h"
 #include "net/transport/TimeSource.h"
+#include "net/transport/LoopbackTransport.h"
 #include "net/transport/TransportLimits.h"
 #include "net/transport/Transport.h"
 
@@ -38,9 +44,9 @@ enum class ServerLogLevel { Info, Warning, Error };
 // Why the server turned a connection away or dropped it; each is also told to the peer.
 enum class DropReason : std::uint8_t {
   ServerFull, AddressFull, Handshake, Version, InvalidName, Malformed, OverBudget,
-  SlowReader, Oversized,
+  SlowReader, Oversized, Removed,
 };
-inline constexpr std::size_t kDropReasons = 9;
+inline constexpr std::size_t kDropReasons = 10;
 const char* DropReasonName(DropReason reason);
 
 struct ServerStats {
@@ -53,6 +59,8 @@ struct ServerStats {
   std::uint64_t lobbiesFreed = 0;
   // Stream packets not relayed to a receiver because their sender was past its share.
   std::uint64_t streamsThrottled = 0;
+  std::uint64_t callsJudged = 0;   // held for a hosted member's verdict
+  std::uint64_t callsTurnedDown = 0;  // of those, refused: they reached nobody
   std::uint64_t drops_of(DropReason r) const { return drops[static_cast<std::size_t>(r)]; }
 };
 
@@ -66,6 +74,13 @@ class RoomServer {
   RoomServer& operator=(const RoomServer&) = delete;
 
   void Service();
+  // Every room created from now on gets a member made by `factory`, advanced once a
+  // pass. Set it before the first room. Remote calls named in `judgedCalls` reach the
+  // member first, as JudgeCall, and their targets only once it passed them (with their
+  // sender kept); a refused one reaches nobody.
+  void SetHostedMembers(HostedMemberFactory factory, std::vector<std::string> judgedCalls = {});
+  // Rooms whose hosted member runs.
+  std::size_t hostedCount() const { return hosted_.size(); }
   // Lines go to spdlog unless a sink is set.
   void SetLogSink(LogSink sink) { log_ = std::move(sink); }
 
@@ -105,6 +120,14 @@ class RoomServer {
     std::string scene;
     std::vector<InstantiateMsg> instances;
     std::unordered_set<std::int32_t> usedViews;
+    bool hosted = false;   // a hosted member was made for the room and runs
+    PeerId observer = 0;   // that member's connection, once it has joined
+    struct HeldCall {
+      RpcTarget target = RpcTarget::All;
+      std::int32_t targetActor = 0;
+      RpcEventMsg event;
+    };
+    std::map<std::uint32_t, HeldCall> held;  // awaiting the member's verdict, by id
     std::size_t activeCount() const;
   };
   // The members a message from one active member of `room` goes to.
@@ -132,6 +155,7 @@ class RoomServer {
     std::unordered_map<std::int32_t, Share> streamShares;
     std::string version, nickname;
     bool inLobby = false;
+    bool hosted = false;  // on the in-process link of the server's own members
     Room* room = nullptr;
     std::int32_t actor = 0;
     int strikes = 0;
@@ -165,6 +189,12 @@ class RoomServer {
   void OnSetNickname(Peer& peer, const NicknameMsg& m);
   void OnSetMaster(Peer& peer, const ActorMsg& m);
   void OnRpc(Peer& peer, RpcMsg& m);
+  // Hands a call to its targets; a target that is not there is refused to `sender`, if
+  // given.
+  void RelayRpc(Peer* sender, Room& room, RpcTarget target, std::int32_t targetActor,
+                const RpcEventMsg& event);
+  void OnVerdict(Peer& peer, const VerdictMsg& m);
+  void OnRemovePlayer(Peer& peer, const RemovePlayerMsg& m);
   void OnSerialize(Peer& peer, SerializeMsg& m);
   void OnInstantiate(Peer& peer, InstantiateMsg& m);
   void OnDestroy(Peer& peer, const ViewMsg& m);
@@ -172,6 +202,17 @@ class RoomServer {
   void OnLoadScene(Peer& peer, const SceneMsg& m);
 
   void EnterRoom(Peer& peer, Room& room, ValueDict playerProps);
+  // A hosted member joins the room it was made for, unseen, as its master.
+  void EnterAsHosted(Peer& peer, const std::string& roomName);
+  void StartHosted(Room& room);
+  void AdvanceHosted();
+  // Ends the room's hosted member (why: for the log; empty when the room closes) and
+  // hands the master role to the room's players.
+  void EndHosted(Room& room, const std::string& why);
+  // The lowest active player takes the master role (none in an empty room).
+  void HandMasterToPlayers(Room& room);
+  Transport& LinkOf(PeerId id) { return (id & kHostedPeerBit) ? *hostedLink_ : transport_; }
+  void PollLink(Transport& link, PeerId idBit);
   // The peer's own inactive slot in `room`, if it left one there.
   Slot* ReclaimableSlot(Room& room, const Peer& peer);
   static std::int32_t LowestFreeActor(const Room& room);
@@ -212,9 +253,17 @@ class RoomServer {
   void SendToRoom(Room& room, Op op, const Body& body, std::int32_t except = 0);
   void FlushPeers();
   // Warnings and errors pass the flood guard; Emit writes a line out.
+  void FlushPeer(Peer& peer);
   void Log(ServerLogLevel level, const std::string& line);
   void FlushLogSummaries(double nowS);
   void Emit(ServerLogLevel level, const std::string& line);
+
+  // Peer ids on the in-process link carry this bit, so they never meet the transport's.
+  static constexpr PeerId kHostedPeerBit = 0x80000000u;
+  struct Hosted {
+    Room* room = nullptr;
+    std::unique_ptr<HostedMember> member;
+  };
 
   Transport& transport_;
   const TimeSource& time_;
@@ -232,6 +281,13 @@ class RoomServer {
   std::int64_t nextExpiryUs_ = 0;  // no inactive slot expires before this
   std::deque<std::pair<std::int64_t, PeerId>> handshakeDeadlines_;  // in connection order
   std::unordered_map<std::string, std::size_t> peersByAddress_;
+  HostedMemberFactory hostedFactory_;
+  std::unique_ptr<LoopbackNetwork> hostedNet_;
+  std::unique_ptr<Transport> hostedLink_;
+  std::vector<Hosted> hosted_;  // in the order they were made
+  std::uint64_t hostedMade_ = 0;
+  std::unordered_set<std::string> judgedCalls_;
+  std::uint32_t nextHeldId_ = 0;
 };
 
 }  // namespace hf::net

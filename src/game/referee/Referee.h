@@ -1,0 +1,48 @@
+// The referee of a room: a headless App of the game (the same scenes, templates,
+// components and physics as a phone, no window, no player of its own) that the room
+// server runs for each room it creates. It joins its room as the server's hosted member,
+// which no player sees, and is the room's master client while it runs.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "game/referee/RefereeJudge.h"
+
+namespace hf::engine {
+class App;
+class TypeRegistry;
+}  // namespace hf::engine
+
+namespace hf::net {
+class RoomClient;
+class RoomServer;
+}  // namespace hf::net
+
+namespace hf {
+
+struct RefereeSettings {
+  std::shared_ptr<const engine::TypeRegistry> registry;  // null: the game's registry
+  std::filesystem::path assetsDir;                       // empty: the build's assets
+  std::uint64_t seed = 1;
+  double frameRate = 50;  // referee frames per second of the server's clock
+  double sendRate = 20, serializationRate = 10;
+  bool echoLog = true;  // the referee's log lines also go to the process's log
+  // A referee not in its room this long after it was made counts as failed.
+  double joinTimeoutS = 5;
+  // Refused calls a player may send within a window before the referee removes it.
+  RefereeLimits limits;
+  // Called for each new referee before its first frame: its App, client and label
+  // ("referee", then "referee-2", ... in the order the rooms were made).
+  std::function<void(engine::App& app, net::RoomClient& client)> created;
+  // Called when a referee goes (its room closed or it failed), before its App is gone.
+  std::function<void(engine::App& app)> ending;
+};
+
+// From now on every room `server` creates gets a referee.
+void InstallReferees(net::RoomServer& server, RefereeSettings settings);
+
+}  // namespace hf

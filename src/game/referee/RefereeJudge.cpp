@@ -1,0 +1,199 @@
+#include "game/referee/RefereeJudge.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "engine/core/App.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Transform.h"
+#include "engine/data/ObjectDef.h"
+#include "engine/data/TypeRegistry.h"
+#include "engine/math/MathUtil.h"
+#include "game/core/NetworkObjectManager.h"
+#include "game/match/GameManager.h"
+#include "game/match/GameModeData.h"
+#include "game/player/PlayerManager.h"
+#include "game/weapons/DestructibleObjects.h"
+#include "game/weapons/HitBox.h"
+#include "game/weapons/PlayerHealth.h"
+#include "game/weapons/WeaponData.h"
+#include "game/weapons/WeaponDatabase.h"
+#include "net/client/RoomClient.h"
+#include "net/view/NetworkView.h"
+
+namespace hf {
+namespace {
+
+// A zombie's hands reach this far past the weapon's own reach between the referee's
+// copies of the two players: each copy trails its owner by that owner's latency and the
+// stream's interpolation.
+constexpr float kReachSlack = 4.0f;
+// Shots reach this far past a weapon's range between the copies, for the same reason.
+constexpr float kRangeSlack = 10.0f;
+// Rounding of the damage as it travels.
+constexpr float kDamageSlack = 1.001f;
+
+// The first "damage" field of a LocalWeapon in the template's object tree.
+float TemplateDamage(const engine::ObjectDef& def) {
+  for (const engine::ComponentDef& c : def.components) {
+    if (c.type && c.type->name == "LocalWeapon" && c.fields.contains("damage") && c.fields["damage"].is_number()) {
+      return c.fields["damage"].get<float>();
+    }
+  }
+  for (const engine::ObjectDef& child : def.children) {
+    float d = TemplateDamage(child);
+    if (d > 0) return d;
+  }
+  return def.instanceOf ? TemplateDamage(def.instanceOf->root) : 0.0f;
+}
+
+template <class T>
+const T* Arg(const net::JudgedCall& call, std::size_t i) {
+  return i < call.args.size() ? call.args[i].get<T>() : nullptr;
+}
+
+PlayerManager* PlayerOf(engine::GameObject& object) {
+  return object.transform().root().gameObject().GetComponent<PlayerManager>();
+}
+
+bool Dead(const PlayerManager& p) {
+  const PlayerHealth* health = p.playerHealth.Get();
+  return health && health->death;
+}
+
+float MaxMultiplier(engine::GameObject& body) {
+  float m = 1.0f;
+  for (HitBox* box : body.GetComponentsInChildren<HitBox>(true)) m = std::max(m, box->multiplier);
+  return m;
+}
+
+}  // namespace
+
+std::vector<std::string> RefereeJudgedCalls() { return {"TakeDamage", "Infection"}; }
+
+bool RefereeJudge::Judge(const net::JudgedCall& call) {
+  const std::string why = Check(call);
+  if (why.empty()) return true;
+  ++refused_;
+  app_.log().Warning("Referee: refused " + call.method + " from " +
+                     (call.sender ? call.sender->nickName : "actor " + std::to_string(call.senderActor)) +
+                     ": " + why);
+  Count(call, why);
+  return false;
+}
+
+void RefereeJudge::Count(const net::JudgedCall& call, const std::string& why) {
+  if (!call.sender || removed_.count(call.sender->nickName)) return;
+  std::deque<double>& times = violations_[call.sender->nickName];
+  times.push_back(call.timestamp);
+  while (!times.empty() && times.front() < call.timestamp - limits_.windowS) times.pop_front();
+  if (static_cast<int>(times.size()) < limits_.violations) return;
+  removed_.insert(call.sender->nickName);
+  // What the player is told has to fit a name on the wire.
+  std::string reason = "Removed by the referee: " + std::to_string(times.size()) + " refused calls within " +
+                       fmt::format("{:g}", limits_.windowS) + " s, the last " + call.method + ": " + why;
+  if (reason.size() > 200) reason.resize(200);
+  app_.log().Warning("Referee: " + call.sender->nickName + " " + reason);
+  client_.RemovePlayer(*call.sender, reason);
+}
+
+std::string RefereeJudge::Check(const net::JudgedCall& call) {
+  // Before its match has loaded, a referee has nothing to judge by.
+  GameManager* match = GameManager::Instance->Get();
+  if (!match || !match->weaponDatabase) return "";
+  if (!call.view) return "no such object here";
+  if (!call.sender) return "its sender has left";
+  engine::GameObject& target = call.view->gameObject();
+  NetworkObjectManager* registry = NetworkObjectManager::Instance();
+  PlayerManager* shooter = registry ? registry->GetPlayer(call.sender->nickName) : nullptr;
+
+  if (call.method == "TakeDamage" && target.GetComponent<DestructibleObjects>()) {
+    if (!shooter) return "its sender has no player";
+    if (Dead(*shooter)) return "its sender is dead";
+    const float* damage = Arg<float>(call, 0);
+    if (!damage || !std::isfinite(*damage) || *damage < 0) return "no damage figure";
+    const float most = MaxDamage(PlayerType::Human) * kDamageSlack;
+    if (*damage > most) return fmt::format("damage {:.1f} over the most a weapon deals ({:.1f})", *damage, most);
+    return "";
+  }
+  PlayerManager* victim = PlayerOf(target);
+  if (!victim) return "not a player";
+  // A player speaking about itself (its own infection told to everyone): its own client's
+  // business, which every receiver checks itself.
+  if (call.view->ownerActorNr() == call.senderActor) return "";
+  if (!shooter) return "its sender has no player";
+  if (call.method == "TakeDamage") return CheckPlayerDamage(call, *shooter, *victim);
+  if (call.method == "Infection") return CheckInfection(call, *shooter, *victim);
+  return "";
+}
+
+std::string RefereeJudge::CheckPlayerDamage(const net::JudgedCall& call, PlayerManager& shooter,
+                                            PlayerManager& victim) {
+  const std::string* attacker = Arg<std::string>(call, 4);
+  if (!attacker || *attacker != call.sender->nickName) {
+    return "it names another attacker (" + (attacker ? *attacker : std::string("none")) + ")";
+  }
+  if (Dead(shooter)) return "its sender is dead";
+  // The shooter's side is judged, the victim's is not: a hit sent just before the victim
+  // turned, died or came back for a new round is one its own client shows (or ignores)
+  // as it always has.
+  GameManager* match = GameManager::Instance->Get();
+  const GameModeData* mode = match ? match->gameMode : nullptr;
+  if (shooter.IsZombie() && !(mode && mode->respawnAfterInfection)) return "a zombie's hands infect, they do no damage";
+  if (!shooter.IsHuman() && !shooter.IsZombie()) return "its sender is on no side";
+  const float* damage = Arg<float>(call, 0);
+  if (!damage || !std::isfinite(*damage) || *damage < 0) return "no damage figure";
+  const float most = MaxDamage(shooter.playerType) * MaxMultiplier(victim.gameObject()) * kDamageSlack;
+  if (*damage > most) return fmt::format("damage {:.1f} over the most one hit deals ({:.1f})", *damage, most);
+  const float distance = engine::math::Distance(shooter.transform().position(), victim.transform().position());
+  const float range = MaxDistance(shooter.playerType) + kRangeSlack;
+  if (distance > range) return fmt::format("from {:.1f} m, out of range ({:.1f} m)", distance, range);
+  return "";
+}
+
+std::string RefereeJudge::CheckInfection(const net::JudgedCall& call, PlayerManager& zombie,
+                                         PlayerManager& victim) {
+  const std::string* by = Arg<std::string>(call, 0);
+  if (!by || *by != call.sender->nickName) {
+    return "it names another zombie (" + (by ? *by : std::string("none")) + ")";
+  }
+  if (!zombie.IsZombie()) return "its sender is no zombie";
+  if (Dead(zombie)) return "its sender is dead";
+  // A victim that has turned already ignores the hit on its own client.
+  const float distance = engine::math::Distance(zombie.transform().position(), victim.transform().position());
+  const float reach = MaxDistance(PlayerType::Zombie) + kReachSlack;
+  if (distance > reach) return fmt::format("from {:.1f} m, out of reach ({:.1f} m)", distance, reach);
+  return "";
+}
+
+float RefereeJudge::MaxDamage(PlayerType side) {
+  auto it = maxDamage_.find(side);
+  if (it != maxDamage_.end()) return it->second;
+  GameManager* match = GameManager::Instance->Get();
+  const WeaponDatabase* weapons = match ? match->weaponDatabase : nullptr;
+  float most = 0;
+  if (weapons) {
+    for (const WeaponData* w : side == PlayerType::Zombie ? weapons->zombieWeapons : weapons->humanWeapons) {
+      if (w && w->localWeapon) most = std::max(most, TemplateDamage(w->localWeapon->root));
+    }
+  }
+  return maxDamage_[side] = most;
+}
+
+float RefereeJudge::MaxDistance(PlayerType side) {
+  auto it = maxDistance_.find(side);
+  if (it != maxDistance_.end()) return it->second;
+  GameManager* match = GameManager::Instance->Get();
+  const WeaponDatabase* weapons = match ? match->weaponDatabase : nullptr;
+  float most = 0;
+  if (weapons) {
+    for (const WeaponData* w : side == PlayerType::Zombie ? weapons->zombieWeapons : weapons->humanWeapons) {
+      if (w && std::isfinite(w->distance)) most = std::max(most, w->distance);
+    }
+  }
+  return maxDistance_[side] = most;
+}
+
+}  // namespace hf

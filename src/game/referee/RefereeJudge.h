@@ -1,0 +1,72 @@
+// What a referee lets through of the remote calls that change another player's state
+// (the list is in docs/architecture.md). The server holds each such call until the
+// referee passes it on to its targets, with its sender kept, or refuses it, and then it
+// reaches nobody. Each call is checked against the referee's own copy of the room: the
+// sender has a living player there, names itself as the attacker, is on a side whose
+// hits do that (a zombie infects; only where the mode says so do its hands damage),
+// deals no more than any weapon of its side can with the body part's factor, from
+// within range, and, for a zombie's infecting hit, from within reach of its victim.
+// The victim's own state (alive, already turned) stays its own client's to judge.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "game/core/PlayerType.h"
+
+namespace hf::engine {
+class App;
+}
+namespace hf::net {
+class RoomClient;
+struct JudgedCall;
+}
+
+namespace hf {
+
+class PlayerManager;
+
+// The remote calls the server holds for the referee.
+std::vector<std::string> RefereeJudgedCalls();
+
+// How many refused calls a player may send within a window before the referee has the
+// server remove it. Honest play sends none (the checks leave slack for latency and loss).
+struct RefereeLimits {
+  int violations = 5;
+  double windowS = 10;
+};
+
+class RefereeJudge {
+ public:
+  RefereeJudge(engine::App& app, net::RoomClient& client, RefereeLimits limits = {})
+      : app_(app), client_(client), limits_(limits) {}
+  // Runs inside the referee's frame; a refusal is a warning line of its log and counts
+  // against its sender.
+  bool Judge(const net::JudgedCall& call);
+  std::uint64_t refused() const { return refused_; }
+
+ private:
+  // Why the call may not pass; empty when it may.
+  std::string Check(const net::JudgedCall& call);
+  std::string CheckPlayerDamage(const net::JudgedCall& call, PlayerManager& shooter, PlayerManager& victim);
+  std::string CheckInfection(const net::JudgedCall& call, PlayerManager& zombie, PlayerManager& victim);
+  // The most one ray of a weapon of that side deals, and its longest reach.
+  float MaxDamage(PlayerType side);
+  float MaxDistance(PlayerType side);
+
+  void Count(const net::JudgedCall& call, const std::string& why);
+
+  engine::App& app_;
+  net::RoomClient& client_;
+  RefereeLimits limits_;
+  std::map<std::string, std::deque<double>> violations_;  // by nickname: when, in network time
+  std::set<std::string> removed_;
+  std::map<PlayerType, float> maxDamage_, maxDistance_;
+  std::uint64_t refused_ = 0;
+};
+
+}  // namespace hf

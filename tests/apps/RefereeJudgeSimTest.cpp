@@ -1,0 +1,192 @@
+// The referee judges the calls that change another player before their target gets
+// them: honest bots never see a hit refused, at any latency; calls no honest phone could
+// send are refused and reach nobody, and honest ones go on with their sender kept.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "ExampleRuns.h"
+#include "engine/core/App.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Transform.h"
+#include "engine/math/MathUtil.h"
+#include "game/core/NetworkObjectManager.h"
+#include "game/match/GameManager.h"
+#include "game/player/PlayerManager.h"
+#include "game/weapons/PlayerHealth.h"
+#include "net/client/RoomClient.h"
+#include "net/sim/SimHarness.h"
+#include "net/view/NetworkView.h"
+#include "sim/Simulator.h"
+
+namespace hf::sim {
+namespace {
+
+int Refusals(const std::string& events) {
+  int n = 0;
+  for (const Json& e : Lines(events, "log", "referee")) {
+    n += e["text"].get<std::string>().rfind("Referee: refused", 0) == 0;
+  }
+  return n;
+}
+
+class HonestLatencyTest : public ::testing::TestWithParam<double> {};
+
+TEST_P(HonestLatencyTest, NoHitOfHonestBotsIsRefused) {
+  SimConfig config = QuietConfig(10, 60, 4);
+  config.latencyMs = GetParam();
+  config.jitterMs = 20;
+  config.loss = 0.05;
+  config.threads = 4;
+  FinishedRun run(config);
+  EXPECT_EQ(Refusals(run.events), 0) << "the referee refused honest hits";
+  EXPECT_GT(run.sim.harness().server()->stats().callsJudged, 20u);
+  EXPECT_EQ(run.sim.harness().server()->stats().callsTurnedDown, 0u);
+  // The hits it passed reached their victims.
+  int damage = 0;
+  for (const Json& e : Lines(run.events, "rpc_recv")) damage += e["method"] == "TakeDamage" && e["app"] != "referee";
+  EXPECT_GT(damage, 20);
+}
+
+INSTANTIATE_TEST_SUITE_P(Latency, HonestLatencyTest, ::testing::Values(0.0, 100.0, 250.0),
+                         [](const ::testing::TestParamInfo<double>& i) {
+                           return std::to_string(static_cast<int>(i.param)) + "ms";
+                         });
+
+// A room of four bots until the first infection, then calls sent from phones as no honest
+// client would send them.
+struct Cheats {
+  std::ostringstream notes, log;
+  Simulator sim{QuietConfig(4, 200, 6), notes, &log};
+  net::SimHarness& h = sim.harness();
+  int zombie = -1, human = -1;
+
+  Cheats() {
+    while (h.now() < 40 && zombie < 0) {
+      sim.Step();
+      for (int i = 0; i < h.size(); ++i) {
+        if (Own(i) && Own(i)->IsZombie() && !Own(i)->playerHealth->death) zombie = i;
+      }
+    }
+    for (int i = 0; i < h.size(); ++i) {
+      if (Own(i) && Own(i)->IsHuman()) human = i;
+    }
+  }
+  PlayerManager* Own(int phone) {
+    engine::AppScope scope(h.app(phone));
+    GameManager* match = GameManager::Instance->Get();
+    return match ? match->localPlayerManager.Get() : nullptr;
+  }
+  std::string Nick(int phone) { return h.client(phone).NickName(); }
+  // Sends `method` from phone `from` on its copy of `victim`'s player, to the victim's owner.
+  void Send(int from, int victim, const std::string& method, engine::ValueArray args) {
+    engine::AppScope scope(h.app(from));
+    PlayerManager* copy = NetworkObjectManager::Instance()->GetPlayer(Nick(victim));
+    ASSERT_NE(copy, nullptr);
+    net::NetworkView* view = copy->photonView();
+    view->RPC(method, *view->Owner(), std::move(args));
+  }
+  // What phone `i` received of `method` so far.
+  int Received(int i, const std::string& method) {
+    int n = 0;
+    for (const Json& e : Lines(log.str(), "rpc_recv", h.app(i).label())) n += e["method"] == method;
+    return n;
+  }
+};
+
+engine::ValueArray Damage(float damage, const std::string& attacker) {
+  return {engine::Value(damage), engine::Value(engine::Vector3(0)), engine::Value(engine::Vector3(0, 0, 1)),
+          engine::Value(1.0f), engine::Value(attacker)};
+}
+
+TEST(RefereeJudgeTest, CallsNoHonestPhoneSendsReachNobody) {
+  Cheats c;
+  ASSERT_GE(c.zombie, 0);
+  ASSERT_GE(c.human, 0);
+  const int bystander = [&] {
+    for (int i = 0; i < c.h.size(); ++i) {
+      if (i != c.zombie && i != c.human) return i;
+    }
+    return -1;
+  }();
+  struct Case {
+    const char* name;
+    std::function<void()> send;
+    int victim;
+    const char* method;
+    const char* why;
+  } cases[] = {
+      {"damage in another's name", [&] { c.Send(c.human, c.zombie, "TakeDamage", Damage(10, c.Nick(bystander))); },
+       c.zombie, "TakeDamage", "names another attacker"},
+      {"ten times the damage", [&] { c.Send(c.human, c.zombie, "TakeDamage", Damage(1100, c.Nick(c.human))); },
+       c.zombie, "TakeDamage", "over the most one hit deals"},
+      {"damage from a zombie's hands", [&] { c.Send(c.zombie, c.human, "TakeDamage", Damage(10, c.Nick(c.zombie))); },
+       c.human, "TakeDamage", "infect, they do no damage"},
+      {"infection by a human", [&] { c.Send(c.human, bystander, "Infection", {engine::Value(c.Nick(c.human))}); },
+       bystander, "Infection", "no zombie"},
+      {"infection in another zombie's name", [&] { c.Send(c.zombie, c.human, "Infection", {engine::Value(c.Nick(bystander))}); },
+       c.human, "Infection", "names another zombie"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    const int before = c.Received(k.victim, k.method);
+    const std::size_t refusedBefore = c.h.server()->stats().callsTurnedDown;
+    k.send();
+    for (int i = 0; i < 10; ++i) c.sim.Step();  // past the sender's next send tick
+    EXPECT_EQ(c.h.server()->stats().callsTurnedDown, refusedBefore + 1);
+    EXPECT_EQ(c.Received(k.victim, k.method), before) << "the call reached its target";
+    const std::string events = c.log.str();
+    EXPECT_NE(events.find(k.why), std::string::npos);
+  }
+}
+
+TEST(RefereeJudgeTest, ACheaterIsRemovedAndTheOthersPlayOn) {
+  Cheats c;
+  ASSERT_GE(c.zombie, 0);
+  ASSERT_GE(c.human, 0);
+  const int before = c.Received(c.zombie, "TakeDamage");
+  const double start = c.h.now();
+  // Five tenfold hits a second, as a cheating gun would send them.
+  bool removed = false;
+  while (c.h.now() < start + 10 && !removed) {
+    if (c.h.client(c.human).InRoom()) c.Send(c.human, c.zombie, "TakeDamage", Damage(1100, c.Nick(c.human)));
+    for (int i = 0; i < 10; ++i) c.sim.Step();
+    removed = !c.h.client(c.human).InRoom();
+  }
+  ASSERT_TRUE(removed) << "the cheater is still in the room after 10 s";
+  EXPECT_LT(c.h.now() - start, 3.0);
+  bool told = false, logged = false;
+  for (const Json& e : Lines(c.log.str(), "log", c.h.app(c.human).label())) {
+    told |= e["text"].get<std::string>().find("Removed by the referee: 5 refused calls") != std::string::npos;
+  }
+  for (const Json& e : Lines(c.log.str(), "log", "server")) {
+    logged |= e["text"].get<std::string>().find(" removed: Removed by the referee") != std::string::npos;
+  }
+  EXPECT_TRUE(told);
+  EXPECT_TRUE(logged);
+  EXPECT_EQ(c.Received(c.zombie, "TakeDamage"), before);  // not one of them landed
+  for (int i = 0; i < c.h.size(); ++i) {
+    if (i != c.human) {
+      EXPECT_TRUE(c.h.client(i).InRoom()) << i;
+    }
+  }
+}
+
+TEST(RefereeJudgeTest, AnHonestHitGoesOnWithItsSender) {
+  Cheats c;
+  ASSERT_GE(c.zombie, 0);
+  ASSERT_GE(c.human, 0);
+  const std::size_t refused = c.h.server()->stats().callsTurnedDown;
+  c.Send(c.human, c.zombie, "TakeDamage", Damage(1, c.Nick(c.human)));
+  for (int i = 0; i < 10; ++i) c.sim.Step();
+  EXPECT_EQ(c.h.server()->stats().callsTurnedDown, refused);
+  bool reached = false;
+  for (const Json& e : Lines(c.log.str(), "rpc_recv", c.h.app(c.zombie).label())) {
+    reached |= e["method"] == "TakeDamage" && e["args"][0] == 1.0 && e["sender"] == c.Nick(c.human);
+  }
+  EXPECT_TRUE(reached);
+}
+
+}  // namespace
+}  // namespace hf::sim
