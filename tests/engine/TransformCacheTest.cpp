@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/App.h"
@@ -45,6 +46,8 @@ enum class Op { Read, Move, Turn, Scale, PlaceInWorld, TurnInWorld, Reparent, Re
                 Destroy };
 
 struct Step {
+  Step(Op o, std::string n, std::string newParent = "")
+      : op(o), node(std::move(n)), other(std::move(newParent)) {}
   Op op;
   std::string node;
   std::string other;  // the new parent of a re-parenting ("" for none)
@@ -79,6 +82,9 @@ const std::vector<Case> kCases = {
     {"a read child re-parented, then the old and the new parent moved",
      {{Op::Read, "a1"}, {Op::Read, "a2"}, {Op::Read, "b1"}, {Op::Reparent, "a1", "b"},
       {Op::Move, "a"}, {Op::Read, "a2"}, {Op::Move, "b"}, {Op::Read, "a1"}, {Op::Read, "b1"}}},
+    {"a read child re-parented and read under the new parent, then the old parent moved",
+     {{Op::Read, "a2"}, {Op::Read, "a1"}, {Op::Read, "b1"}, {Op::Reparent, "a1", "b"},
+      {Op::Read, "a1"}, {Op::Move, "a"}, {Op::Read, "a2"}, {Op::Move, "b"}, {Op::Read, "b1"}}},
     {"re-parented keeping its local placement, then the new parent moved",
      {{Op::Read, "a1"}, {Op::ReparentLocal, "a", "b1"}, {Op::Read, "a1"}, {Op::Turn, "b"},
       {Op::Read, "a2"}, {Op::Move, "root"}, {Op::Read, "a1"}}},
