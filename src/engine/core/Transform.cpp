@@ -13,10 +13,31 @@ namespace hf::engine {
 Transform::~Transform() {
   // The owner detaches children before destruction; this only unlinks from the parent.
   if (parent_) {
+    if (!dirty_) UnlinkClean();
     auto& sib = parent_->children_;
     sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
   }
-  for (Transform* c : children_) c->parent_ = nullptr;
+  for (Transform* c : children_) {
+    c->parent_ = nullptr;
+    c->prevClean_ = c->nextClean_ = nullptr;
+  }
+}
+
+void Transform::LinkClean() const {
+  nextClean_ = parent_->firstCleanChild_;
+  prevClean_ = nullptr;
+  if (nextClean_) nextClean_->prevClean_ = const_cast<Transform*>(this);
+  parent_->firstCleanChild_ = const_cast<Transform*>(this);
+}
+
+void Transform::UnlinkClean() const {
+  if (prevClean_) {
+    prevClean_->nextClean_ = nextClean_;
+  } else {
+    parent_->firstCleanChild_ = nextClean_;
+  }
+  if (nextClean_) nextClean_->prevClean_ = prevClean_;
+  prevClean_ = nextClean_ = nullptr;
 }
 
 void Transform::MarkDirty() {
@@ -25,17 +46,24 @@ void Transform::MarkDirty() {
     NotifyWatchers();
     return;
   }
+  if (parent_) UnlinkClean();
   MarkSubtreeDirty();
 }
 
 void Transform::MarkSubtreeDirty() {
-  // A dirty node always has dirty descendants, so the walk stops at the first dirty one.
+  // Only the clean children are walked: a dirty node always has dirty descendants.
   // Reading a placement cleans the node and its ancestors first, so a node not reached
   // has not been read since it was last told.
-  if (dirty_) return;
   dirty_ = true;
   NotifyWatchers();
-  for (Transform* c : children_) c->MarkSubtreeDirty();
+  Transform* c = firstCleanChild_;
+  firstCleanChild_ = nullptr;
+  while (c) {
+    Transform* next = c->nextClean_;
+    c->prevClean_ = c->nextClean_ = nullptr;
+    c->MarkSubtreeDirty();
+    c = next;
+  }
 }
 
 void Transform::NotifyWatchers() {
@@ -72,6 +100,7 @@ void Transform::UpdateCache() const {
     worldScale_ = localScale_;
   }
   dirty_ = false;
+  if (parent_) LinkClean();
 }
 
 // Writing the value a transform already has changes nothing, so it dirties nothing:
@@ -208,13 +237,14 @@ bool Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     ws = lossyScale();
   }
   if (parent_) {
+    if (!dirty_) UnlinkClean();
     auto& sib = parent_->children_;
     sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
   }
   parent_ = newParent;
   if (parent_) parent_->children_.push_back(this);
-  dirty_ = false;  // force the walk below to reach every descendant
-  MarkDirty();
+  // Dirty, out of every clean list; its watchers are told even if it was dirty already.
+  MarkSubtreeDirty();
   if (worldPositionStays) {
     SetPosition(wp);
     SetRotation(wr);

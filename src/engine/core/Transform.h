@@ -89,6 +89,8 @@ class Transform {
   void MarkSubtreeDirty();
   void NotifyWatchers();
   void UpdateCache() const;
+  void LinkClean() const;
+  void UnlinkClean() const;
 
   GameObject& gameObject_;
   Transform* parent_ = nullptr;
@@ -102,6 +104,12 @@ class Transform {
   // 4x4 matrices, at the price of ignoring the shear a rotated child of a non-uniformly
   // scaled parent would have.
   mutable bool dirty_ = true;
+  // The clean children, linked through themselves: a node that goes dirty dirties only
+  // these, without looking at the children that are dirty already. A clean node with a
+  // parent is always in its parent's list, and a dirty node has no clean children.
+  mutable Transform* firstCleanChild_ = nullptr;
+  mutable Transform* prevClean_ = nullptr;
+  mutable Transform* nextClean_ = nullptr;
   mutable Vector3 worldPosition_{0, 0, 0};
   mutable Quaternion worldRotation_{1, 0, 0, 0};
   mutable Vector3 worldScale_{1, 1, 1};

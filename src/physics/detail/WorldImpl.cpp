@@ -197,10 +197,15 @@ void WorldImpl::Extract(ColliderProxy& p) {
 }
 
 void WorldImpl::UpdatePose(ColliderProxy& p) {
-  const engine::Transform& t = p.collider->transform();
-  tracked_[p.index].placement = Placement::Of(t);
+  const Tracked& tracked = tracked_[p.index];
+  UpdatePose(p, Placement::Of(*tracked.transform), DynamicBodies());
+}
+
+void WorldImpl::UpdatePose(ColliderProxy& p, const Placement& now,
+                           const std::vector<btBroadphaseProxy*>& dynamic) {
+  const engine::Transform& t = *tracked_[p.index].transform;
+  tracked_[p.index].placement = now;
   // Only dynamic bodies are woken by what moves near them.
-  const std::vector<btBroadphaseProxy*>& dynamic = DynamicBodies();
   bool wakes = p.inBullet && !p.body && !p.isTrigger && !dynamic.empty();
   btVector3 oldLo, oldHi;
   if (wakes) p.shape->getAabb(p.bt.getWorldTransform(), oldLo, oldHi);
@@ -237,6 +242,9 @@ void WorldImpl::Sync() {
     syncing_.swap(moved_);
     std::sort(syncing_.begin(), syncing_.end(),
               [](const ColliderProxy* a, const ColliderProxy* b) { return a->index < b->index; });
+    // The dynamic bodies are looked up once for all the colliders that only moved; a
+    // collider rebuilt on the way may change them.
+    const std::vector<btBroadphaseProxy*>* dynamic = nullptr;
     // By index: a collider that goes away meanwhile leaves a null behind.
     for (std::size_t i = 0; i < syncing_.size(); ++i) {
       ColliderProxy* p = syncing_[i];
@@ -246,7 +254,14 @@ void WorldImpl::Sync() {
       // Told of a change is not always changed: moved and moved back, or an ancestor
       // moved while this one was already waiting.
       Placement now = Placement::Of(*tracked.transform);
-      if (!(now == tracked.placement)) SyncCollider(*p, now);
+      if (now == tracked.placement) continue;
+      if (now.scale != tracked.placement.scale || !p->valid || !now.finite()) {
+        RefreshCollider(*p);  // rescaled: a new shape, and perhaps a new body compound
+        dynamic = nullptr;
+        continue;
+      }
+      if (!dynamic) dynamic = &DynamicBodies();
+      UpdatePose(*p, now, *dynamic);
     }
     syncing_.clear();
   }
@@ -268,14 +283,6 @@ void WorldImpl::PushBounds(btCollisionObject& o, bool dynamicBody) {
     return;
   }
   mover_->Move(o, DynamicBodies());
-}
-
-void WorldImpl::SyncCollider(ColliderProxy& p, const Placement& now) {
-  if (now.scale != tracked_[p.index].placement.scale || !p.valid || !now.finite()) {
-    RefreshCollider(p);  // rescaled: a new shape, and perhaps a new body compound
-    return;
-  }
-  UpdatePose(p);
 }
 
 void WorldImpl::Step(float dt) {

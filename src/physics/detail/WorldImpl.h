@@ -108,7 +108,9 @@ class WorldImpl {
   void Insert(ColliderProxy& p);
   void Extract(ColliderProxy& p);
   void RebuildBody(BodyProxy& b);
-  void SyncCollider(ColliderProxy& p, const Placement& now);
+  // UpdatePose with the placement just read and the current DynamicBodies().
+  void UpdatePose(ColliderProxy& p, const Placement& now,
+                  const std::vector<btBroadphaseProxy*>& dynamic);
   void SyncBody(BodyProxy& b);
   void ReportBadPose(BodyProxy& b);
   void WriteBackBodies();
