@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -23,16 +24,21 @@ namespace {
 
 using nlohmann::json;
 
+// One event line of the player numbered `p` from 0.
+void WriteLine(std::ostringstream& out, double t, int p, const char* type, json fields) {
+  json e = {{"t", t},
+            {"app", "Player" + std::to_string(p + 1)},
+            {"nick", "Player" + std::to_string(p + 1)},
+            {"type", type}};
+  e.update(fields);
+  out << e.dump() << '\n';
+}
+
 // Players walk circles around the middle of the map; one turns zombie a round.
 std::string WholeMapLog(int players, int rounds, double roundSeconds) {
   std::ostringstream out;
   auto line = [&](double t, int p, const char* type, json fields) {
-    json e = {{"t", t},
-              {"app", "Player" + std::to_string(p + 1)},
-              {"nick", "Player" + std::to_string(p + 1)},
-              {"type", type}};
-    e.update(fields);
-    out << e.dump() << '\n';
+    WriteLine(out, t, p, type, std::move(fields));
   };
   for (int p = 0; p < players; ++p) line(1, p, "scene", {{"name", "Warehouse"}});
   double t0 = 2;
@@ -99,12 +105,7 @@ BENCHMARK(BM_DrawRound)->Unit(benchmark::kMillisecond);
 std::string PhoneMatchLog(int players) {
   std::ostringstream out;
   auto line = [&](double t, int p, const char* type, json fields) {
-    json e = {{"t", t},
-              {"app", "Player" + std::to_string(p + 1)},
-              {"nick", "Player" + std::to_string(p + 1)},
-              {"type", type}};
-    e.update(fields);
-    out << e.dump() << '\n';
+    WriteLine(out, t, p, type, std::move(fields));
   };
   auto nick = [](int p) { return "Player" + std::to_string(p + 1); };
   for (int p = 0; p < players; ++p) line(1, p, "scene", {{"name", "Outpost"}});

@@ -39,7 +39,7 @@ constexpr int kLoginsPerClient = 25;
 
 class BenchBackend {
  public:
-  explicit BenchBackend(bool postgres) {
+  explicit BenchBackend(bool postgres = false) {
     std::random_device seed;
     dir_ = fs::temp_directory_path() / ("hf-services-bench-" + std::to_string(seed()));
     fs::create_directories(dir_);
