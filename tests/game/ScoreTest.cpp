@@ -24,6 +24,10 @@
 #include "game/hud/PlayersScoreList.h"
 #include "game/hud/ScoreManager.h"
 #include "game/match/GameData.h"
+#include "game/match/GameManager.h"
+#include "game/weapons/PlayerWeaponManager.h"
+#include "game/weapons/WeaponData.h"
+#include "game/weapons/WeaponDatabase.h"
 #include "support/QuietApp.h"
 
 namespace hf::engine {
@@ -369,6 +373,44 @@ TEST(ScoreTest, FeedLineShowsVictimThenKillerInTheirSideColoursOnEveryClient) {
     ASSERT_EQ(feed.size(), std::size(cases)) << i;
     for (std::size_t k = 0; k < feed.size(); ++k) EXPECT_EQ(feed[k].killer, cases[k].killer);
   }
+}
+
+// The texture of the picture on the newest feed line of `app` ("" for none). Each App
+// loads its own sprites, so screens are compared by what the sprite shows.
+std::string NewestFeedPicture(engine::App& app) {
+  engine::AppScope scope(app);
+  engine::Transform* root = HudOf(app)->kill_feed_root.Get();
+  if (!root || root->childCount() == 0) return "";
+  engine::GameObject& line = root->GetChild(root->childCount() - 1)->gameObject();
+  for (engine::Transform* child : line.transform().children()) {
+    auto* image = child->gameObject().GetComponent<engine::Image>();
+    if (image && image->sprite) return image->sprite->texture;
+  }
+  return "";
+}
+
+TEST(ScoreTest, FeedLineShowsTheKillersWeaponOnEveryClient) {
+  ScoreRoom room(2);
+  ASSERT_TRUE(room.EnterAll());
+  std::string held;
+  {
+    engine::AppScope scope(room.app(0));
+    GameManager* match = room.m.Controller(0);
+    auto* weapons = match->localPlayer->GetComponent<PlayerWeaponManager>();
+    ASSERT_NE(weapons, nullptr);
+    const WeaponData* weapon = match->weaponDatabase->Find(weapons->currentLocalWeapon);
+    ASSERT_NE(weapon, nullptr) << weapons->currentLocalWeapon;
+    ASSERT_NE(weapon->icon, nullptr);
+    held = weapon->icon->texture;
+  }
+  ASSERT_FALSE(held.empty());
+  room.m.sim.RunFor(0.5);  // the copies have the killer's weapon from its stream
+  room.KillMessageEverywhere("Player1", "Player2");
+  EXPECT_EQ(NewestFeedPicture(room.app(0)), held) << "the killer's own screen";
+  EXPECT_EQ(NewestFeedPicture(room.app(1)), held) << "another player's screen";
+  // The game itself holds nothing: its line keeps the template's picture.
+  room.KillMessageEverywhere("Infection", "Player1");
+  EXPECT_NE(NewestFeedPicture(room.app(1)), held);
 }
 
 TEST(ScoreTest, APlayerWhoHasLeftReadsAsAZombieAndIsCountedByNobodyElse) {
