@@ -8,15 +8,13 @@
 #include "engine/core/App.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
-#include "engine/data/ObjectDef.h"
-#include "engine/data/TypeRegistry.h"
 #include "engine/math/MathUtil.h"
 #include "game/core/NetworkObjectManager.h"
 #include "game/match/GameManager.h"
 #include "game/match/GameModeData.h"
 #include "game/player/PlayerManager.h"
 #include "game/weapons/DestructibleObjects.h"
-#include "game/weapons/HitBox.h"
+#include "game/weapons/HitLimits.h"
 #include "game/weapons/PlayerHealth.h"
 #include "game/weapons/WeaponData.h"
 #include "game/weapons/WeaponDatabase.h"
@@ -35,20 +33,6 @@ constexpr float kRangeSlack = 10.0f;
 // Rounding of the damage as it travels.
 constexpr float kDamageSlack = 1.001f;
 
-// The first "damage" field of a LocalWeapon in the template's object tree.
-float TemplateDamage(const engine::ObjectDef& def) {
-  for (const engine::ComponentDef& c : def.components) {
-    if (c.type && c.type->name == "LocalWeapon" && c.fields.contains("damage") && c.fields["damage"].is_number()) {
-      return c.fields["damage"].get<float>();
-    }
-  }
-  for (const engine::ObjectDef& child : def.children) {
-    float d = TemplateDamage(child);
-    if (d > 0) return d;
-  }
-  return def.instanceOf ? TemplateDamage(def.instanceOf->root) : 0.0f;
-}
-
 template <class T>
 const T* Arg(const net::JudgedCall& call, std::size_t i) {
   return i < call.args.size() ? call.args[i].get<T>() : nullptr;
@@ -61,12 +45,6 @@ PlayerManager* PlayerOf(engine::GameObject& object) {
 bool Dead(const PlayerManager& p) {
   const PlayerHealth* health = p.playerHealth.Get();
   return health && health->death;
-}
-
-float MaxMultiplier(engine::GameObject& body) {
-  float m = 1.0f;
-  for (HitBox* box : body.GetComponentsInChildren<HitBox>(true)) m = std::max(m, box->multiplier);
-  return m;
 }
 
 }  // namespace
@@ -114,7 +92,7 @@ std::string RefereeJudge::Check(const net::JudgedCall& call) {
     if (Dead(*shooter)) return "its sender is dead";
     const float* damage = Arg<float>(call, 0);
     if (!damage || !std::isfinite(*damage) || *damage < 0) return "no damage figure";
-    const float most = MaxDamage(PlayerType::Human) * kDamageSlack;
+    const float most = SceneryLimit() * kDamageSlack;
     if (*damage > most) return fmt::format("damage {:.1f} over the most a weapon deals ({:.1f})", *damage, most);
     return "";
   }
@@ -145,7 +123,7 @@ std::string RefereeJudge::CheckPlayerDamage(const net::JudgedCall& call, PlayerM
   if (!shooter.IsHuman() && !shooter.IsZombie()) return "its sender is on no side";
   const float* damage = Arg<float>(call, 0);
   if (!damage || !std::isfinite(*damage) || *damage < 0) return "no damage figure";
-  const float most = MaxDamage(shooter.playerType) * MaxMultiplier(victim.gameObject()) * kDamageSlack;
+  const float most = LimitsFor(shooter.playerType).damage * kDamageSlack;
   if (*damage > most) return fmt::format("damage {:.1f} over the most one hit deals ({:.1f})", *damage, most);
   const float distance = engine::math::Distance(shooter.transform().position(), victim.transform().position());
   const float range = MaxDistance(shooter.playerType) + kRangeSlack;
@@ -168,18 +146,14 @@ std::string RefereeJudge::CheckInfection(const net::JudgedCall& call, PlayerMana
   return "";
 }
 
-float RefereeJudge::MaxDamage(PlayerType side) {
-  auto it = maxDamage_.find(side);
-  if (it != maxDamage_.end()) return it->second;
-  GameManager* match = GameManager::Instance->Get();
-  const WeaponDatabase* weapons = match ? match->weaponDatabase : nullptr;
-  float most = 0;
-  if (weapons) {
-    for (const WeaponData* w : side == PlayerType::Zombie ? weapons->zombieWeapons : weapons->humanWeapons) {
-      if (w && w->localWeapon) most = std::max(most, TemplateDamage(w->localWeapon->root));
-    }
-  }
-  return maxDamage_[side] = most;
+const HitLimits& RefereeJudge::LimitsFor(PlayerType side) {
+  auto it = hitLimits_.find(side);
+  return it != hitLimits_.end() ? it->second : hitLimits_[side] = MatchHitLimits(side);
+}
+
+float RefereeJudge::SceneryLimit() {
+  if (!sceneryLimit_) sceneryLimit_ = MatchSceneryDamageLimit();
+  return *sceneryLimit_;
 }
 
 float RefereeJudge::MaxDistance(PlayerType side) {

@@ -12,11 +12,13 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "game/core/PlayerType.h"
+#include "game/weapons/HitLimits.h"
 
 namespace hf::engine {
 class App;
@@ -54,8 +56,11 @@ class RefereeJudge {
   std::string Check(const net::JudgedCall& call);
   std::string CheckPlayerDamage(const net::JudgedCall& call, PlayerManager& shooter, PlayerManager& victim);
   std::string CheckInfection(const net::JudgedCall& call, PlayerManager& zombie, PlayerManager& victim);
-  // The most one ray of a weapon of that side deals, and its longest reach.
-  float MaxDamage(PlayerType side);
+  // The most one ray of a weapon of that side carries (the strongest body part's factor
+  // included), the same bound every receiver holds hits to; the most a shot does to
+  // breakable scenery; and the side's longest reach.
+  const HitLimits& LimitsFor(PlayerType side);
+  float SceneryLimit();
   float MaxDistance(PlayerType side);
 
   void Count(const net::JudgedCall& call, const std::string& why);
@@ -65,7 +70,9 @@ class RefereeJudge {
   RefereeLimits limits_;
   std::map<std::string, std::deque<double>> violations_;  // by nickname: when, in network time
   std::set<std::string> removed_;
-  std::map<PlayerType, float> maxDamage_, maxDistance_;
+  std::map<PlayerType, HitLimits> hitLimits_;
+  std::optional<float> sceneryLimit_;
+  std::map<PlayerType, float> maxDistance_;
   std::uint64_t refused_ = 0;
 };
 

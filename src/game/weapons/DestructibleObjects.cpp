@@ -9,9 +9,7 @@
 #include "engine/core/App.h"
 #include "engine/core/Log.h"
 #include "game/core/RemoteSender.h"
-#include "game/match/GameManager.h"
 #include "game/weapons/HitLimits.h"
-#include "game/weapons/WeaponDatabase.h"
 
 namespace hf {
 
@@ -51,16 +49,7 @@ void DestructibleObjects::TakeDamage(float damage) {
 }
 
 float DestructibleObjects::DamageLimit() {
-  if (!damageLimit_) {
-    GameManager* match = GameManager::Instance->Get();
-    const WeaponDatabase* weapons = match ? match->weaponDatabase : nullptr;
-    std::vector<WeaponData*> all;
-    if (weapons) {
-      all = weapons->humanWeapons;
-      all.insert(all.end(), weapons->zombieWeapons.begin(), weapons->zombieWeapons.end());
-    }
-    damageLimit_ = SceneryDamageLimit(all);
-  }
+  if (!damageLimit_) damageLimit_ = MatchSceneryDamageLimit();
   return *damageLimit_;
 }
 

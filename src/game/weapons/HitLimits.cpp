@@ -7,10 +7,12 @@
 
 #include "engine/data/ObjectDef.h"
 #include "engine/data/TypeRegistry.h"
+#include "game/match/GameManager.h"
 #include "game/player/SkinDatabase.h"
 #include "game/weapons/HitBox.h"
 #include "game/weapons/LocalWeapon.h"
 #include "game/weapons/WeaponData.h"
+#include "game/weapons/WeaponDatabase.h"
 
 namespace hf {
 namespace {
@@ -90,6 +92,25 @@ HitLimits BodyHitLimits(const std::vector<WeaponData*>& weapons, const SkinDatab
 
 float SceneryDamageLimit(const std::vector<WeaponData*>& weapons) {
   return Strongest(weapons).damage;
+}
+
+HitLimits MatchHitLimits(PlayerType side) {
+  GameManager* match = GameManager::Instance->Get();
+  const WeaponDatabase* weapons = match ? match->weaponDatabase : nullptr;
+  if (!weapons) return {};
+  return BodyHitLimits(side == PlayerType::Zombie ? weapons->zombieWeapons : weapons->humanWeapons,
+                       match->skinDatabase);
+}
+
+float MatchSceneryDamageLimit() {
+  GameManager* match = GameManager::Instance->Get();
+  const WeaponDatabase* weapons = match ? match->weaponDatabase : nullptr;
+  std::vector<WeaponData*> all;
+  if (weapons) {
+    all = weapons->humanWeapons;
+    all.insert(all.end(), weapons->zombieWeapons.begin(), weapons->zombieWeapons.end());
+  }
+  return SceneryDamageLimit(all);
 }
 
 }  // namespace hf

@@ -8,6 +8,8 @@
 
 #include <vector>
 
+#include "game/core/PlayerType.h"
+
 namespace hf {
 
 class SkinDatabase;
@@ -25,5 +27,10 @@ struct HitLimits {
 HitLimits BodyHitLimits(const std::vector<WeaponData*>& weapons, const SkinDatabase* skins);
 // One shot of any of `weapons` on breakable scenery, which has no body parts.
 float SceneryDamageLimit(const std::vector<WeaponData*>& weapons);
+
+// The same for the arsenal and skins of this App's match: one ray of `side`'s weapons,
+// and one shot of any weapon on scenery. Without a match (no arsenal) nothing passes.
+HitLimits MatchHitLimits(PlayerType side);
+float MatchSceneryDamageLimit();
 
 }  // namespace hf

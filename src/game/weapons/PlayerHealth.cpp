@@ -19,7 +19,6 @@
 #include "game/player/PlayerEvents.h"
 #include "game/player/PlayerManager.h"
 #include "game/weapons/PlayerKnockback.h"
-#include "game/weapons/WeaponDatabase.h"
 #include "net/client/Player.h"
 #include "net/client/RoomClient.h"
 
@@ -71,15 +70,7 @@ void PlayerHealth::Awake() {
 
 const HitLimits& PlayerHealth::LimitsFor(PlayerType side) {
   std::optional<HitLimits>& limits = side == PlayerType::Zombie ? zombieHits_ : humanHits_;
-  if (!limits) {
-    GameManager* match = GameManager::Instance->Get();
-    const WeaponDatabase* weapons = match ? match->weaponDatabase : nullptr;
-    // Without an arsenal no weapon could have dealt anything.
-    limits = weapons ? BodyHitLimits(side == PlayerType::Zombie ? weapons->zombieWeapons
-                                                                : weapons->humanWeapons,
-                                     match->skinDatabase)
-                     : HitLimits{};
-  }
+  if (!limits) limits = MatchHitLimits(side);
   return *limits;
 }
 
