@@ -1040,12 +1040,10 @@ void RoomServer::OnSerialize(Peer& peer, SerializeMsg& m) {
   }
   // Every receiver gets the streams of one pass together, in as few packets as fit.
   const std::size_t senders = OthersIn(room);
-  auto relay = [&](PeerId to) {
-    auto it = peers_.find(to);
-    if (it == peers_.end()) return;
-    PacketBuilder& out = it->second.streamOut;
+  auto relay = [&](Peer& receiver) {
+    PacketBuilder& out = receiver.streamOut;
     if (out.size() + packet.size() > kMaxUnsequencedPacket) {
-      LinkOf(to).Send(LinkId(to), Channel::Unsequenced, out.bytes());
+      LinkOf(receiver.id).Send(LinkId(receiver.id), Channel::Unsequenced, out.bytes());
       out.Clear();
     }
     out.Append(packet.bytes());
@@ -1059,10 +1057,12 @@ void RoomServer::OnSerialize(Peer& peer, SerializeMsg& m) {
       ++stats_.streamsThrottled;
       continue;
     }
-    relay(slot.peer);
+    relay(it->second);
   }
   // The referee is in this process: no link of its own to share out.
-  if (room.observer != 0 && room.observer != peer.id) relay(room.observer);
+  if (room.observer != 0 && room.observer != peer.id) {
+    if (auto it = peers_.find(room.observer); it != peers_.end()) relay(it->second);
+  }
 }
 
 void RoomServer::OnInstantiate(Peer& peer, InstantiateMsg& m) {
