@@ -6,7 +6,9 @@
 
 #include "engine/core/App.h"
 #include "engine/core/GameObject.h"
+#include "game/core/NetworkObjectManager.h"
 #include "game/match/GameManager.h"
+#include "game/player/PlayerManager.h"
 
 namespace hf::sim {
 
@@ -23,8 +25,10 @@ void CopyErrors::Sample(net::SimHarness& harness) {
     for (int j = 0; j < harness.size(); ++j) {
       if (j == i) continue;
       engine::AppScope scope(harness.app(j));
-      engine::GameObject* copy = harness.app(j).Find(owner->name());
-      if (!copy || !copy->activeInHierarchy()) continue;
+      // A player's object is named by its nickname, which the registry maps to its copy.
+      NetworkObjectManager* registry = NetworkObjectManager::Instance();
+      PlayerManager* copy = registry ? registry->GetPlayer(owner->name()) : nullptr;
+      if (!copy || !copy->gameObject().activeInHierarchy()) continue;
       centimetres_.push_back(
           100.0f * glm::distance(copy->transform().position(), owner->transform().position()));
     }
