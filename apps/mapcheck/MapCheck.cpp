@@ -138,10 +138,13 @@ class Checker {
       Error("the map has " + std::to_string(spawns_.size()) + " spawn points, not " +
             std::to_string(kSpawnPoints));
     }
+    std::vector<physics::Collider*> solid;
+    for (physics::Collider* c : app_.FindObjectsOfType<physics::Collider>()) {
+      if (IsScenery(*c) && !IsPlayerPart(*c)) solid.push_back(c);
+    }
     for (const Spawn& s : spawns_) {
       std::set<std::string> inside, crowding;
-      for (physics::Collider* c : app_.FindObjectsOfType<physics::Collider>()) {
-        if (!IsScenery(*c) || IsPlayerPart(*c)) continue;
+      for (physics::Collider* c : solid) {
         if (glm::length(c->ClosestPoint(s.origin) - s.origin) < 1e-4f)
           inside.insert(c->gameObject().name());
       }
