@@ -8,8 +8,9 @@
 namespace hf::services::protocol {
 
 // POST {"titleId", "deviceName", "deviceId", "createAccount"}
-//   -> {"accountId", "newlyCreated", "sessionToken"}; 404 "AccountNotFound" when the device
-//   has no account and none is to be created.
+//   -> {"accountId", "newlyCreated", "sessionToken"}, and "roomTicket" when the backend
+//   signs tickets for room servers (see RoomTicket.h); 404 "AccountNotFound" when the
+//   device has no account and none is to be created.
 inline constexpr const char* kLoginWithDevicePath = "/v1/login/device";
 // GET with "Authorization: Bearer <sessionToken>" -> {"data": {key: value, ...}}.
 inline constexpr const char* kTitleDataPath = "/v1/title-data";
