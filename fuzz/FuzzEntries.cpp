@@ -236,6 +236,7 @@ bool WithBodyType(std::uint8_t op, F&& f) {
     case Op::SerializeEvent: f(SerializeEventMsg{}); return true;
     case Op::TimeResponse: f(TimeResponseMsg{}); return true;
     case Op::JudgeCall: f(JudgeCallMsg{}); return true;
+    case Op::MemberAccount: f(MemberAccountMsg{}); return true;
     case Op::Verdict: f(VerdictMsg{}); return true;
     case Op::RemovePlayer: f(RemovePlayerMsg{}); return true;
   }

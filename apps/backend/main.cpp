@@ -4,6 +4,7 @@
 //
 //   hordefall-backend --db FILE --port N            serve until SIGINT/SIGTERM
 //   hordefall-backend --db postgresql://USER@HOST:PORT/NAME --port N
+//   hordefall-backend --db FILE --room-key KEYFILE    logins carry room tickets
 //   hordefall-backend set-title-data KEY VALUE --db FILE
 //
 // stdout carries only the status lines that scripts and tests wait for; log lines go
@@ -21,6 +22,7 @@
 #include <thread>
 
 #include "services/BackendHost.h"
+#include "services/SharedKey.h"
 
 namespace {
 
@@ -59,16 +61,31 @@ void LogToSpdlog(hf::services::BackendLogLevel level, const std::string& line) {
 }
 
 int Serve(const std::string& db, const std::string& host, std::uint16_t port,
-          const hf::services::HttpLimits& limits) {
+          const hf::services::HttpLimits& limits, const std::string& roomKeyFile,
+          std::int64_t ticketLifetimeS) {
   if (!InstallStopHandlers()) {
     spdlog::error("cannot install the signal handlers");
     return 1;
   }
   std::string error;
-  auto backend = hf::services::BackendHost::Start(db, host, port, LogToSpdlog, error, limits);
+  hf::services::RoomTicketSettings tickets;
+  tickets.lifetimeSeconds = ticketLifetimeS;
+  if (!roomKeyFile.empty()) {
+    std::optional<std::string> key = hf::services::ReadSharedKey(roomKeyFile, error);
+    if (!key) {
+      spdlog::error("--room-key: {}", error);
+      return 1;
+    }
+    tickets.key = std::move(*key);
+  }
+  auto backend = hf::services::BackendHost::Start(db, host, port, LogToSpdlog, error, limits,
+                                                  hf::engine::Durability::Durable, tickets);
   if (!backend) {
     spdlog::error("cannot start the backend: {}", error);
     return 1;
+  }
+  if (!tickets.key.empty()) {
+    spdlog::info("backend: logins carry room tickets valid for {} s", tickets.lifetimeSeconds);
   }
   StatusLine("backend listening on " + host + ":" + std::to_string(backend->port()));
   while (!g_stop.load(std::memory_order_relaxed)) {
@@ -116,6 +133,14 @@ int main(int argc, char** argv) {
                  "HTTP connections kept open from one IP address")
       ->capture_default_str()
       ->check(CLI::Range(std::size_t{1}, std::size_t{1} << 20));
+  std::string roomKeyFile;
+  cli.add_option("--room-key", roomKeyFile,
+                 "File holding the secret shared with the room servers (their --backend-key): "
+                 "logins then carry a room ticket signed with it");
+  std::int64_t ticketLifetimeS = hf::services::kDefaultTicketLifetimeSeconds;
+  cli.add_option("--ticket-lifetime", ticketLifetimeS, "Seconds a room ticket stays valid")
+      ->capture_default_str()
+      ->check(CLI::Range(std::int64_t{1}, std::int64_t{30} * 24 * 60 * 60));
   cli.add_option("--log-level", logLevel, "Least severe log lines shown")
       ->capture_default_str()
       ->transform(CLI::IsMember({"info", "warning", "error"}, CLI::ignore_case));
@@ -140,5 +165,5 @@ int main(int argc, char** argv) {
   spdlog::set_default_logger(logger);
 
   if (set->parsed()) return SetTitleData(setDb, key, value);
-  return Serve(db, host, port, limits);
+  return Serve(db, host, port, limits, roomKeyFile, ticketLifetimeS);
 }

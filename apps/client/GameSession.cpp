@@ -66,6 +66,8 @@ GameSession::GameSession(const ClientOptions& options, double frameRate) {
     services::InstallDeviceInfo(app, app.label());
     services::InstallAdvertService(app);
     services::InstallBackendClient(app, backendSettings);
+    // A server that admits only logged-in players gets the ticket of this App's login.
+    if (net::RoomClient* client = net::RoomClient::Of(app)) client->helloTicket = services::RoomTicketOf(app);
     if (i > 0) {
       // The bots keep their log to themselves, and each has a name of its own from the
       // start (drawn nicknames would often be the same for bots joining at once).

@@ -24,6 +24,8 @@
 #include "net/transport/EnetTransport.h"
 #include "net/transport/TimeSource.h"
 #include "services/BackendHost.h"
+#include "services/RoomTicketGate.h"
+#include "services/SharedKey.h"
 
 namespace {
 
@@ -53,6 +55,8 @@ struct RoomNetworkOptions {
   std::size_t receiveBufferKib = hf::net::kDefaultServerReceiveBuffer / 1024;
   // "on": every room gets a referee of the server's own, its master client.
   std::string referee = "on";
+  // Set: only players with a room ticket signed with this file's key are admitted.
+  std::string backendKeyFile;
   RoomNetworkGuardOptions guard;
 };
 
@@ -141,6 +145,12 @@ void AddOptions(CLI::App& cli, ServerOptions& o) {
       ->check(CLI::Range(std::size_t{64}, std::size_t{1} << 20))
       ->group(group);
 
+  cli.add_option("--backend-key", rn.backendKeyFile,
+                 "File holding the secret shared with the backend (its --room-key): only "
+                 "players whose login brought a valid room ticket signed with it are "
+                 "admitted; the embedded backend signs with it too. Default: anyone is "
+                 "admitted")
+      ->group(group);
   cli.add_option("--referee", rn.referee,
                  "on: a referee of the server's own in every room, its master client; "
                  "off: the players hand the master role among themselves")
@@ -174,7 +184,7 @@ void StatusLine(const std::string& line) {
   std::fflush(stdout);
 }
 
-int RunRoomNetwork(const RoomNetworkOptions& o) {
+int RunRoomNetwork(const RoomNetworkOptions& o, const std::string& backendKey) {
   hf::net::ServerLimits limits;
   limits.maxPeers = o.maxPeers;
   limits.maxRooms = o.maxRooms;
@@ -201,15 +211,17 @@ int RunRoomNetwork(const RoomNetworkOptions& o) {
       case ServerLogLevel::Error: spdlog::error("room network: {}", line); break;
     }
   });
+  if (!backendKey.empty()) server->SetHelloCheck(hf::services::RoomTicketGate(backendKey));
   const bool referees = o.referee == "on";
   if (referees) {
     hf::RefereeSettings referee;
     referee.seed = static_cast<std::uint64_t>(std::random_device{}());
     hf::InstallReferees(*server, std::move(referee));
   }
-  spdlog::info("room network: up to {} peers, {} rooms, {} players a room, referees {}; receive "
-               "buffer {} KiB asked, {} KiB granted",
+  spdlog::info("room network: up to {} peers, {} rooms, {} players a room, referees {}, room "
+               "tickets {}; receive buffer {} KiB asked, {} KiB granted",
                limits.maxPeers, limits.maxRooms, limits.maxPlayersPerRoom, o.referee,
+               backendKey.empty() ? "not needed" : "required",
                o.receiveBufferKib, transport->stats().receiveBufferBytes / 1024);
   StatusLine("room network listening on " + o.host + ":" + std::to_string(boundPort));
 
@@ -266,7 +278,8 @@ void AddBackendOptions(CLI::App& cli, BackendServiceOptions& o) {
 
 // The backend, or null when it is off. A backend asked for by port that cannot start
 // is fatal (`fatal` set); on its default port the room network goes on without it.
-std::unique_ptr<hf::services::BackendHost> StartBackend(const BackendServiceOptions& o, bool& fatal) {
+std::unique_ptr<hf::services::BackendHost> StartBackend(const BackendServiceOptions& o,
+                                                        const std::string& roomKey, bool& fatal) {
   fatal = false;
   if (!o.enabled) return nullptr;
   std::string error;
@@ -281,7 +294,7 @@ std::unique_ptr<hf::services::BackendHost> StartBackend(const BackendServiceOpti
           case hf::services::BackendLogLevel::Error: spdlog::error("backend: {}", line); break;
         }
       },
-      error, limits);
+      error, limits, hf::engine::Durability::Durable, hf::services::RoomTicketSettings{roomKey});
   if (!backend) {
     fatal = o.portOption && o.portOption->count() > 0;
     spdlog::error("cannot start the backend: {}{}", error,
@@ -314,10 +327,21 @@ int main(int argc, char** argv) {
     spdlog::error("cannot install the signal handlers");
     return 1;
   }
+  // One operator runs both: the embedded backend signs the tickets this server checks.
+  std::string backendKey;
+  if (!options.roomNetwork.backendKeyFile.empty()) {
+    std::string error;
+    std::optional<std::string> key = hf::services::ReadSharedKey(options.roomNetwork.backendKeyFile, error);
+    if (!key) {
+      spdlog::error("--backend-key: {}", error);
+      return 1;
+    }
+    backendKey = std::move(*key);
+  }
   bool backendFatal = false;
-  auto backend = StartBackend(backendOptions, backendFatal);
+  auto backend = StartBackend(backendOptions, backendKey, backendFatal);
   if (backendFatal) return 1;
-  int rc = RunRoomNetwork(options.roomNetwork);
+  int rc = RunRoomNetwork(options.roomNetwork, backendKey);
   backend.reset();
   return rc;
 }

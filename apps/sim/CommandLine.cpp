@@ -115,6 +115,10 @@ std::optional<int> ParseCommandLine(const std::vector<std::string>& args, SimCon
       ->capture_default_str()
       ->check(CLI::IsMember({"on", "off"}));
 
+  cli.add_flag("--tickets", config.tickets,
+               "The embedded backend signs room tickets with a key made for the run and the "
+               "embedded server admits only phones whose login brought one");
+
   // CLI11 wants argv; the program name comes first.
   std::vector<std::string> storage;
   storage.reserve(args.size() + 1);
@@ -144,6 +148,11 @@ std::optional<int> ParseCommandLine(const std::vector<std::string>& args, SimCon
       return 2;
     }
     config.transport = TransportKind::Enet;
+  }
+  if (config.tickets && (!server.empty() || !config.backendUrl.empty())) {
+    err << "--tickets signs and checks with the embedded backend and server; an external "
+           "one keeps its own key (--room-key, --backend-key)\n";
+    return 2;
   }
   if (config.transport == TransportKind::Enet &&
       (config.latencyMs > 0 || config.jitterMs > 0 || config.loss > 0)) {

@@ -36,6 +36,9 @@ struct SimConfig {
   std::string botProfile = "normal";  // easy, normal, hard, or mixed (in turn)
   // The embedded server runs a referee in every room (an external server decides itself).
   bool referee = true;
+  // The embedded backend signs room tickets and the embedded server admits only phones
+  // that present one, with a key made for the run in its scratch folder.
+  bool tickets = false;
   // Not on the command line: tests point these elsewhere.
   std::filesystem::path assetsDir;  // empty: the build's assets
   double frameRate = 50;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <iostream>
 #include <random>
 #include <thread>
@@ -25,6 +26,9 @@
 #include "services/BackendClient.h"
 #include "services/BackendHost.h"
 #include "services/DeviceInfo.h"
+#include "services/RoomTicketGate.h"
+#include "services/SecureRandom.h"
+#include "services/SharedKey.h"
 #include "sim/AppRecorder.h"
 #include "sim/CopyErrors.h"
 #include "sim/DefaultFlow.h"
@@ -51,6 +55,22 @@ std::string List(const std::vector<std::string>& names) {
   std::string out;
   for (const std::string& n : names) out += (out.empty() ? "" : ", ") + n;
   return out;
+}
+
+// A fresh key for the run's backend and server, written where an operator's key file
+// would be and read back the same way.
+std::string MakeRoomKey(const std::filesystem::path& file) {
+  std::optional<std::string> key = services::RandomHex(32);
+  if (!key) throw std::runtime_error("cannot make a room key: the system's random source cannot be read");
+  {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << *key << "\n";
+    if (!out) throw std::runtime_error("cannot write the room key to " + file.string());
+  }
+  std::string error;
+  std::optional<std::string> read = services::ReadSharedKey(file, error);
+  if (!read) throw std::runtime_error(error);
+  return *read;
 }
 
 }  // namespace
@@ -115,13 +135,15 @@ Simulator::Simulator(SimConfig config, std::ostream& notes, std::ostream* events
   o.label = Label;
   // More threads than phones would only wait.
   o.threads = std::clamp(config_.threads, 1, std::max(config_.clients, 1));
+  std::string roomKey = config_.tickets ? MakeRoomKey(scratch_->path() / "room.key") : "";
   // The backend: the one named on the command line, or one of the run's own.
   std::string backendUrl = config_.backendUrl;
   if (backendUrl.empty()) {
     std::string error;
     backend_ = services::BackendHost::Start(scratch_->path() / "backend.db", "127.0.0.1", 0, {}, error,
                                             services::BackendServer::DefaultLimits(),
-                                            engine::Durability::Scratch);
+                                            engine::Durability::Scratch,
+                                            services::RoomTicketSettings{roomKey});
     if (!backend_) throw std::runtime_error("cannot start the embedded backend: " + error);
     backendUrl = backend_->url();
   }
@@ -138,9 +160,12 @@ Simulator::Simulator(SimConfig config, std::ostream& notes, std::ostream* events
     if (!fresh) app.settings().SetString(kNicknameKey, app.label());
     services::InstallDeviceInfo(app, app.label());
     services::InstallBackendClient(app, backendSettings);
+    // The phone's Hello presents what its backend login brought.
+    if (net::RoomClient* client = net::RoomClient::Of(app)) client->helloTicket = services::RoomTicketOf(app);
     services::InstallAdvertService(app);
   };
   harness_ = std::make_unique<net::SimHarness>(std::move(o));
+  if (!roomKey.empty() && harness_->server()) harness_->server()->SetHelloCheck(services::RoomTicketGate(roomKey));
   net::SimHarness* h = harness_.get();
   Clock now = [h] { return h->now(); };
   if (config_.referee && harness_->server()) {

@@ -160,9 +160,14 @@ void BackendClient::LoginWithAndroidDeviceID(const std::string& deviceName,
     result.accountId = id->get<std::int64_t>();
     result.newlyCreated =
         created != reply.body.end() && created->is_boolean() && created->get<bool>();
+    if (auto ticket = reply.body.find("roomTicket");
+        ticket != reply.body.end() && ticket->is_string()) {
+      result.roomTicket = ticket->get<std::string>();
+    }
     // The session is handed over on the main thread, where the next call reads it.
     return [this, onSuccess, result, t = token->get<std::string>()] {
       sessionToken_ = t;
+      roomTicket_ = result.roomTicket;
       onSuccess(result);
     };
   });
@@ -208,6 +213,14 @@ BackendClient& InstallBackendClient(engine::App& app, BackendClientSettings sett
     if (auto c = weak.lock()) c->Pump();
   });
   return *client;
+}
+
+std::function<std::string()> RoomTicketOf(engine::App& app) {
+  // Held by the App's own room client, so the App outlives every call.
+  return [app = &app] {
+    BackendClient* client = BackendClient::Of(*app);
+    return client ? client->roomTicket() : std::string();
+  };
 }
 
 }  // namespace hf::services

@@ -42,6 +42,7 @@ struct BackendError {
 struct LoginResult {
   std::int64_t accountId = 0;
   bool newlyCreated = false;
+  std::string roomTicket;  // empty when the backend gives none
 };
 
 // Absent when the backend holds no title data at all.
@@ -60,6 +61,9 @@ class BackendClient {
 
   BackendClientSettings& settings() { return settings_; }
   bool loggedIn() const { return !sessionToken_.empty(); }
+  // What the last login brought for the room servers to admit this player by; empty when
+  // the backend signs no tickets or no login has succeeded. Main thread only.
+  const std::string& roomTicket() const { return roomTicket_; }
 
   // Logs in with an Android device identity; the session is kept for later calls.
   void LoginWithAndroidDeviceID(const std::string& deviceName, const std::string& deviceId,
@@ -83,6 +87,7 @@ class BackendClient {
 
   BackendClientSettings settings_;
   std::string sessionToken_;  // main thread only
+  std::string roomTicket_;    // main thread only
   mutable std::mutex mutex_;
   std::condition_variable wake_, done_;
   std::deque<Job> jobs_;
@@ -95,5 +100,9 @@ class BackendClient {
 
 // Puts a client into the App's services and pumps it before every frame.
 BackendClient& InstallBackendClient(engine::App& app, BackendClientSettings settings);
+
+// The room ticket of the App's backend login, read when it is called (so a room-network
+// client that asks at each Hello presents the newest); "" without a client or a ticket.
+std::function<std::string()> RoomTicketOf(engine::App& app);
 
 }  // namespace hf::services

@@ -7,6 +7,7 @@
 #include "services/BackendProtocol.h"
 #include "services/BackendStore.h"
 #include "services/HttpFront.h"
+#include "services/RoomTicket.h"
 #include "services/RoutedHttpServer.h"
 #include "services/Sha256.h"
 
@@ -151,16 +152,21 @@ void BackendServer::Routes() {
     DeviceLogin login;
     std::string error;
     switch (store_.LoginWithDevice(deviceId, deviceName, createAccount, login, error)) {
-      case LoginOutcome::Ok:
+      case LoginOutcome::Ok: {
         Log(BackendLogLevel::Info, "login: account " + std::to_string(login.accountId) +
                                        (login.newlyCreated ? " created" : "") + " for device " +
                                        Fingerprint(deviceId) + ", session " +
                                        Fingerprint(login.sessionToken));
-        Reply(res, 200,
-              json{{"accountId", login.accountId},
+        json reply{{"accountId", login.accountId},
                    {"newlyCreated", login.newlyCreated},
-                   {"sessionToken", login.sessionToken}});
+                   {"sessionToken", login.sessionToken}};
+        if (!tickets_.key.empty()) {
+          reply["roomTicket"] = IssueRoomTicket(tickets_.key, login.accountId,
+                                                UnixSecondsNow() + tickets_.lifetimeSeconds);
+        }
+        Reply(res, 200, reply);
         return;
+      }
       case LoginOutcome::NoAccount:
         Fail(res, 404, "AccountNotFound", "no account is linked to this device");
         return;

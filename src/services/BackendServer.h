@@ -12,12 +12,20 @@
 #include <string>
 
 #include "services/HttpLimits.h"
+#include "services/RoomTicket.h"
 
 namespace hf::services {
 
 class BackendStore;
 class HttpFront;
 class RoutedHttpServer;
+
+// Room tickets in login replies: signed with the key the backend shares with its room
+// servers; none when the key is empty.
+struct RoomTicketSettings {
+  std::string key;
+  std::int64_t lifetimeSeconds = kDefaultTicketLifetimeSeconds;
+};
 
 enum class BackendLogLevel { Info, Warning, Error };
 using BackendLogSink = std::function<void(BackendLogLevel, const std::string&)>;
@@ -30,6 +38,9 @@ class BackendServer {
   ~BackendServer();
   BackendServer(const BackendServer&) = delete;
   BackendServer& operator=(const BackendServer&) = delete;
+
+  // Before Start: logins are answered with a room ticket as well.
+  void SetRoomTickets(RoomTicketSettings tickets) { tickets_ = std::move(tickets); }
 
   // Binds `host`:`port` (0 picks a free port) and starts serving; false with `error`
   // set when the address cannot be bound.
@@ -51,6 +62,7 @@ class BackendServer {
 
   BackendStore& store_;
   BackendLogSink log_;
+  RoomTicketSettings tickets_;
   std::unique_ptr<RoutedHttpServer> http_;
   std::unique_ptr<HttpFront> front_;
   std::string host_;

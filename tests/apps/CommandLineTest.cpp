@@ -110,6 +110,13 @@ INSTANTIATE_TEST_SUITE_P(
                         }},
         CommandLineCase{"more bots than phones can be", {"--bots", "31"}, 2, {}},
         CommandLineCase{"unknown bot profile", {"--bot-profile", "godlike"}, 2, {}},
+        CommandLineCase{"tickets",
+                        {"--tickets"},
+                        std::nullopt,
+                        [](const SimConfig& c) { EXPECT_TRUE(c.tickets); }},
+        CommandLineCase{"tickets with an external backend",
+                        {"--tickets", "--backend", "http://127.0.0.1:8080"}, 2, {}},
+        CommandLineCase{"tickets with an external server", {"--tickets", "--server", "h:5055"}, 2, {}},
         CommandLineCase{"unknown option", {"--no-such-option", "3"}, 2, {}}),
     [](const ::testing::TestParamInfo<CommandLineCase>& info) {
       std::string name = info.param.what;

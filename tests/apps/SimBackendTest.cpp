@@ -59,6 +59,22 @@ TEST(SimBackend, PhonesLogInToTheEmbeddedBackendAndAJoinerSeesAnAdvert) {
   EXPECT_EQ(adverts[0]["format"], "interstitial");
 }
 
+TEST(SimBackend, WithTicketsThePhonesAreAdmittedByTheirLoginAndTheRunIsTheSame) {
+  SimConfig c = Config();
+  const std::vector<Json> without = EventsOf(c);
+  c.tickets = true;
+  const std::vector<Json> with = EventsOf(c);
+  EXPECT_EQ(with, without) << "a phone's ticket comes with the login it makes anyway";
+  std::size_t joins = 0;
+  for (const Json& e : with) {
+    const std::string app = e.value("app", "");
+    if (e["type"] == "scene" && app.rfind("Player", 0) == 0 && e["name"] != "LoadScreen" && e["name"] != "Lobby") {
+      ++joins;
+    }
+  }
+  EXPECT_GE(joins, 2u) << "both phones reach the room's map";
+}
+
 TEST(SimBackend, AnExternalBackendIsUsedWhenNamed) {
   std::random_device seed;
   fs::path db = fs::temp_directory_path() / ("hf-sim-backend-" + std::to_string(seed()) + ".db");

@@ -189,6 +189,48 @@ TEST(HostedMemberTest, APlayerCannotPassAHeldCallOrRemoveAnother) {
   EXPECT_EQ(h.sim.server()->stats().callsTurnedDown, 1u);
 }
 
+// With a Hello check, each player's account reaches the member (for the players already
+// there when it joins, for later joiners, and again for a player taking its kept slot
+// back); the member itself is never asked for a ticket, and the players see no accounts.
+TEST(HostedMemberTest, TheMemberIsToldTheAccountOfEveryPlayerItIsSent) {
+  SimHarness sim(NetOptions(2));
+  sim.server()->SetHelloCheck([](const std::string& ticket) {
+    return ticket.empty() ? HelloAdmission{false, "", "no ticket"} : HelloAdmission{true, "acct-" + ticket, ""};
+  });
+  TestMember* member = nullptr;
+  sim.server()->SetHostedMembers([&](const HostedMemberRequest& r, std::string&) -> std::unique_ptr<HostedMember> {
+    auto m = std::make_unique<TestMember>(r);
+    member = m.get();
+    return m;
+  });
+  sim.client(0).helloTicket = [] { return std::string("a"); };
+  sim.client(1).helloTicket = [] { return std::string("b"); };
+  Connect(sim);
+  auto accountOf = [&](const std::string& nickname) -> std::string {
+    for (Player* p : member->client->PlayerList()) {
+      if (p->nickName == nickname) return p->account;
+    }
+    return "(not there)";
+  };
+  RoomOptions options;
+  options.playerTtlMs = 5000;
+  sim.client(0).CreateRoom("R", options);
+  ASSERT_TRUE(sim.RunUntil([&] { return member && member->client->InRoom(); }, 2));
+  sim.client(1).JoinRoom("R");
+  ASSERT_TRUE(sim.RunUntil([&] { return sim.client(1).InRoom() && accountOf("Player2") != "(not there)"; }, 2));
+  EXPECT_EQ(accountOf("Player1"), "acct-a");  // in the member's join snapshot
+  EXPECT_EQ(accountOf("Player2"), "acct-b");  // joined after it
+  for (Player* p : sim.client(1).PlayerList()) EXPECT_EQ(p->account, "") << p->nickName;
+
+  sim.client(1).LeaveRoom(/*becomeInactive=*/true);
+  ASSERT_TRUE(sim.RunUntil([&] { return sim.client(1).InLobby(); }, 2));
+  sim.client(1).JoinRoom("R");
+  ASSERT_TRUE(sim.RunUntil([&] { return sim.client(1).InRoom(); }, 2));
+  sim.RunFor(0.2);
+  EXPECT_EQ(sim.client(1).LocalPlayer().actorNumber, 2) << "the kept slot was taken back";
+  EXPECT_EQ(accountOf("Player2"), "acct-b");
+}
+
 // Each way a member can stop: the room goes on with the lowest player as its master, and
 // the server's log says why.
 TEST(HostedMemberTest, WhenTheMemberStopsThePlayersTakeTheMasterRole) {

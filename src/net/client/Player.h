@@ -17,6 +17,9 @@ class Player {
   engine::ValueDict customProperties;
   bool isLocal = false;
   bool isInactive = false;
+  // The account the server admitted the player's connection for; known to a room's
+  // hosted member only (empty elsewhere, and on servers that check no tickets).
+  std::string account;
 
   // The property, or null when it is not set.
   const engine::Value* Get(const std::string& key) const {

@@ -194,6 +194,7 @@ void RoomClient::ClearRoom() {
   sent_.Clear();
   received_.Clear();
   room_.reset();
+  memberAccounts_.clear();
   local_->actorNumber = 0;
   local_->isInactive = false;
 }
@@ -726,7 +727,8 @@ void RoomClient::Receive() {
       if (e.type == TransportEvent::Type::Connected) {
         SetState(ClientState::Handshaking);
         PacketBuilder hello;
-        hello.Add(Op::Hello, HelloMsg{kProtocolVersion, gameVersion_, local_->nickName});
+        hello.Add(Op::Hello, HelloMsg{kProtocolVersion, gameVersion_, local_->nickName,
+                                      helloTicket ? helloTicket() : std::string()});
         transport_->Send(kServerPeer, Channel::Reliable, hello.bytes());
         transport_->Flush();
       } else if (e.type == TransportEvent::Type::Disconnected) {
@@ -810,6 +812,10 @@ void RoomClient::Dispatch(const Incoming& in) {
         transport_->Flush();
         ConnectionLost("the server does not speak this client's room-network protocol (version " +
                        std::to_string(kProtocolVersion) + "): " + m.message);
+      } else if (m.code == ErrorCode::NotAdmitted && state_ == ClientState::Handshaking && transport_) {
+        transport_->Disconnect(kServerPeer);
+        transport_->Flush();
+        ConnectionLost("the server turned this client away: " + m.message);
       }
       return;
     }
@@ -840,6 +846,11 @@ void RoomClient::Dispatch(const Incoming& in) {
       std::move(m.rooms.begin(), m.rooms.end(), std::back_inserter(pages));
       roomList_ = std::move(pages);
       Notify([&](NetworkCallbacks& c) { c.OnRoomListUpdate(roomList_); });
+      return;
+    }
+    case Op::MemberAccount: {
+      MemberAccountMsg m;
+      if (Decode(in, m)) memberAccounts_[m.actor] = std::move(m.account);
       return;
     }
     case Op::RoomPlayersPage: {
@@ -891,6 +902,7 @@ void RoomClient::Dispatch(const Incoming& in) {
       auto p = std::make_shared<Player>();
       p->actorNumber = m.player.actor;
       p->nickName = m.player.nickname;
+      p->account = TakeMemberAccount(p->actorNumber);
       p->customProperties = std::move(m.player.props);
       room_->players[p->actorNumber] = p;
       fullWritesDue_ = true;  // the newcomer has nothing to complete a delta write from
@@ -1006,6 +1018,7 @@ void RoomClient::OnRoomJoined(RoomJoinedMsg& m) {
     std::shared_ptr<Player> p = info.actor == m.localActor ? local_ : std::make_shared<Player>();
     p->actorNumber = info.actor;
     if (!p->isLocal) p->nickName = info.nickname;
+    if (!p->isLocal) p->account = TakeMemberAccount(info.actor);
     p->customProperties = std::move(info.props);
     p->isInactive = info.inactive;
     room_->players[info.actor] = p;
@@ -1026,6 +1039,14 @@ void RoomClient::OnRoomJoined(RoomJoinedMsg& m) {
   if (automaticallySyncScene && !room_->scene.empty() && room_->scene != app_.scene().name()) {
     app_.LoadScene(room_->scene);
   }
+}
+
+std::string RoomClient::TakeMemberAccount(std::int32_t actor) {
+  auto it = memberAccounts_.find(actor);
+  if (it == memberAccounts_.end()) return "";
+  std::string account = std::move(it->second);
+  memberAccounts_.erase(it);
+  return account;
 }
 
 void RoomClient::OnPlayerLeft(const PlayerLeftMsg& m) {

@@ -118,6 +118,9 @@ class RoomClient : public std::enable_shared_from_this<RoomClient> {
   bool InRoom() const { return state_ == ClientState::InRoom; }
   const std::string& gameVersion() const { return gameVersion_; }
   bool JoinLobby();
+  // What each Hello presents as this client's room ticket (asked at every connection, so
+  // a ticket that came in later is used on the next one); none: no ticket.
+  std::function<std::string()> helloTicket;
 
   // Lobby.
   const std::vector<RoomInfo>& RoomList() const { return roomList_; }
@@ -214,6 +217,8 @@ class RoomClient : public std::enable_shared_from_this<RoomClient> {
   void ResetConnection();
   void SetState(ClientState s);
   void ClearRoom();
+  // The account told for `actor` ahead of its record (empty: none), taken out.
+  std::string TakeMemberAccount(std::int32_t actor);
 
   void OnRoomJoined(RoomJoinedMsg& m);
   void OnPlayerLeft(const PlayerLeftMsg& m);
@@ -244,6 +249,8 @@ class RoomClient : public std::enable_shared_from_this<RoomClient> {
   // Pages of a room list or a join snapshot until the message that completes them.
   std::vector<RoomInfo> roomListPages_;
   std::vector<PlayerInfo> joinPlayerPages_;
+  // Accounts of players told to a hosted member ahead of their records, by actor.
+  std::unordered_map<std::int32_t, std::string> memberAccounts_;
   std::unordered_map<std::int32_t, NetworkView*> views_;
   std::unordered_map<std::int32_t, Instance> instances_;  // by first view id
   StreamDeltaWriter sent_;

@@ -189,6 +189,7 @@ const char* ErrorCodeName(ErrorCode code) {
     case ErrorCode::TooManyRooms: return "too many rooms";
     case ErrorCode::VersionMismatch: return "protocol version mismatch";
     case ErrorCode::ServerFull: return "server full";
+    case ErrorCode::NotAdmitted: return "not admitted";
   }
   return "unknown";
 }
@@ -197,11 +198,17 @@ void HelloMsg::Write(WireWriter& w) const {
   w.VarU64(protocol);
   w.String(gameVersion);
   w.String(nickname);
+  if (!ticket.empty()) w.String(ticket);
 }
 bool HelloMsg::Read(WireReader& r, const DecodeContext& c) {
   protocol = static_cast<std::uint32_t>(r.Count(UINT32_MAX, "protocol"));
   gameVersion = Name(r, c, "game version");
   nickname = Name(r, c, "nickname");
+  if (r.ok() && r.remaining() > 0) {
+    ticket = r.String(kMaxHelloTicket, "ticket");
+    // No ticket is written as none: one encoding for each Hello.
+    if (r.ok() && ticket.empty()) r.Fail("an empty ticket");
+  }
   return r.ok();
 }
 
@@ -338,6 +345,16 @@ bool JudgeCallMsg::Read(WireReader& r, const DecodeContext& c) {
   target = static_cast<RpcTarget>(t);
   targetActor = I32(r);
   return call.Read(r, c) && r.ok();
+}
+
+void MemberAccountMsg::Write(WireWriter& w) const {
+  I32(w, actor);
+  w.String(account);
+}
+bool MemberAccountMsg::Read(WireReader& r, const DecodeContext& c) {
+  actor = I32(r);
+  account = Name(r, c, "account");
+  return r.ok();
 }
 
 void VerdictMsg::Write(WireWriter& w) const {

@@ -40,6 +40,7 @@ enum class RpcTarget : std::uint8_t { All = 0, Others = 1, MasterClient = 2, Pla
 enum class ErrorCode : std::uint8_t {
   None = 0, BadMessage, NotAllowed, RoomFull, RoomNotFound, RoomClosed, NameTaken,
   InvalidName, AlreadyInRoom, NotInRoom, TooManyRooms, VersionMismatch, ServerFull,
+  NotAdmitted,
 };
 const char* ErrorCodeName(ErrorCode code);
 
@@ -48,9 +49,13 @@ struct EmptyMsg {
   bool Read(WireReader& r, const DecodeContext&) { return r.ok(); }
 };
 
+// The ticket is optional and goes last: a Hello without one is the same bytes as before
+// tickets existed.
+inline constexpr std::size_t kMaxHelloTicket = 512;
 struct HelloMsg {
   std::uint32_t protocol = 0;
   std::string gameVersion, nickname;
+  std::string ticket = {};  // empty: none
   void Write(WireWriter& w) const;
   bool Read(WireReader& r, const DecodeContext& c);
 };
@@ -148,6 +153,15 @@ struct JudgeCallMsg {
   RpcTarget target = RpcTarget::All;
   std::int32_t targetActor = 0;
   RpcEventMsg call;
+  void Write(WireWriter& w) const;
+  bool Read(WireReader& r, const DecodeContext& c);
+};
+
+// The account a player's connection was admitted for, told to the room's hosted member
+// only, right before the player's record (PlayerJoined, or the join snapshot).
+struct MemberAccountMsg {
+  std::int32_t actor = 0;
+  std::string account;
   void Write(WireWriter& w) const;
   bool Read(WireReader& r, const DecodeContext& c);
 };

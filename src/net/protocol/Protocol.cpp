@@ -45,6 +45,7 @@ const char* OpName(Op op) {
     case Op::RoomListPage: return "RoomListPage";
     case Op::RoomPlayersPage: return "RoomPlayersPage";
     case Op::JudgeCall: return "JudgeCall";
+    case Op::MemberAccount: return "MemberAccount";
   }
   return "unknown";
 }
@@ -56,7 +57,7 @@ bool IsClientOp(std::uint8_t op) {
 
 bool IsServerOp(std::uint8_t op) {
   return op >= static_cast<std::uint8_t>(Op::Welcome) &&
-         op <= static_cast<std::uint8_t>(Op::JudgeCall);
+         op <= static_cast<std::uint8_t>(Op::MemberAccount);
 }
 
 std::string ForEachMessage(std::span<const std::uint8_t> packet, std::size_t maxMessages,

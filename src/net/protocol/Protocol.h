@@ -47,8 +47,9 @@ enum class Op : std::uint8_t {
   // Pages of a message too large for one packet; each comes right before the message it
   // belongs to, which completes it.
   RoomListPage, RoomPlayersPage,
-  // To a room's hosted member only: a call held until it passes or refuses it.
-  JudgeCall,
+  // To a room's hosted member only: a call held until it passes or refuses it, and the
+  // account a player was admitted for.
+  JudgeCall, MemberAccount,
 };
 
 const char* OpName(Op op);

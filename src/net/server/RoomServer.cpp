@@ -89,6 +89,7 @@ const char* DropReasonName(DropReason reason) {
     case DropReason::SlowReader: return "slow-reader";
     case DropReason::Oversized: return "oversized";
     case DropReason::Removed: return "removed";
+    case DropReason::NotAdmitted: return "not-admitted";
   }
   return "?";
 }
@@ -233,7 +234,14 @@ void RoomServer::EnterAsHosted(Peer& peer, const std::string& roomName) {
     SendToRoom(room, Op::MasterChanged, ActorMsg{kHostedActor});
   }
   room.observer = peer.id;
+  for (auto& [a, slot] : room.players) TellHostedAccount(room, slot);
   SendJoinSnapshot(peer, room, kHostedActor);
+}
+
+void RoomServer::TellHostedAccount(Room& room, const Slot& slot) {
+  if (room.observer == 0 || slot.account.empty()) return;
+  auto it = peers_.find(room.observer);
+  if (it != peers_.end()) Send(it->second, Op::MemberAccount, MemberAccountMsg{slot.actor, slot.account});
 }
 
 std::size_t RoomServer::roomCount() const {
@@ -598,6 +606,15 @@ void RoomServer::OnHello(Peer& peer, const HelloMsg& m) {
     return Drop(peer, DropReason::InvalidName, Op::Hello, ErrorCode::InvalidName,
                 "invalid name: the nickname holds control characters or is not UTF-8");
   }
+  if (helloCheck_ && !peer.hosted) {
+    HelloAdmission admission = helloCheck_(m.ticket);
+    if (!admission.admitted) {
+      ++stats_.messagesRefused;
+      return Drop(peer, DropReason::NotAdmitted, Op::Hello, ErrorCode::NotAdmitted,
+                  "not admitted: " + admission.reason);
+    }
+    peer.account = std::move(admission.account);
+  }
   peer.welcomed = true;
   peer.version = m.gameVersion;
   peer.nickname = m.nickname;
@@ -722,12 +739,14 @@ void RoomServer::EnterRoom(Peer& peer, Room& room, ValueDict playerProps) {
     back->peer = peer.id;
     back->leftBy = 0;
     back->nickname = peer.nickname;
+    back->account = peer.account;
     ApplyProps(back->props, playerProps);
     --inactiveSlots_;
     if (room.master == 0) room.master = back->actor;
     peer.room = &room;
     peer.actor = back->actor;
     SendJoinSnapshot(peer, room, back->actor);
+    TellHostedAccount(room, *back);
     PlayerJoinedMsg joined{PlayerInfo{back->actor, back->nickname, back->props, false}};
     SendToRoom(room, Op::PlayerJoined, joined, back->actor);
     MarkListDirty(room);
@@ -737,12 +756,14 @@ void RoomServer::EnterRoom(Peer& peer, Room& room, ValueDict playerProps) {
   slot.actor = LowestFreeActor(room);
   slot.peer = peer.id;
   slot.nickname = peer.nickname;
+  slot.account = peer.account;
   ApplyProps(slot.props, playerProps);
   if (room.master == 0) room.master = slot.actor;
   peer.room = &room;
   peer.actor = slot.actor;
   room.players.emplace(slot.actor, slot);
   SendJoinSnapshot(peer, room, slot.actor);
+  TellHostedAccount(room, slot);
   PlayerJoinedMsg joined{PlayerInfo{slot.actor, slot.nickname, slot.props, false}};
   SendToRoom(room, Op::PlayerJoined, joined, slot.actor);
   MarkListDirty(room);

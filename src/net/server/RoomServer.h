@@ -44,9 +44,9 @@ enum class ServerLogLevel { Info, Warning, Error };
 // Why the server turned a connection away or dropped it; each is also told to the peer.
 enum class DropReason : std::uint8_t {
   ServerFull, AddressFull, Handshake, Version, InvalidName, Malformed, OverBudget,
-  SlowReader, Oversized, Removed,
+  SlowReader, Oversized, Removed, NotAdmitted,
 };
-inline constexpr std::size_t kDropReasons = 10;
+inline constexpr std::size_t kDropReasons = 11;
 const char* DropReasonName(DropReason reason);
 
 struct ServerStats {
@@ -63,6 +63,16 @@ struct ServerStats {
   std::uint64_t callsTurnedDown = 0;  // of those, refused: they reached nobody
   std::uint64_t drops_of(DropReason r) const { return drops[static_cast<std::size_t>(r)]; }
 };
+
+// What a Hello's ticket comes to: the account the connection plays for, or why it is
+// turned away (a few words the peer is told, such as "expired ticket").
+struct HelloAdmission {
+  bool admitted = false;
+  std::string account;
+  std::string reason;
+};
+// Called with the Hello's ticket ("" when it carries none).
+using HelloCheck = std::function<HelloAdmission(const std::string& ticket)>;
 
 class RoomServer {
  public:
@@ -81,6 +91,11 @@ class RoomServer {
   void SetHostedMembers(HostedMemberFactory factory, std::vector<std::string> judgedCalls = {});
   // Rooms whose hosted member runs.
   std::size_t hostedCount() const { return hosted_.size(); }
+  // From now on every network peer's Hello must pass `check`: the peer is bound to the
+  // account it names for as long as it is connected (its player in any room carries it,
+  // and the room's hosted member is told it); a refused peer is told why and dropped.
+  // Without a check anyone is admitted, bound to no account. Hosted members are not asked.
+  void SetHelloCheck(HelloCheck check) { helloCheck_ = std::move(check); }
   // Lines go to spdlog unless a sink is set.
   void SetLogSink(LogSink sink) { log_ = std::move(sink); }
 
@@ -103,6 +118,7 @@ class RoomServer {
     PeerId peer = 0;
     PeerId leftBy = 0;  // the connection an inactive slot waits for
     std::string nickname;
+    std::string account;  // what the connection was admitted for; empty: none
     ValueDict props;
     bool inactive = false;
     std::int64_t expiresUs = 0;
@@ -154,6 +170,7 @@ class RoomServer {
     };
     std::unordered_map<std::int32_t, Share> streamShares;
     std::string version, nickname;
+    std::string account;  // set once, by the Hello's ticket
     bool inLobby = false;
     bool hosted = false;  // on the in-process link of the server's own members
     Room* room = nullptr;
@@ -205,6 +222,9 @@ class RoomServer {
   // A hosted member joins the room it was made for, unseen, as its master.
   void EnterAsHosted(Peer& peer, const std::string& roomName);
   void StartHosted(Room& room);
+  // Tells the room's hosted member, if it has joined, the account of a player it is
+  // about to be sent.
+  void TellHostedAccount(Room& room, const Slot& slot);
   void AdvanceHosted();
   // Ends the room's hosted member (why: for the log; empty when the room closes) and
   // hands the master role to the room's players.
@@ -275,6 +295,7 @@ class RoomServer {
   std::vector<PeerId> toDrop_;
   ServerStats stats_;
   LogSink log_;
+  HelloCheck helloCheck_;
   engine::LogFloodGuard logFloodGuard_;
   std::uint64_t generatedNames_ = 0;
   std::size_t inactiveSlots_ = 0;
