@@ -4,6 +4,7 @@
 //
 //   hordefall-backend --db FILE --port N            serve until SIGINT/SIGTERM
 //   hordefall-backend --db postgresql://USER@HOST:PORT/NAME --port N
+//   hordefall-backend --db FILE --port N --room-key FILE   also take signed match results
 //   hordefall-backend set-title-data KEY VALUE --db FILE
 //
 // stdout carries only the status lines that scripts and tests wait for; log lines go
@@ -21,6 +22,7 @@
 #include <thread>
 
 #include "services/BackendHost.h"
+#include "services/RoomKey.h"
 
 namespace {
 
@@ -59,13 +61,20 @@ void LogToSpdlog(hf::services::BackendLogLevel level, const std::string& line) {
 }
 
 int Serve(const std::string& db, const std::string& host, std::uint16_t port,
-          const hf::services::HttpLimits& limits) {
+          const hf::services::HttpLimits& limits, const std::string& roomKeyFile) {
   if (!InstallStopHandlers()) {
     spdlog::error("cannot install the signal handlers");
     return 1;
   }
   std::string error;
-  auto backend = hf::services::BackendHost::Start(db, host, port, LogToSpdlog, error, limits);
+  hf::services::BackendServerOptions options;
+  if (!roomKeyFile.empty() && !hf::services::ReadRoomKey(roomKeyFile, options.roomKey, error)) {
+    spdlog::error("{}", error);
+    return 1;
+  }
+  auto backend = hf::services::BackendHost::Start(db, host, port, LogToSpdlog, error, limits,
+                                                  hf::engine::Durability::Durable,
+                                                  std::move(options));
   if (!backend) {
     spdlog::error("cannot start the backend: {}", error);
     return 1;
@@ -98,8 +107,8 @@ int SetTitleData(const std::string& db, const std::string& key, const std::strin
 
 int main(int argc, char** argv) {
   CLI::App cli{
-      "Hordefall backend: device login and title data over HTTP, stored in SQLite or "
-      "PostgreSQL",
+      "Hordefall backend: device login, title data, match results and leaderboards over "
+      "HTTP, stored in SQLite or PostgreSQL",
       "hordefall-backend"};
   std::string db = "hordefall-backend.db", host = "0.0.0.0", logLevel = "info";
   std::uint16_t port = 8080;
@@ -116,6 +125,10 @@ int main(int argc, char** argv) {
                  "HTTP connections kept open from one IP address")
       ->capture_default_str()
       ->check(CLI::Range(std::size_t{1}, std::size_t{1} << 20));
+  std::string roomKeyFile;
+  cli.add_option("--room-key", roomKeyFile,
+                 "File holding the secret shared with the room servers, which sign the "
+                 "match results they post with it; without it every result is refused");
   cli.add_option("--log-level", logLevel, "Least severe log lines shown")
       ->capture_default_str()
       ->transform(CLI::IsMember({"info", "warning", "error"}, CLI::ignore_case));
@@ -140,5 +153,5 @@ int main(int argc, char** argv) {
   spdlog::set_default_logger(logger);
 
   if (set->parsed()) return SetTitleData(setDb, key, value);
-  return Serve(db, host, port, limits);
+  return Serve(db, host, port, limits, roomKeyFile);
 }

@@ -21,7 +21,8 @@ class BackendHost {
                                             BackendLogSink log, std::string& error,
                                             const HttpLimits& limits =
                                                 BackendServer::DefaultLimits(),
-                                            engine::Durability durability = engine::Durability::Durable);
+                                            engine::Durability durability = engine::Durability::Durable,
+                                            BackendServerOptions options = {});
   ~BackendHost();
 
   BackendStore& store() { return *store_; }

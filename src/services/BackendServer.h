@@ -1,4 +1,5 @@
-// The backend over HTTP: device login and the title's data, served from a BackendStore.
+// The backend over HTTP: device login, the title's data, match results, statistics and
+// leaderboards, served from a BackendStore.
 // An HttpFront reads the requests and holds clients to the limits; cpp-httplib routes
 // each whole request and writes its reply on one of the front's workers. Start() binds
 // and listens; Stop() (or the destructor) shuts it down. Log lines name accounts by
@@ -22,11 +23,20 @@ class RoutedHttpServer;
 enum class BackendLogLevel { Info, Warning, Error };
 using BackendLogSink = std::function<void(BackendLogLevel, const std::string&)>;
 
+struct BackendServerOptions {
+  // The secret shared with the room servers that post match results; without one every
+  // result is refused.
+  std::string roomKey;
+  // Unix seconds now, for the weekly leaderboards; the system clock when empty.
+  std::function<std::int64_t()> clock;
+};
+
 class BackendServer {
  public:
   // `store` must outlive the server. The sink is called from worker threads.
   explicit BackendServer(BackendStore& store, BackendLogSink log = {},
-                         const HttpLimits& limits = DefaultLimits());
+                         const HttpLimits& limits = DefaultLimits(),
+                         BackendServerOptions options = {});
   ~BackendServer();
   BackendServer(const BackendServer&) = delete;
   BackendServer& operator=(const BackendServer&) = delete;
@@ -51,6 +61,7 @@ class BackendServer {
 
   BackendStore& store_;
   BackendLogSink log_;
+  BackendServerOptions options_;
   std::unique_ptr<RoutedHttpServer> http_;
   std::unique_ptr<HttpFront> front_;
   std::string host_;

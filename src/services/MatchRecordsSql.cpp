@@ -1,0 +1,175 @@
+#include "services/MatchRecordsSql.h"
+
+#include <algorithm>
+
+namespace hf::services::sql {
+namespace {
+
+const char* Column(LeaderboardStat stat) {
+  switch (stat) {
+    case LeaderboardStat::Kills:
+      return "kills";
+    case LeaderboardStat::Infections:
+      return "infections";
+    case LeaderboardStat::Wins:
+      return "rounds_won";
+  }
+  return "kills";
+}
+
+// Builds a statement left to right, numbering the parameters as they are added.
+class Builder {
+ public:
+  Builder& Text(const std::string& text) {
+    s_.text += text;
+    return *this;
+  }
+  Builder& Param(std::int64_t value) {
+    s_.params.push_back(value);
+    s_.text += "?" + std::to_string(s_.params.size());
+    return *this;
+  }
+  // The rows of the board: all-time totals, or one week's; a condition follows.
+  Builder& BoardRows(const LeaderboardQuery& q) {
+    if (!q.board.weekly) return Text("player_totals WHERE ");
+    return Text("weekly_totals WHERE week_start = ").Param(q.weekStart).Text(" AND ");
+  }
+  BoardStatement Done() { return std::move(s_); }
+
+ private:
+  BoardStatement s_;
+};
+
+}  // namespace
+
+std::string MatchTables(const char* integer, const char* real) {
+  const std::string i = integer, r = real;
+  std::string text =
+      "CREATE TABLE matches ("
+      "  match_id TEXT PRIMARY KEY,"
+      "  map TEXT NOT NULL,"
+      "  mode TEXT NOT NULL,"
+      "  ended_at " + i + " NOT NULL,"
+      "  stored_at " + i + " NOT NULL);"
+      "CREATE TABLE match_players ("
+      "  match_id TEXT NOT NULL REFERENCES matches(match_id),"
+      "  account_id " + i + " NOT NULL REFERENCES accounts(id),"
+      "  ended_at " + i + " NOT NULL,"
+      "  nickname TEXT NOT NULL,"
+      "  kills " + i + " NOT NULL,"
+      "  deaths " + i + " NOT NULL,"
+      "  infections " + i + " NOT NULL,"
+      "  human_seconds " + r + " NOT NULL,"
+      "  zombie_seconds " + r + " NOT NULL,"
+      "  rounds_won " + i + " NOT NULL,"
+      "  PRIMARY KEY (match_id, account_id));"
+      "CREATE INDEX match_players_by_account ON match_players (account_id, ended_at DESC);"
+      "CREATE TABLE player_totals ("
+      "  account_id " + i + " PRIMARY KEY REFERENCES accounts(id),"
+      "  nickname TEXT NOT NULL,"
+      "  matches " + i + " NOT NULL,"
+      "  kills " + i + " NOT NULL,"
+      "  deaths " + i + " NOT NULL,"
+      "  infections " + i + " NOT NULL,"
+      "  human_seconds " + r + " NOT NULL,"
+      "  zombie_seconds " + r + " NOT NULL,"
+      "  rounds_won " + i + " NOT NULL);"
+      "CREATE TABLE weekly_totals ("
+      "  week_start " + i + " NOT NULL,"
+      "  account_id " + i + " NOT NULL REFERENCES accounts(id),"
+      "  kills " + i + " NOT NULL,"
+      "  infections " + i + " NOT NULL,"
+      "  rounds_won " + i + " NOT NULL,"
+      "  PRIMARY KEY (week_start, account_id));";
+  // Each board reads its rows in rank order, and counts those ahead of the caller, from
+  // an index of its own.
+  for (const char* column : {"kills", "infections", "rounds_won"}) {
+    const std::string c = column;
+    text += "CREATE INDEX player_totals_by_" + c + " ON player_totals (" + c +
+            " DESC, account_id);";
+    text += "CREATE INDEX weekly_totals_by_" + c + " ON weekly_totals (week_start, " + c +
+            " DESC, account_id);";
+  }
+  return text;
+}
+
+const char* const kInsertMatch =
+    "INSERT INTO matches (match_id, map, mode, ended_at, stored_at) "
+    "VALUES (?1, ?2, ?3, ?4, ?5) ON CONFLICT (match_id) DO NOTHING RETURNING match_id";
+const char* const kAccountExists = "SELECT 1 FROM accounts WHERE id = ?1";
+const char* const kInsertMatchPlayer =
+    "INSERT INTO match_players (match_id, account_id, ended_at, nickname, kills, deaths, "
+    "infections, human_seconds, zombie_seconds, rounds_won) "
+    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)";
+const char* const kAddToTotals =
+    "INSERT INTO player_totals (account_id, nickname, matches, kills, deaths, infections, "
+    "human_seconds, zombie_seconds, rounds_won) VALUES (?1, ?2, 1, ?3, ?4, ?5, ?6, ?7, ?8) "
+    "ON CONFLICT (account_id) DO UPDATE SET nickname = excluded.nickname, "
+    "matches = player_totals.matches + 1, kills = player_totals.kills + excluded.kills, "
+    "deaths = player_totals.deaths + excluded.deaths, "
+    "infections = player_totals.infections + excluded.infections, "
+    "human_seconds = player_totals.human_seconds + excluded.human_seconds, "
+    "zombie_seconds = player_totals.zombie_seconds + excluded.zombie_seconds, "
+    "rounds_won = player_totals.rounds_won + excluded.rounds_won";
+const char* const kAddToWeek =
+    "INSERT INTO weekly_totals (week_start, account_id, kills, infections, rounds_won) "
+    "VALUES (?1, ?2, ?3, ?4, ?5) ON CONFLICT (week_start, account_id) DO UPDATE SET "
+    "kills = weekly_totals.kills + excluded.kills, "
+    "infections = weekly_totals.infections + excluded.infections, "
+    "rounds_won = weekly_totals.rounds_won + excluded.rounds_won";
+
+const char* const kPlayerTotals =
+    "SELECT nickname, matches, kills, deaths, infections, human_seconds, zombie_seconds, "
+    "rounds_won FROM player_totals WHERE account_id = ?1";
+const char* const kRecentMatches =
+    "SELECT m.match_id, m.map, m.mode, mp.ended_at, mp.nickname, mp.kills, mp.deaths, "
+    "mp.infections, mp.human_seconds, mp.zombie_seconds, mp.rounds_won "
+    "FROM match_players mp JOIN matches m ON m.match_id = mp.match_id "
+    "WHERE mp.account_id = ?1 ORDER BY mp.ended_at DESC, mp.match_id DESC LIMIT ?2";
+
+BoardStatement CallerValue(const LeaderboardQuery& q) {
+  const std::string c = Column(q.board.stat);
+  Builder b;
+  if (q.board.weekly) {
+    b.Text("SELECT w." + c +
+           ", p.nickname FROM weekly_totals w JOIN player_totals p ON p.account_id = "
+           "w.account_id WHERE w.week_start = ")
+        .Param(q.weekStart)
+        .Text(" AND w.account_id = ");
+  } else {
+    b.Text("SELECT " + c + ", nickname FROM player_totals WHERE account_id = ");
+  }
+  return b.Param(q.caller).Done();
+}
+
+BoardStatement EntriesAhead(const LeaderboardQuery& q, std::int64_t account, std::int64_t value) {
+  const std::string c = Column(q.board.stat);
+  // Two index ranges: those with more, and those with as much and a lower account id.
+  Builder b;
+  b.Text("SELECT (SELECT COUNT(*) FROM ").BoardRows(q).Text(c + " > ").Param(value);
+  b.Text(") + (SELECT COUNT(*) FROM ").BoardRows(q).Text(c + " = ").Param(value);
+  return b.Text(" AND account_id < ").Param(account).Text(")").Done();
+}
+
+BoardStatement Entries(const LeaderboardQuery& q, std::int64_t offset, std::int64_t count) {
+  const std::string c = Column(q.board.stat);
+  Builder b;
+  if (q.board.weekly) {
+    b.Text("SELECT w.account_id, p.nickname, w." + c +
+           " FROM weekly_totals w JOIN player_totals p ON p.account_id = w.account_id "
+           "WHERE w.week_start = ")
+        .Param(q.weekStart)
+        .Text(" ORDER BY w." + c + " DESC, w.account_id");
+  } else {
+    b.Text("SELECT account_id, nickname, " + c + " FROM player_totals ORDER BY " + c +
+           " DESC, account_id");
+  }
+  return b.Text(" LIMIT ").Param(count).Text(" OFFSET ").Param(offset).Done();
+}
+
+std::string ToDollarParams(std::string text) {
+  std::replace(text.begin(), text.end(), '?', '$');
+  return text;
+}
+
+}  // namespace hf::services::sql
