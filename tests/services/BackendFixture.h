@@ -26,7 +26,8 @@ class BackendFixture : public ::testing::Test {
  protected:
   void SetUp() override { Start(); }
 
-  void Start(const services::HttpLimits& limits = services::BackendServer::DefaultLimits()) {
+  void Start(const services::HttpLimits& limits = services::BackendServer::DefaultLimits(),
+             services::BackendServerOptions options = {}) {
     std::string error;
     host_ = services::BackendHost::Start(
         db(), "127.0.0.1", 0,
@@ -34,12 +35,13 @@ class BackendFixture : public ::testing::Test {
           std::lock_guard lock(logMutex_);
           log_.push_back(line);
         },
-        error, limits);
+        error, limits, engine::Durability::Durable, std::move(options));
     ASSERT_TRUE(host_) << error;
   }
-  void Restart(const services::HttpLimits& limits = services::BackendServer::DefaultLimits()) {
+  void Restart(const services::HttpLimits& limits = services::BackendServer::DefaultLimits(),
+               services::BackendServerOptions options = {}) {
     host_.reset();
-    Start(limits);
+    Start(limits, std::move(options));
   }
 
   std::filesystem::path db() const { return dir_.path() / "backend.db"; }
