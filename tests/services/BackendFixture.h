@@ -63,6 +63,15 @@ class BackendFixture : public ::testing::Test {
                         {"createAccount", create}};
     return Post(services::protocol::kLoginWithDevicePath, body.dump());
   }
+  // A new device's account, made through the store.
+  std::int64_t MustLoginAccount(const std::string& deviceId) {
+    services::DeviceLogin login;
+    std::string error;
+    EXPECT_EQ(host_->store().LoginWithDevice(deviceId, "Pixel", true, login, error),
+              services::LoginOutcome::Ok)
+        << error;
+    return login.accountId;
+  }
   httplib::Result TitleData(const std::string& token) {
     httplib::Client c(host_->url());
     return c.Get(services::protocol::kTitleDataPath, {{"Authorization", "Bearer " + token}});
