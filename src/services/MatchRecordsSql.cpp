@@ -153,18 +153,16 @@ BoardStatement EntriesAhead(const LeaderboardQuery& q, std::int64_t account, std
 
 BoardStatement Entries(const LeaderboardQuery& q, std::int64_t offset, std::int64_t count) {
   const std::string c = Column(q.board.stat);
+  // The rows skipped are walked in the board's index alone; only the page's own rows
+  // are joined to their nicknames.
   Builder b;
-  if (q.board.weekly) {
-    b.Text("SELECT w.account_id, p.nickname, w." + c +
-           " FROM weekly_totals w JOIN player_totals p ON p.account_id = w.account_id "
-           "WHERE w.week_start = ")
-        .Param(q.weekStart)
-        .Text(" ORDER BY w." + c + " DESC, w.account_id");
-  } else {
-    b.Text("SELECT account_id, nickname, " + c + " FROM player_totals ORDER BY " + c +
-           " DESC, account_id");
-  }
-  return b.Text(" LIMIT ").Param(count).Text(" OFFSET ").Param(offset).Done();
+  b.Text("SELECT t.account_id, p.nickname, t." + c + " FROM (SELECT account_id, " + c +
+         " FROM ")
+      .BoardRows(q);
+  b.Text("1 = 1 ORDER BY " + c + " DESC, account_id LIMIT ").Param(count).Text(" OFFSET ");
+  b.Param(offset).Text(") t JOIN player_totals p ON p.account_id = t.account_id ORDER BY t." +
+                       c + " DESC, t.account_id");
+  return b.Done();
 }
 
 std::string ToDollarParams(std::string text) {
