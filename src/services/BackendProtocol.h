@@ -26,10 +26,12 @@ inline constexpr const char* kSignatureHeader = "X-Hordefall-Signature";
 //   "recent": [{"matchId", "map", "mode", "endedAt", "kills", ...}]}, newest first.
 inline constexpr const char* kMyStatsPath = "/v1/players/ME/stats";
 // GET /v1/leaderboards/NAME?page=P&limit=L or ?around=ME&limit=L with the caller's
-//   session; NAME is kills, infections or wins, all-time, or with "-weekly" for the week
-//   begun last Monday 00:00 UTC -> {"board", "page", "limit", "more", "weekStart" (weekly
-//   boards), "entries": [{"rank", "account", "nickname", "value"}], "me": {"rank",
-//   "value"} or null}. Pages count from 1; around=ME gives the page holding the caller.
+//   session; NAME is kills, infections or wins (rounds won), all-time, or with "-weekly"
+//   for the week begun last Monday 00:00 UTC -> {"board", "page" (numbered pages),
+//   "limit", "more", "weekStart" (weekly boards), "entries": [{"rank", "account",
+//   "nickname", "value"}], "me": {"rank", "value"} or null}. Pages count from 1;
+//   around=ME gives L entries with the caller in the middle. Entries of one value share
+//   a rank.
 inline constexpr const char* kLeaderboardsPath = "/v1/leaderboards/";
 inline constexpr int kRecentMatches = 20;
 inline constexpr int kDefaultLeaderboardLimit = 10;

@@ -355,6 +355,7 @@ RecordOutcome SqliteBackendStore::RecordMatch(const MatchResult& match, std::str
     }
   }
   const std::int64_t week = WeekStart(match.endedAt);
+  sql::BoardMoves moves;
   for (const PlayerMatchLine& p : match.players) {
     Statement exists(db, sql::kAccountExists);
     exists.Bind(1, p.accountId);
@@ -378,11 +379,27 @@ RecordOutcome SqliteBackendStore::RecordMatch(const MatchResult& match, std::str
     Statement weekly(db, sql::kAddToWeek);
     weekly.Bind(1, week).Bind(2, p.accountId).Bind(3, p.kills).Bind(4, p.infections);
     weekly.Bind(5, p.roundsWon);
-    for (Statement* s : {&line, &totals, &weekly}) {
-      if (s->Step() != SQLITE_DONE) {
-        error = s->Error();
+    if (line.Step() != SQLITE_DONE) {
+      error = line.Error();
+      return RecordOutcome::Failed;
+    }
+    for (auto [added, weeklyTotals] : {std::pair{&totals, false}, std::pair{&weekly, true}}) {
+      if (added->Step() != SQLITE_ROW) {
+        error = added->Error();
         return RecordOutcome::Failed;
       }
+      const std::int64_t after[4] = {added->Int(0), added->Int(1), added->Int(2), added->Int(3)};
+      sql::AddBoardMoves(week, weeklyTotals, after, p, moves);
+    }
+  }
+  for (const auto& [key, players] : moves) {
+    if (players == 0) continue;
+    Statement move(db, sql::kMoveBoardValue);
+    move.Bind(1, std::int64_t{std::get<0>(key)}).Bind(2, std::get<1>(key));
+    move.Bind(3, std::get<2>(key)).Bind(4, players);
+    if (move.Step() != SQLITE_DONE) {
+      error = move.Error();
+      return RecordOutcome::Failed;
     }
   }
   return tx.Commit(error) ? RecordOutcome::Stored : RecordOutcome::Failed;

@@ -87,6 +87,10 @@ class BackendStore {
   // Runs a leaderboard statement; each row's columns as text.
   virtual bool QueryBoard(const sql::BoardStatement& statement,
                           std::vector<std::vector<std::string>>& rows, std::string& error) = 0;
+
+ private:
+  bool ReadNeighbours(const LeaderboardQuery& query, const LeaderboardEntry& from, bool ahead,
+                      std::int64_t count, std::vector<LeaderboardEntry>& out, std::string& error);
 };
 
 // True for the `--db` values that name a PostgreSQL database: postgresql:// and

@@ -66,21 +66,22 @@ struct LeaderboardQuery {
   std::int64_t weekStart = 0;  // for weekly boards
   std::int64_t caller = 0;     // whose own rank is looked up
   // `limit` entries from `offset` on, or (when `aroundCaller` and the caller is on the
-  // board) the page of `limit` entries that holds the caller.
+  // board) `limit` entries with the caller in the middle (lower when it is near the top).
   bool aroundCaller = false;
   std::int64_t offset = 0;
   int limit = 10;
 };
 
 struct LeaderboardEntry {
-  std::int64_t rank = 0;  // 1 for the top; ties are ordered by account id
+  // 1 for the top; entries of one value share a rank (1, 2, 2, 4), listed by account id.
+  std::int64_t rank = 0;
   std::int64_t accountId = 0;
   std::string nickname;
   std::int64_t value = 0;
 };
 
 struct LeaderboardPage {
-  std::int64_t offset = 0;  // the rank of the first entry, less one
+  std::int64_t offset = 0;  // how many entries come before the first, on a numbered page
   std::vector<LeaderboardEntry> entries;
   bool more = false;  // whether entries follow this page
   std::optional<LeaderboardEntry> caller;  // absent when the caller is not on the board

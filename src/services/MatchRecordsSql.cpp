@@ -77,10 +77,19 @@ std::string MatchTables(const char* integer, const char* real) {
       "CREATE TABLE weekly_totals ("
       "  week_start " + i + " NOT NULL,"
       "  account_id " + i + " NOT NULL REFERENCES accounts(id),"
+      "  matches " + i + " NOT NULL,"
       "  kills " + i + " NOT NULL,"
       "  infections " + i + " NOT NULL,"
       "  rounds_won " + i + " NOT NULL,"
-      "  PRIMARY KEY (week_start, account_id));";
+      "  PRIMARY KEY (week_start, account_id));"
+      // How many entries of each board (0 kills, 1 infections, 2 rounds won; week 0 for
+      // all-time) hold each value: a rank is a sum over the values above it.
+      "CREATE TABLE board_values ("
+      "  board " + i + " NOT NULL,"
+      "  week_start " + i + " NOT NULL,"
+      "  value " + i + " NOT NULL,"
+      "  players " + i + " NOT NULL,"
+      "  PRIMARY KEY (board, week_start, value));";
   // Each board reads its rows in rank order, and counts those ahead of the caller, from
   // an index of its own.
   for (const char* column : {"kills", "infections", "rounds_won"}) {
@@ -110,13 +119,19 @@ const char* const kAddToTotals =
     "infections = player_totals.infections + excluded.infections, "
     "human_seconds = player_totals.human_seconds + excluded.human_seconds, "
     "zombie_seconds = player_totals.zombie_seconds + excluded.zombie_seconds, "
-    "rounds_won = player_totals.rounds_won + excluded.rounds_won";
+    "rounds_won = player_totals.rounds_won + excluded.rounds_won "
+    "RETURNING matches, kills, infections, rounds_won";
 const char* const kAddToWeek =
-    "INSERT INTO weekly_totals (week_start, account_id, kills, infections, rounds_won) "
-    "VALUES (?1, ?2, ?3, ?4, ?5) ON CONFLICT (week_start, account_id) DO UPDATE SET "
-    "kills = weekly_totals.kills + excluded.kills, "
+    "INSERT INTO weekly_totals (week_start, account_id, matches, kills, infections, rounds_won) "
+    "VALUES (?1, ?2, 1, ?3, ?4, ?5) ON CONFLICT (week_start, account_id) DO UPDATE SET "
+    "matches = weekly_totals.matches + 1, kills = weekly_totals.kills + excluded.kills, "
     "infections = weekly_totals.infections + excluded.infections, "
-    "rounds_won = weekly_totals.rounds_won + excluded.rounds_won";
+    "rounds_won = weekly_totals.rounds_won + excluded.rounds_won "
+    "RETURNING matches, kills, infections, rounds_won";
+const char* const kMoveBoardValue =
+    "INSERT INTO board_values (board, week_start, value, players) VALUES (?1, ?2, ?3, ?4) "
+    "ON CONFLICT (board, week_start, value) DO UPDATE SET "
+    "players = board_values.players + excluded.players";
 
 const char* const kPlayerTotals =
     "SELECT nickname, matches, kills, deaths, infections, human_seconds, zombie_seconds, "
@@ -142,15 +157,6 @@ BoardStatement CallerValue(const LeaderboardQuery& q) {
   return b.Param(q.caller).Done();
 }
 
-BoardStatement EntriesAhead(const LeaderboardQuery& q, std::int64_t account, std::int64_t value) {
-  const std::string c = Column(q.board.stat);
-  // Two index ranges: those with more, and those with as much and a lower account id.
-  Builder b;
-  b.Text("SELECT (SELECT COUNT(*) FROM ").BoardRows(q).Text(c + " > ").Param(value);
-  b.Text(") + (SELECT COUNT(*) FROM ").BoardRows(q).Text(c + " = ").Param(value);
-  return b.Text(" AND account_id < ").Param(account).Text(")").Done();
-}
-
 BoardStatement Entries(const LeaderboardQuery& q, std::int64_t offset, std::int64_t count) {
   const std::string c = Column(q.board.stat);
   // The rows skipped are walked in the board's index alone; only the page's own rows
@@ -163,6 +169,50 @@ BoardStatement Entries(const LeaderboardQuery& q, std::int64_t offset, std::int6
   b.Param(offset).Text(") t JOIN player_totals p ON p.account_id = t.account_id ORDER BY t." +
                        c + " DESC, t.account_id");
   return b.Done();
+}
+
+BoardStatement ValuesAbove(const LeaderboardQuery& q, std::int64_t value) {
+  Builder b;
+  b.Text("SELECT value, players FROM board_values WHERE board = ")
+      .Param(static_cast<std::int64_t>(q.board.stat));
+  b.Text(" AND week_start = ").Param(q.board.weekly ? q.weekStart : 0).Text(" AND value > ");
+  return b.Param(value).Text(" AND players <> 0").Done();
+}
+
+void AddBoardMoves(std::int64_t weekStart, bool weekly, const std::int64_t after[4],
+                   const PlayerMatchLine& line, BoardMoves& moves) {
+  const std::int64_t added[3] = {line.kills, line.infections, line.roundsWon};
+  const bool joined = after[0] == 1;  // its first match on this board
+  for (int stat = 0; stat < 3; ++stat) {
+    if (!joined && added[stat] == 0) continue;
+    const std::int64_t week = weekly ? weekStart : 0;
+    if (!joined) moves[{stat, week, after[stat + 1] - added[stat]}] -= 1;
+    moves[{stat, week, after[stat + 1]}] += 1;
+  }
+}
+
+BoardStatement Neighbours(const LeaderboardQuery& q, bool ahead, bool ties, std::int64_t value,
+                          std::int64_t account, std::int64_t count) {
+  const std::string c = Column(q.board.stat);
+  // Nearest first: walking the board's index up from the entry, or down from it.
+  auto order = [&](const std::string& t) {
+    return ties ? t + "account_id " + (ahead ? "DESC" : "ASC")
+                : t + c + (ahead ? " ASC, " : " DESC, ") + t + "account_id " +
+                      (ahead ? "DESC" : "ASC");
+  };
+  Builder b;
+  b.Text("SELECT t.account_id, p.nickname, t." + c + " FROM (SELECT account_id, " + c +
+         " FROM ")
+      .BoardRows(q);
+  if (ties) {
+    b.Text(c + " = ").Param(value).Text(ahead ? " AND account_id < " : " AND account_id >= ");
+    b.Param(account);
+  } else {
+    b.Text(c + (ahead ? " > " : " < ")).Param(value);
+  }
+  b.Text(" ORDER BY " + order("") + " LIMIT ").Param(count);
+  return b.Text(") t JOIN player_totals p ON p.account_id = t.account_id ORDER BY " + order("t."))
+      .Done();
 }
 
 std::string ToDollarParams(std::string text) {

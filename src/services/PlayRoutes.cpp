@@ -246,13 +246,13 @@ class PlayRoutes {
                              {"value", e.value}});
     }
     json reply{{"board", LeaderboardNameText(q.board)},
-               {"page", board.offset / limit + 1},
                {"limit", limit},
                {"more", board.more},
                {"entries", std::move(entries)},
                {"me", board.caller ? json{{"rank", board.caller->rank},
                                           {"value", board.caller->value}}
                                    : json(nullptr)}};
+    if (!q.aroundCaller) reply["page"] = page;
     if (q.board.weekly) reply["weekStart"] = q.weekStart;
     Reply(res, 200, reply);
   }

@@ -437,6 +437,7 @@ RecordOutcome PostgresBackendStore::RecordMatch(const MatchResult& match, std::s
   std::sort(players.begin(), players.end(),
             [](const auto& a, const auto& b) { return a.accountId < b.accountId; });
   const std::int64_t week = WeekStart(match.endedAt);
+  sql::BoardMoves moves;
   static const std::string kExists = sql::ToDollarParams(sql::kAccountExists);
   static const std::string kLine = sql::ToDollarParams(sql::kInsertMatchPlayer);
   static const std::string kTotals = sql::ToDollarParams(sql::kAddToTotals);
@@ -485,6 +486,29 @@ RecordOutcome PostgresBackendStore::RecordMatch(const MatchResult& match, std::s
         error = r->Error(conn);
         return RecordOutcome::Failed;
       }
+    }
+    for (auto [added, weeklyTotals] : {std::pair{&totals, false}, std::pair{&weekly, true}}) {
+      if (added->rows() != 1) {
+        error = "the totals were not returned";
+        return RecordOutcome::Failed;
+      }
+      const std::int64_t after[4] = {added->Int(0, 0), added->Int(0, 1), added->Int(0, 2),
+                                     added->Int(0, 3)};
+      sql::AddBoardMoves(week, weeklyTotals, after, p, moves);
+    }
+  }
+  static const std::string kMove = sql::ToDollarParams(sql::kMoveBoardValue);
+  for (const auto& [key, players] : moves) {
+    if (players == 0) continue;
+    Result move = Params()
+                      .Add(std::int64_t{std::get<0>(key)})
+                      .Add(std::get<1>(key))
+                      .Add(std::get<2>(key))
+                      .Add(players)
+                      .Exec(conn, kMove.c_str());
+    if (!move.ok()) {
+      error = move.Error(conn);
+      return RecordOutcome::Failed;
     }
   }
   return tx.Commit(error) ? RecordOutcome::Stored : RecordOutcome::Failed;

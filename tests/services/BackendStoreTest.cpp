@@ -1,6 +1,7 @@
 // One table of store cases, each run on an SQLite file and on a PostgreSQL database: the
 // two stores must give the same answers, and several stores on one database (as several
 // backend processes would open) the same answers as one.
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <map>
@@ -352,7 +353,8 @@ void AResultNamingAnUnknownAccountStoresNothing(StoreCaseContext& c) {
   EXPECT_EQ(store->RecordMatch(Match("m1", kMonday, {Line(a, 3), Line(a + 1000, 2)}), error),
             RecordOutcome::UnknownAccount);
   EXPECT_EQ(error, std::to_string(a + 1000));
-  for (const char* table : {"matches", "match_players", "player_totals", "weekly_totals"}) {
+  for (const char* table :
+       {"matches", "match_players", "player_totals", "weekly_totals", "board_values"}) {
     EXPECT_EQ(c.Query(db, std::string("SELECT COUNT(*) FROM ") + table),
               std::vector<std::string>{"0"})
         << table;
@@ -375,23 +377,35 @@ void LeaderboardsRankTiesByAccountPageAndFindTheCaller(StoreCaseContext& c) {
   ASSERT_EQ(Record(*store, Match("m1", kMonday + 10, lines)), RecordOutcome::Stored);
   auto id = [&](int i) { return std::to_string(ids[i]); };
 
+  // Ties share a rank and are listed by account id.
   LeaderboardPage top = Board(*store, LeaderboardStat::Kills, false, ids[2], 0, 4);
   EXPECT_EQ(Ranks(top), (std::vector<std::string>{"1:" + id(1) + ":9", "2:" + id(4) + ":7",
-                                                  "3:" + id(0) + ":5", "4:" + id(2) + ":5"}));
+                                                  "3:" + id(0) + ":5", "3:" + id(2) + ":5"}));
   EXPECT_TRUE(top.more);
   ASSERT_TRUE(top.caller);
-  EXPECT_EQ(top.caller->rank, 4);
+  EXPECT_EQ(top.caller->rank, 3);
   EXPECT_EQ(top.caller->value, 5);
   EXPECT_EQ(top.entries[0].nickname, "player-" + id(1));
 
   LeaderboardPage rest = Board(*store, LeaderboardStat::Kills, false, ids[2], 4, 4);
-  EXPECT_EQ(Ranks(rest), (std::vector<std::string>{"5:" + id(5) + ":5", "6:" + id(3) + ":0"}));
+  EXPECT_EQ(Ranks(rest), (std::vector<std::string>{"3:" + id(5) + ":5", "6:" + id(3) + ":0"}));
   EXPECT_FALSE(rest.more);
 
-  // The page of two holding the caller at rank 5.
-  LeaderboardPage around = Board(*store, LeaderboardStat::Kills, false, ids[5], 0, 2, true);
-  EXPECT_EQ(around.offset, 4);
-  EXPECT_EQ(Ranks(around), (std::vector<std::string>{"5:" + id(5) + ":5", "6:" + id(3) + ":0"}));
+  // Around the caller: half the page above it, read outwards through its ties.
+  LeaderboardPage mine = Board(*store, LeaderboardStat::Kills, false, ids[2], 0, 4, true);
+  EXPECT_EQ(Ranks(mine), (std::vector<std::string>{"2:" + id(4) + ":7", "3:" + id(0) + ":5",
+                                                   "3:" + id(2) + ":5", "3:" + id(5) + ":5"}));
+  EXPECT_TRUE(mine.more);
+  LeaderboardPage last = Board(*store, LeaderboardStat::Kills, false, ids[3], 0, 4, true);
+  EXPECT_EQ(Ranks(last), (std::vector<std::string>{"3:" + id(2) + ":5", "3:" + id(5) + ":5",
+                                                   "6:" + id(3) + ":0"}))
+      << "the last entry has none below it";
+  EXPECT_FALSE(last.more);
+  LeaderboardPage first = Board(*store, LeaderboardStat::Kills, false, ids[1], 0, 3, true);
+  EXPECT_EQ(Ranks(first), (std::vector<std::string>{"1:" + id(1) + ":9", "2:" + id(4) + ":7",
+                                                    "3:" + id(0) + ":5"}))
+      << "the top entry fills its page from below";
+  EXPECT_TRUE(first.more);
 
   LeaderboardPage wins = Board(*store, LeaderboardStat::Wins, false, ids[3], 0, 1);
   EXPECT_EQ(Ranks(wins), std::vector<std::string>{"1:" + id(5) + ":5"});
@@ -470,8 +484,20 @@ void TwoStoresRacingResultsStoreEachMatchOnce(StoreCaseContext& c) {
     EXPECT_EQ(stored, 1) << "match " << m;
   }
   std::int64_t kills = 0;
-  for (std::int64_t p : players) kills += Stats(*b, p).totals.kills;
+  std::vector<std::int64_t> each;
+  for (std::int64_t p : players) each.push_back(Stats(*b, p).totals.kills);
+  for (std::int64_t k : each) kills += k;
   EXPECT_EQ(kills, 3 * kMatches);
+  // The ranks, kept as counts of each value while the results raced, still agree with
+  // the totals.
+  for (std::size_t i = 0; i < players.size(); ++i) {
+    const auto above = std::count_if(each.begin(), each.end(), [&](auto k) { return k > each[i]; });
+    for (bool weekly : {false, true}) {
+      LeaderboardPage page = Board(*a, LeaderboardStat::Kills, weekly, players[i], 0, 1);
+      ASSERT_TRUE(page.caller);
+      EXPECT_EQ(page.caller->rank, above + 1) << "player " << i << (weekly ? " weekly" : "");
+    }
+  }
   EXPECT_EQ(c.Query(db, "SELECT COUNT(*) FROM match_players"),
             std::vector<std::string>{std::to_string(3 * kMatches)});
 }
@@ -486,7 +512,8 @@ void AFirstSchemaDatabaseIsMigratedKeepingItsAccounts(StoreCaseContext& c) {
     ASSERT_TRUE(store);
     login = MustLogin(*store, "phone-1");
   }
-  for (const char* table : {"weekly_totals", "player_totals", "match_players", "matches"}) {
+  for (const char* table :
+       {"board_values", "weekly_totals", "player_totals", "match_players", "matches"}) {
     c.Query(db, std::string("DROP TABLE ") + table);
   }
   c.Query(db, c.databases().SetVersionSql(1));

@@ -128,6 +128,7 @@ TEST_F(PlayEndpoints, AResultPostedTwiceIsStoredOnceAndCountsInStatsAndBoards) {
             json({{"rank", 1}, {"account", b.account}, {"nickname", "n" + b.account}, {"value", 7}}));
   EXPECT_FALSE(kills["more"].get<bool>());
   EXPECT_FALSE(kills.contains("weekStart"));
+  EXPECT_FALSE(kills.contains("page")) << "a page around the caller has no number";
 
   json wins = GetJson("/v1/leaderboards/wins-weekly?page=2&limit=1", b);
   EXPECT_EQ(wins["board"], "wins-weekly");
@@ -228,7 +229,8 @@ TEST_F(PlayEndpoints, BadRequestsAreRefusedWithJsonErrorsAndChangeNothing) {
     EXPECT_EQ(body.value("error", ""), c.error) << c.name << ": " << reply->body;
     EXPECT_FALSE(body.value("errorMessage", "").empty()) << c.name;
   }
-  for (const char* table : {"matches", "match_players", "player_totals", "weekly_totals"}) {
+  for (const char* table :
+       {"matches", "match_players", "player_totals", "weekly_totals", "board_values"}) {
     EXPECT_EQ(Rows(table), 0) << table;
   }
   EXPECT_EQ(Rows("accounts"), accounts);
