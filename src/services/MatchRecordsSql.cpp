@@ -90,8 +90,8 @@ std::string MatchTables(const char* integer, const char* real) {
       "  value " + i + " NOT NULL,"
       "  players " + i + " NOT NULL,"
       "  PRIMARY KEY (board, week_start, value));";
-  // Each board reads its rows in rank order, and counts those ahead of the caller, from
-  // an index of its own.
+  // Each board reads its rows in rank order, and outwards from the caller, in an index
+  // of its own.
   for (const char* column : {"kills", "infections", "rounds_won"}) {
     const std::string c = column;
     text += "CREATE INDEX player_totals_by_" + c + " ON player_totals (" + c +
