@@ -179,6 +179,11 @@ BoardStatement ValuesAbove(const LeaderboardQuery& q, std::int64_t value) {
   return b.Param(value).Text(" AND players <> 0").Done();
 }
 
+// Boards are numbered as LeaderboardStat counts them, which ValuesAbove reads by.
+static_assert(static_cast<int>(LeaderboardStat::Kills) == 0 &&
+              static_cast<int>(LeaderboardStat::Infections) == 1 &&
+              static_cast<int>(LeaderboardStat::Wins) == 2);
+
 void AddBoardMoves(std::int64_t weekStart, bool weekly, const std::int64_t after[4],
                    const PlayerMatchLine& line, BoardMoves& moves) {
   const std::int64_t added[3] = {line.kills, line.infections, line.roundsWon};
