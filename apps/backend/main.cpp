@@ -4,7 +4,8 @@
 //
 //   hordefall-backend --db FILE --port N            serve until SIGINT/SIGTERM
 //   hordefall-backend --db postgresql://USER@HOST:PORT/NAME --port N
-//   hordefall-backend --db FILE --room-key KEYFILE    logins carry room tickets
+//   hordefall-backend --db FILE --port N --room-key FILE   logins carry room tickets,
+//                                                          signed match results taken
 //   hordefall-backend set-title-data KEY VALUE --db FILE
 //
 // stdout carries only the status lines that scripts and tests wait for; log lines go
@@ -68,24 +69,25 @@ int Serve(const std::string& db, const std::string& host, std::uint16_t port,
     return 1;
   }
   std::string error;
-  hf::services::RoomTicketSettings tickets;
-  tickets.lifetimeSeconds = ticketLifetimeS;
+  hf::services::BackendServerOptions options;
+  options.ticketLifetimeSeconds = ticketLifetimeS;
   if (!roomKeyFile.empty()) {
     std::optional<std::string> key = hf::services::ReadSharedKey(roomKeyFile, error);
     if (!key) {
       spdlog::error("--room-key: {}", error);
       return 1;
     }
-    tickets.key = std::move(*key);
+    options.roomKey = std::move(*key);
   }
   auto backend = hf::services::BackendHost::Start(db, host, port, LogToSpdlog, error, limits,
-                                                  hf::engine::Durability::Durable, tickets);
+                                                  hf::engine::Durability::Durable,
+                                                  std::move(options));
   if (!backend) {
     spdlog::error("cannot start the backend: {}", error);
     return 1;
   }
-  if (!tickets.key.empty()) {
-    spdlog::info("backend: logins carry room tickets valid for {} s", tickets.lifetimeSeconds);
+  if (!options.roomKey.empty()) {
+    spdlog::info("backend: logins carry room tickets valid for {} s", ticketLifetimeS);
   }
   StatusLine("backend listening on " + host + ":" + std::to_string(backend->port()));
   while (!g_stop.load(std::memory_order_relaxed)) {
@@ -115,8 +117,8 @@ int SetTitleData(const std::string& db, const std::string& key, const std::strin
 
 int main(int argc, char** argv) {
   CLI::App cli{
-      "Hordefall backend: device login and title data over HTTP, stored in SQLite or "
-      "PostgreSQL",
+      "Hordefall backend: device login, title data, match results and leaderboards over "
+      "HTTP, stored in SQLite or PostgreSQL",
       "hordefall-backend"};
   std::string db = "hordefall-backend.db", host = "0.0.0.0", logLevel = "info";
   std::uint16_t port = 8080;
@@ -136,7 +138,8 @@ int main(int argc, char** argv) {
   std::string roomKeyFile;
   cli.add_option("--room-key", roomKeyFile,
                  "File holding the secret shared with the room servers (their --backend-key): "
-                 "logins then carry a room ticket signed with it");
+                 "logins then carry a room ticket signed with it, and the match results "
+                 "they post are checked with it (without it every result is refused)");
   std::int64_t ticketLifetimeS = hf::services::kDefaultTicketLifetimeSeconds;
   cli.add_option("--ticket-lifetime", ticketLifetimeS, "Seconds a room ticket stays valid")
       ->capture_default_str()

@@ -22,6 +22,7 @@
 #include <imgui.h>
 #include <glm/glm.hpp>
 
+#include "client/AccountPanel.h"
 #include "client/BotPlayers.h"
 #include "client/ClientOptions.h"
 #include "client/FrameStats.h"
@@ -213,6 +214,7 @@ int Run(const hf::client::ClientOptions& options) {
   std::vector<hf::client::DrawnText> drawn;
   std::string sceneShown;
   int framesSinceList = 0;
+  hf::client::AccountPanel accountPanel;
 
   while (!g_stop.load(std::memory_order_relaxed)) {
     bool toGame = !hud.editing();
@@ -290,6 +292,11 @@ int Run(const hf::client::ClientOptions& options) {
       }
     }
 
+    {
+      hf::engine::AppScope scope(app);
+      accountPanel.Update(app, hf::sim::ReadyLobby(app, session->client()) != nullptr);
+    }
+
     // A server that does not answer, or a connection that drops: the lobby tries again by
     // itself (and a match returns to the lobby); the person is told why on screen.
     if (watch.dropped) {
@@ -312,6 +319,7 @@ int Run(const hf::client::ClientOptions& options) {
     hf::client::DrawHudOverlay(app, hud, {scene->players(), scene->viewProjection(), scene->eye()},
                                static_cast<float>(width), static_cast<float>(height), !captured,
                                drawn);
+    accountPanel.Draw(static_cast<float>(width), static_cast<float>(height), drawn);
     if (!notice.empty() && std::chrono::steady_clock::now() < noticeUntil) {
       ImVec2 size = ImGui::CalcTextSize(notice.c_str());
       ImVec2 at((static_cast<float>(width) - size.x) * 0.5f, static_cast<float>(height) * 0.8f);

@@ -294,7 +294,7 @@ std::unique_ptr<hf::services::BackendHost> StartBackend(const BackendServiceOpti
           case hf::services::BackendLogLevel::Error: spdlog::error("backend: {}", line); break;
         }
       },
-      error, limits, hf::engine::Durability::Durable, hf::services::RoomTicketSettings{roomKey});
+      error, limits, hf::engine::Durability::Durable, hf::services::BackendServerOptions{.roomKey = roomKey});
   if (!backend) {
     fatal = o.portOption && o.portOption->count() > 0;
     spdlog::error("cannot start the backend: {}{}", error,

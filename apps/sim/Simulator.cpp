@@ -143,7 +143,7 @@ Simulator::Simulator(SimConfig config, std::ostream& notes, std::ostream* events
     backend_ = services::BackendHost::Start(scratch_->path() / "backend.db", "127.0.0.1", 0, {}, error,
                                             services::BackendServer::DefaultLimits(),
                                             engine::Durability::Scratch,
-                                            services::RoomTicketSettings{roomKey});
+                                            services::BackendServerOptions{.roomKey = roomKey});
     if (!backend_) throw std::runtime_error("cannot start the embedded backend: " + error);
     backendUrl = backend_->url();
   }

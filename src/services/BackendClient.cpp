@@ -205,6 +205,118 @@ void BackendClient::GetTitleData(std::function<void(const TitleData&)> onSuccess
   });
 }
 
+void BackendClient::SessionGet(
+    const std::string& path, std::function<Delivery(const json&, std::string& problem)> parse,
+    ErrorCallback onError) {
+  if (!loggedIn()) {
+    Submit([onError]() -> Delivery {
+      return [onError] { onError({0, "NotAuthenticated", "log in first"}); };
+    });
+    return;
+  }
+  BackendClientSettings s = settings_;
+  Submit([s, path, token = sessionToken_, parse = std::move(parse),
+          onError = std::move(onError)]() -> Delivery {
+    httplib::Client http(s.baseUrl);
+    Configure(http, s);
+    Reply reply = Read(http.Get(path, {{"Authorization", "Bearer " + token}}));
+    if (!reply.ok()) return [onError, e = reply.error] { onError(e); };
+    std::string problem;
+    Delivery delivery;
+    try {
+      delivery = parse(reply.body, problem);
+    } catch (const std::exception& e) {  // a field of the wrong type or shape
+      problem = std::string("the reply is not as expected: ") + e.what();
+    }
+    if (!problem.empty()) return [onError, e = Malformed(200, problem)] { onError(e); };
+    return delivery;
+  });
+}
+
+namespace {
+
+PlayerMatchLine ParseLine(const json& j) {
+  PlayerMatchLine p;
+  p.nickname = j.value("nickname", "");
+  p.kills = j.value("kills", std::int64_t{0});
+  p.deaths = j.value("deaths", std::int64_t{0});
+  p.infections = j.value("infections", std::int64_t{0});
+  p.humanSeconds = j.value("humanSeconds", 0.0);
+  p.zombieSeconds = j.value("zombieSeconds", 0.0);
+  p.roundsWon = j.value("roundsWon", std::int64_t{0});
+  return p;
+}
+
+std::int64_t ParseAccount(const json& j) {
+  return std::stoll(j.at("account").get<std::string>());
+}
+
+}  // namespace
+
+void BackendClient::GetMyStats(std::function<void(const PlayerStats&)> onSuccess,
+                               ErrorCallback onError) {
+  SessionGet(
+      protocol::kMyStatsPath,
+      [onSuccess = std::move(onSuccess)](const json& body, std::string& problem) -> Delivery {
+        if (!body.contains("totals") || !body["totals"].is_object() || !body.contains("recent") ||
+            !body["recent"].is_array()) {
+          problem = "the statistics reply has no totals or matches";
+          return {};
+        }
+        PlayerStats stats;
+        stats.matches = body.value("matches", std::int64_t{0});
+        stats.totals = ParseLine(body["totals"]);
+        stats.totals.accountId = ParseAccount(body);
+        stats.totals.nickname = body.value("nickname", "");
+        for (const json& m : body["recent"]) {
+          PlayedMatch played;
+          played.matchId = m.value("matchId", "");
+          played.map = m.value("map", "");
+          played.mode = m.value("mode", "");
+          played.endedAt = m.value("endedAt", std::int64_t{0});
+          played.line = ParseLine(m);
+          played.line.accountId = stats.totals.accountId;
+          stats.recent.push_back(std::move(played));
+        }
+        return [onSuccess, stats] { onSuccess(stats); };
+      },
+      std::move(onError));
+}
+
+void BackendClient::GetLeaderboard(const std::string& board, int page, int limit, bool aroundMe,
+                                   std::function<void(const LeaderboardPage&)> onSuccess,
+                                   ErrorCallback onError) {
+  std::string path = protocol::kLeaderboardsPath + board + "?limit=" + std::to_string(limit) +
+                     (aroundMe ? "&around=ME" : "&page=" + std::to_string(page));
+  SessionGet(
+      path,
+      [onSuccess = std::move(onSuccess)](const json& body, std::string& problem) -> Delivery {
+        if (!body.contains("entries") || !body["entries"].is_array()) {
+          problem = "the leaderboard reply has no entries";
+          return {};
+        }
+        LeaderboardPage out;
+        out.more = body.value("more", false);
+        for (const json& e : body["entries"]) {
+          LeaderboardEntry entry;
+          entry.rank = e.at("rank").get<std::int64_t>();
+          entry.accountId = ParseAccount(e);
+          entry.nickname = e.value("nickname", "");
+          entry.value = e.at("value").get<std::int64_t>();
+          out.entries.push_back(std::move(entry));
+        }
+        if (!out.entries.empty()) out.offset = out.entries.front().rank - 1;
+        if (auto me = body.find("me"); me != body.end() && me->is_object()) {
+          LeaderboardEntry mine;
+          mine.rank = me->at("rank").get<std::int64_t>();
+          mine.value = me->at("value").get<std::int64_t>();
+          out.caller = mine;
+        }
+        return [onSuccess, out] { onSuccess(out); };
+      },
+      std::move(onError));
+}
+
 BackendClient& InstallBackendClient(engine::App& app, BackendClientSettings settings) {
   auto client = std::make_shared<BackendClient>(std::move(settings));
   app.services().Set(client);

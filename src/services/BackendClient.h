@@ -1,4 +1,5 @@
-// The game's client of the backend: device login and the title's data. Requests run on
+// The game's client of the backend: device login, the title's data, and the player's
+// statistics and leaderboards. Requests run on
 // a worker thread of their own; their replies wait there until the App's main thread
 // takes them with Pump() (installed as a before-frame hook), so every callback runs on
 // the main thread between frames, like the room network's notifications.
@@ -13,6 +14,10 @@
 #include <optional>
 #include <string>
 #include <thread>
+
+#include "services/MatchRecords.h"
+
+#include <nlohmann/json_fwd.hpp>
 
 namespace hf::engine {
 class App;
@@ -72,6 +77,14 @@ class BackendClient {
                                 ErrorCallback onError);
   // All keys of the title's data; needs a login first.
   void GetTitleData(std::function<void(const TitleData&)> onSuccess, ErrorCallback onError);
+  // The player's totals and newest matches; needs a login first.
+  void GetMyStats(std::function<void(const PlayerStats&)> onSuccess, ErrorCallback onError);
+  // A page of the leaderboard `board` ("kills", "wins-weekly", ...): page `page` (from 1)
+  // of `limit` entries, or with `aroundMe` the page holding the player, whose own entry
+  // comes with it; needs a login first.
+  void GetLeaderboard(const std::string& board, int page, int limit, bool aroundMe,
+                      std::function<void(const LeaderboardPage&)> onSuccess,
+                      ErrorCallback onError);
 
   // Runs the callbacks of the replies that have come in. Main thread only.
   void Pump();
@@ -83,6 +96,11 @@ class BackendClient {
   using Job = std::function<Delivery()>;
 
   void Submit(Job job);
+  // A GET with the session, its reply's body handed to `parse` on the worker; `parse`
+  // returns the delivery or sets `problem`.
+  void SessionGet(const std::string& path,
+                  std::function<Delivery(const nlohmann::json&, std::string& problem)> parse,
+                  ErrorCallback onError);
   void WorkerLoop();
 
   BackendClientSettings settings_;

@@ -9,12 +9,12 @@ std::unique_ptr<BackendHost> BackendHost::Start(const std::filesystem::path& db,
                                                 BackendLogSink log, std::string& error,
                                                 const HttpLimits& limits,
                                                 engine::Durability durability,
-                                                RoomTicketSettings tickets) {
+                                                BackendServerOptions options) {
   std::unique_ptr<BackendHost> h(new BackendHost());
   h->store_ = OpenBackendStore(db.string(), error, durability);
   if (!h->store_) return nullptr;
-  h->server_ = std::make_unique<BackendServer>(*h->store_, std::move(log), limits);
-  h->server_->SetRoomTickets(std::move(tickets));
+  h->server_ = std::make_unique<BackendServer>(*h->store_, std::move(log), limits,
+                                               std::move(options));
   if (!h->server_->Start(host, port, error)) return nullptr;
   return h;
 }

@@ -22,7 +22,7 @@ class BackendHost {
                                             const HttpLimits& limits =
                                                 BackendServer::DefaultLimits(),
                                             engine::Durability durability = engine::Durability::Durable,
-                                            RoomTicketSettings tickets = {});
+                                            BackendServerOptions options = {});
   ~BackendHost();
 
   BackendStore& store() { return *store_; }

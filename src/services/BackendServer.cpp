@@ -2,11 +2,15 @@
 
 #include <httplib.h>
 
+#include <chrono>
+
 #include <nlohmann/json.hpp>
 
 #include "services/BackendProtocol.h"
+#include "services/BackendReplies.h"
 #include "services/BackendStore.h"
 #include "services/HttpFront.h"
+#include "services/PlayRoutes.h"
 #include "services/RoomTicket.h"
 #include "services/RoutedHttpServer.h"
 #include "services/Sha256.h"
@@ -15,40 +19,6 @@ namespace hf::services {
 namespace {
 
 using nlohmann::json;
-
-void Reply(httplib::Response& res, int status, const json& body) {
-  res.status = status;
-  res.set_content(body.dump(), "application/json");
-}
-
-void Fail(httplib::Response& res, int status, const std::string& code, const std::string& message) {
-  Reply(res, status, json{{"error", code}, {"errorMessage", message}});
-}
-
-// A required string field of at most `maxLength` bytes; `allowEmpty` for those that may be "".
-bool StringField(const json& body, const char* name, std::size_t maxLength, bool allowEmpty,
-                 std::string& out, std::string& problem) {
-  auto it = body.find(name);
-  if (it == body.end()) {
-    problem = std::string("missing field \"") + name + "\"";
-    return false;
-  }
-  if (!it->is_string()) {
-    problem = std::string("\"") + name + "\" must be a string";
-    return false;
-  }
-  out = it->get<std::string>();
-  if (out.empty() && !allowEmpty) {
-    problem = std::string("\"") + name + "\" must not be empty";
-    return false;
-  }
-  if (out.size() > maxLength) {
-    problem =
-        std::string("\"") + name + "\" is longer than " + std::to_string(maxLength) + " bytes";
-    return false;
-  }
-  return true;
-}
 
 const char* StatusText(int status) {
   switch (status) {
@@ -65,13 +35,6 @@ const char* StatusText(int status) {
   }
 }
 
-std::string BearerToken(const httplib::Request& req) {
-  static constexpr std::string_view kPrefix = "Bearer ";
-  std::string header = req.get_header_value("Authorization");
-  if (header.size() <= kPrefix.size() || header.compare(0, kPrefix.size(), kPrefix) != 0) return "";
-  return header.substr(kPrefix.size());
-}
-
 }  // namespace
 
 HttpLimits BackendServer::DefaultLimits() {
@@ -80,8 +43,12 @@ HttpLimits BackendServer::DefaultLimits() {
   return l;
 }
 
-BackendServer::BackendServer(BackendStore& store, BackendLogSink log, const HttpLimits& limits)
-    : store_(store), log_(std::move(log)), http_(std::make_unique<RoutedHttpServer>()) {
+BackendServer::BackendServer(BackendStore& store, BackendLogSink log, const HttpLimits& limits,
+                             BackendServerOptions options)
+    : store_(store),
+      log_(std::move(log)),
+      options_(std::move(options)),
+      http_(std::make_unique<RoutedHttpServer>()) {
   Routes();
   front_ = std::make_unique<HttpFront>(
       limits, [this, writeMs = limits.writeTimeoutMs](int fd, const std::string& request,
@@ -160,9 +127,9 @@ void BackendServer::Routes() {
         json reply{{"accountId", login.accountId},
                    {"newlyCreated", login.newlyCreated},
                    {"sessionToken", login.sessionToken}};
-        if (!tickets_.key.empty()) {
-          reply["roomTicket"] = IssueRoomTicket(tickets_.key, login.accountId,
-                                                UnixSecondsNow() + tickets_.lifetimeSeconds);
+        if (!options_.roomKey.empty()) {
+          reply["roomTicket"] = IssueRoomTicket(options_.roomKey, login.accountId,
+                                                UnixSecondsNow() + options_.ticketLifetimeSeconds);
         }
         Reply(res, 200, reply);
         return;
@@ -202,6 +169,17 @@ void BackendServer::Routes() {
     }
     Reply(res, 200, json{{"data", data}});
   });
+
+  PlayRoutesContext play;
+  play.store = &store_;
+  play.roomKey = options_.roomKey;
+  play.clock = options_.clock ? options_.clock : [] {
+    return static_cast<std::int64_t>(std::chrono::duration_cast<std::chrono::seconds>(
+                                         std::chrono::system_clock::now().time_since_epoch())
+                                         .count());
+  };
+  play.logError = [this](const std::string& line) { Log(BackendLogLevel::Error, line); };
+  AddPlayRoutes(*http_, std::move(play));
 }
 
 bool BackendServer::Start(const std::string& host, std::uint16_t port, std::string& error) {

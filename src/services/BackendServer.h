@@ -1,4 +1,5 @@
-// The backend over HTTP: device login and the title's data, served from a BackendStore.
+// The backend over HTTP: device login, the title's data, match results, statistics and
+// leaderboards, served from a BackendStore.
 // An HttpFront reads the requests and holds clients to the limits; cpp-httplib routes
 // each whole request and writes its reply on one of the front's workers. Start() binds
 // and listens; Stop() (or the destructor) shuts it down. Log lines name accounts by
@@ -20,27 +21,28 @@ class BackendStore;
 class HttpFront;
 class RoutedHttpServer;
 
-// Room tickets in login replies: signed with the key the backend shares with its room
-// servers; none when the key is empty.
-struct RoomTicketSettings {
-  std::string key;
-  std::int64_t lifetimeSeconds = kDefaultTicketLifetimeSeconds;
-};
-
 enum class BackendLogLevel { Info, Warning, Error };
 using BackendLogSink = std::function<void(BackendLogLevel, const std::string&)>;
+
+struct BackendServerOptions {
+  // The secret shared with the room servers: logins are answered with a room ticket
+  // signed with it, and the match results they post are checked with it. Without one no
+  // login carries a ticket and every result is refused.
+  std::string roomKey;
+  std::int64_t ticketLifetimeSeconds = kDefaultTicketLifetimeSeconds;
+  // Unix seconds now, for the weekly leaderboards; the system clock when empty.
+  std::function<std::int64_t()> clock = {};
+};
 
 class BackendServer {
  public:
   // `store` must outlive the server. The sink is called from worker threads.
   explicit BackendServer(BackendStore& store, BackendLogSink log = {},
-                         const HttpLimits& limits = DefaultLimits());
+                         const HttpLimits& limits = DefaultLimits(),
+                         BackendServerOptions options = {});
   ~BackendServer();
   BackendServer(const BackendServer&) = delete;
   BackendServer& operator=(const BackendServer&) = delete;
-
-  // Before Start: logins are answered with a room ticket as well.
-  void SetRoomTickets(RoomTicketSettings tickets) { tickets_ = std::move(tickets); }
 
   // Binds `host`:`port` (0 picks a free port) and starts serving; false with `error`
   // set when the address cannot be bound.
@@ -62,7 +64,7 @@ class BackendServer {
 
   BackendStore& store_;
   BackendLogSink log_;
-  RoomTicketSettings tickets_;
+  BackendServerOptions options_;
   std::unique_ptr<RoutedHttpServer> http_;
   std::unique_ptr<HttpFront> front_;
   std::string host_;

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "services/MatchRecordsSql.h"
 #include "services/SecureRandom.h"
 #include "services/Sha256.h"
 
@@ -12,7 +13,7 @@ namespace hf::services {
 namespace {
 
 // Index i brings a file from schema version i to i + 1.
-const char* const kMigrations[] = {
+const std::string kMigrations[] = {
     "CREATE TABLE accounts ("
     "  id INTEGER PRIMARY KEY,"
     "  device_id TEXT NOT NULL UNIQUE,"
@@ -26,6 +27,7 @@ const char* const kMigrations[] = {
     "CREATE TABLE title_data ("
     "  key TEXT PRIMARY KEY,"
     "  value TEXT NOT NULL);",
+    sql::MatchTables("INTEGER", "REAL"),
 };
 static_assert(std::size(kMigrations) == BackendStore::kSchemaVersion);
 
@@ -69,9 +71,15 @@ class Statement {
     sqlite3_bind_int64(stmt_, index, value);
     return *this;
   }
+  Statement& Bind(int index, double value) {
+    sqlite3_bind_double(stmt_, index, value);
+    return *this;
+  }
   // SQLITE_ROW, SQLITE_DONE or an error code.
   int Step() { return stmt_ ? sqlite3_step(stmt_) : SQLITE_ERROR; }
   std::int64_t Int(int column) { return sqlite3_column_int64(stmt_, column); }
+  double Double(int column) { return sqlite3_column_double(stmt_, column); }
+  int Columns() { return sqlite3_column_count(stmt_); }
   std::string Text(int column) {
     const unsigned char* t = sqlite3_column_text(stmt_, column);
     int n = sqlite3_column_bytes(stmt_, column);
@@ -123,7 +131,7 @@ bool Migrate(sqlite3* db, std::string& error) {
     return false;
   }
   for (int v = version; v < BackendStore::kSchemaVersion; ++v) {
-    if (!Exec(db, kMigrations[v], error)) {
+    if (!Exec(db, kMigrations[v].c_str(), error)) {
       error = "migration to schema version " + std::to_string(v + 1) + " failed: " + error;
       return false;
     }
@@ -323,6 +331,152 @@ bool SqliteBackendStore::SetTitleData(const std::string& key, const std::string&
   put.Bind(1, key).Bind(2, value);
   if (put.Step() != SQLITE_DONE) {
     error = put.Error();
+    return false;
+  }
+  return true;
+}
+
+RecordOutcome SqliteBackendStore::RecordMatch(const MatchResult& match, std::string& error) {
+  Lease lease(*this, error);
+  sqlite3* db = lease.get();
+  if (!db) return RecordOutcome::Failed;
+  std::lock_guard writer(writeMutex_);
+  Transaction tx(db);
+  if (!tx.Begin(error)) return RecordOutcome::Failed;
+  {
+    Statement insert(db, sql::kInsertMatch);
+    insert.Bind(1, match.matchId).Bind(2, match.map).Bind(3, match.mode);
+    insert.Bind(4, match.endedAt).Bind(5, NowSeconds());
+    int rc = insert.Step();
+    if (rc == SQLITE_DONE) return RecordOutcome::Duplicate;
+    if (rc != SQLITE_ROW) {
+      error = insert.Error();
+      return RecordOutcome::Failed;
+    }
+  }
+  const std::int64_t week = WeekStart(match.endedAt);
+  sql::BoardMoves moves;
+  for (const PlayerMatchLine& p : match.players) {
+    Statement exists(db, sql::kAccountExists);
+    exists.Bind(1, p.accountId);
+    int rc = exists.Step();
+    if (rc == SQLITE_DONE) {
+      error = std::to_string(p.accountId);
+      return RecordOutcome::UnknownAccount;
+    }
+    if (rc != SQLITE_ROW) {
+      error = exists.Error();
+      return RecordOutcome::Failed;
+    }
+    Statement line(db, sql::kInsertMatchPlayer);
+    line.Bind(1, match.matchId).Bind(2, p.accountId).Bind(3, match.endedAt).Bind(4, p.nickname);
+    line.Bind(5, p.kills).Bind(6, p.deaths).Bind(7, p.infections).Bind(8, p.humanSeconds);
+    line.Bind(9, p.zombieSeconds).Bind(10, p.roundsWon);
+    Statement totals(db, sql::kAddToTotals);
+    totals.Bind(1, p.accountId).Bind(2, p.nickname).Bind(3, p.kills).Bind(4, p.deaths);
+    totals.Bind(5, p.infections).Bind(6, p.humanSeconds).Bind(7, p.zombieSeconds);
+    totals.Bind(8, p.roundsWon);
+    Statement weekly(db, sql::kAddToWeek);
+    weekly.Bind(1, week).Bind(2, p.accountId).Bind(3, p.kills).Bind(4, p.infections);
+    weekly.Bind(5, p.roundsWon);
+    if (line.Step() != SQLITE_DONE) {
+      error = line.Error();
+      return RecordOutcome::Failed;
+    }
+    for (auto [added, weeklyTotals] : {std::pair{&totals, false}, std::pair{&weekly, true}}) {
+      if (added->Step() != SQLITE_ROW) {
+        error = added->Error();
+        return RecordOutcome::Failed;
+      }
+      const std::int64_t after[4] = {added->Int(0), added->Int(1), added->Int(2), added->Int(3)};
+      sql::AddBoardMoves(week, weeklyTotals, after, p, moves);
+    }
+  }
+  for (const auto& [key, players] : moves) {
+    if (players == 0) continue;
+    Statement move(db, sql::kMoveBoardValue);
+    move.Bind(1, std::int64_t{std::get<0>(key)}).Bind(2, std::get<1>(key));
+    move.Bind(3, std::get<2>(key)).Bind(4, players);
+    if (move.Step() != SQLITE_DONE) {
+      error = move.Error();
+      return RecordOutcome::Failed;
+    }
+  }
+  return tx.Commit(error) ? RecordOutcome::Stored : RecordOutcome::Failed;
+}
+
+bool SqliteBackendStore::GetPlayerStats(std::int64_t accountId, int recentLimit, PlayerStats& out,
+                                        std::string& error) {
+  Lease lease(*this, error);
+  sqlite3* db = lease.get();
+  if (!db) return false;
+  out = PlayerStats{};
+  out.totals.accountId = accountId;
+  // One read transaction, so the totals and the matches agree.
+  if (!Exec(db, "BEGIN", error)) return false;
+  struct EndRead {
+    sqlite3* db;
+    ~EndRead() { sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr); }
+  } endRead{db};
+  Statement totals(db, sql::kPlayerTotals);
+  totals.Bind(1, accountId);
+  int rc = totals.Step();
+  if (rc == SQLITE_ROW) {
+    out.totals.nickname = totals.Text(0);
+    out.matches = totals.Int(1);
+    out.totals.kills = totals.Int(2);
+    out.totals.deaths = totals.Int(3);
+    out.totals.infections = totals.Int(4);
+    out.totals.humanSeconds = totals.Double(5);
+    out.totals.zombieSeconds = totals.Double(6);
+    out.totals.roundsWon = totals.Int(7);
+  } else if (rc != SQLITE_DONE) {
+    error = totals.Error();
+    return false;
+  }
+  Statement recent(db, sql::kRecentMatches);
+  recent.Bind(1, accountId).Bind(2, std::int64_t{recentLimit});
+  while ((rc = recent.Step()) == SQLITE_ROW) {
+    PlayedMatch m;
+    m.matchId = recent.Text(0);
+    m.map = recent.Text(1);
+    m.mode = recent.Text(2);
+    m.endedAt = recent.Int(3);
+    m.line.accountId = accountId;
+    m.line.nickname = recent.Text(4);
+    m.line.kills = recent.Int(5);
+    m.line.deaths = recent.Int(6);
+    m.line.infections = recent.Int(7);
+    m.line.humanSeconds = recent.Double(8);
+    m.line.zombieSeconds = recent.Double(9);
+    m.line.roundsWon = recent.Int(10);
+    out.recent.push_back(std::move(m));
+  }
+  if (rc != SQLITE_DONE) {
+    error = recent.Error();
+    return false;
+  }
+  return true;
+}
+
+bool SqliteBackendStore::QueryBoard(const sql::BoardStatement& statement,
+                                    std::vector<std::vector<std::string>>& rows,
+                                    std::string& error) {
+  rows.clear();
+  Lease lease(*this, error);
+  sqlite3* db = lease.get();
+  if (!db) return false;
+  Statement query(db, statement.text.c_str());
+  for (std::size_t i = 0; i < statement.params.size(); ++i) {
+    query.Bind(static_cast<int>(i + 1), statement.params[i]);
+  }
+  int rc;
+  while ((rc = query.Step()) == SQLITE_ROW) {
+    std::vector<std::string>& row = rows.emplace_back();
+    for (int c = 0; c < query.Columns(); ++c) row.push_back(query.Text(c));
+  }
+  if (rc != SQLITE_DONE) {
+    error = query.Error();
     return false;
   }
   return true;

@@ -1,5 +1,6 @@
-// The backend's store: accounts by device, their session tokens and the title's
-// key-value data. Two kinds share one interface: an SQLite file (the embedded default,
+// The backend's store: accounts by device, their session tokens, the title's key-value
+// data, and the match results room servers send with the statistics and leaderboards
+// made from them. Two kinds share one interface: an SQLite file (the embedded default,
 // for one backend process) and a PostgreSQL database (shared by many backend
 // processes). Either carries its schema version and is brought up to date when it is
 // opened, and either is safe to use from many threads at once.
@@ -15,10 +16,15 @@
 #include <vector>
 
 #include "engine/settings/SettingsStore.h"
+#include "services/MatchRecords.h"
 
 struct sqlite3;
 
 namespace hf::services {
+
+namespace sql {
+struct BoardStatement;
+}
 
 struct DeviceLogin {
   std::int64_t accountId = 0;
@@ -31,7 +37,7 @@ enum class LoginOutcome { Ok, NoAccount, Failed };
 class BackendStore {
  public:
   // The newest schema this build writes; a store with a newer one is refused.
-  static constexpr int kSchemaVersion = 1;
+  static constexpr int kSchemaVersion = 2;
 
   // An SQLite file, made when missing. A `Scratch` store (a simulator's throwaway file)
   // never waits for the disk. Null with `error` set when the file cannot be opened or
@@ -62,9 +68,29 @@ class BackendStore {
   virtual bool SetTitleData(const std::string& key, const std::string& value,
                             std::string& error) = 0;
 
+  // Stores a match's result in one transaction: the match, each player's line, and
+  // their all-time and weekly totals. A match id already stored is a Duplicate and
+  // changes nothing, even when both arrive at once through different processes; a
+  // player naming no account is UnknownAccount (its id in `error`) and stores nothing.
+  virtual RecordOutcome RecordMatch(const MatchResult& match, std::string& error) = 0;
+  // The account's totals (zero when it has played nothing) and its newest matches.
+  virtual bool GetPlayerStats(std::int64_t accountId, int recentLimit, PlayerStats& out,
+                              std::string& error) = 0;
+  // A page of a leaderboard with the caller's own entry.
+  bool ReadLeaderboard(const LeaderboardQuery& query, LeaderboardPage& out, std::string& error);
+
   // -1 when the store cannot be read.
   virtual std::int64_t AccountCount() = 0;
   virtual int SchemaVersion() = 0;
+
+ protected:
+  // Runs a leaderboard statement; each row's columns as text.
+  virtual bool QueryBoard(const sql::BoardStatement& statement,
+                          std::vector<std::vector<std::string>>& rows, std::string& error) = 0;
+
+ private:
+  bool ReadNeighbours(const LeaderboardQuery& query, const LeaderboardEntry& from, bool ahead,
+                      std::int64_t count, std::vector<LeaderboardEntry>& out, std::string& error);
 };
 
 // True for the `--db` values that name a PostgreSQL database: postgresql:// and
@@ -90,8 +116,16 @@ class SqliteBackendStore final : public BackendStore {
   bool GetTitleData(std::map<std::string, std::string>& out, std::string& error) override;
   bool SetTitleData(const std::string& key, const std::string& value, std::string& error) override;
 
+  RecordOutcome RecordMatch(const MatchResult& match, std::string& error) override;
+  bool GetPlayerStats(std::int64_t accountId, int recentLimit, PlayerStats& out,
+                      std::string& error) override;
+
   std::int64_t AccountCount() override;
   int SchemaVersion() override;
+
+ protected:
+  bool QueryBoard(const sql::BoardStatement& statement,
+                  std::vector<std::vector<std::string>>& rows, std::string& error) override;
 
  private:
   friend class BackendStore;

@@ -4,11 +4,14 @@
 // per device, so any number of processes may serve the same database.
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <mutex>
 #include <vector>
 
 #include "services/BackendStore.h"
+#include "services/MatchRecordsSql.h"
 #include "services/SecureRandom.h"
 #include "services/Sha256.h"
 
@@ -17,7 +20,7 @@ namespace {
 
 // Index i brings a database from schema version i to i + 1; the same steps as the
 // SQLite store's, in PostgreSQL's dialect.
-const char* const kMigrations[] = {
+const std::string kMigrations[] = {
     "CREATE TABLE accounts ("
     "  id BIGSERIAL PRIMARY KEY,"
     "  device_id TEXT NOT NULL UNIQUE,"
@@ -31,6 +34,7 @@ const char* const kMigrations[] = {
     "CREATE TABLE title_data ("
     "  key TEXT PRIMARY KEY,"
     "  value TEXT NOT NULL);",
+    sql::MatchTables("BIGINT", "DOUBLE PRECISION"),
 };
 static_assert(std::size(kMigrations) == BackendStore::kSchemaVersion);
 
@@ -80,6 +84,8 @@ class Result {
                        static_cast<std::size_t>(PQgetlength(r_, row, column)));
   }
   std::int64_t Int(int row, int column) const { return std::stoll(Text(row, column)); }
+  double Double(int row, int column) const { return std::stod(Text(row, column)); }
+  int columns() const { return PQnfields(r_); }
   std::string Error(PGconn* conn) const {
     if (!r_) return ConnectionMessage(conn);
     return Trimmed(PQresultErrorMessage(r_));
@@ -100,6 +106,13 @@ class Params {
   }
   Params& Add(std::int64_t value) {
     values_.push_back(std::to_string(value));
+    binary_.push_back(0);
+    return *this;
+  }
+  Params& Add(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.17g", value);
+    values_.emplace_back(text);
     binary_.push_back(0);
     return *this;
   }
@@ -176,7 +189,7 @@ bool Migrate(PGconn* conn, std::string& error) {
     return false;
   }
   for (int v = version; v < BackendStore::kSchemaVersion; ++v) {
-    if (!ExecOk(conn, kMigrations[v], error)) {
+    if (!ExecOk(conn, kMigrations[v].c_str(), error)) {
       error = "migration to schema version " + std::to_string(v + 1) + " failed: " + error;
       return false;
     }
@@ -224,8 +237,15 @@ class PostgresBackendStore final : public BackendStore {
                                                 std::string& error) override;
   bool GetTitleData(std::map<std::string, std::string>& out, std::string& error) override;
   bool SetTitleData(const std::string& key, const std::string& value, std::string& error) override;
+  RecordOutcome RecordMatch(const MatchResult& match, std::string& error) override;
+  bool GetPlayerStats(std::int64_t accountId, int recentLimit, PlayerStats& out,
+                      std::string& error) override;
   std::int64_t AccountCount() override;
   int SchemaVersion() override;
+
+ protected:
+  bool QueryBoard(const sql::BoardStatement& statement,
+                  std::vector<std::vector<std::string>>& rows, std::string& error) override;
 
  private:
   // A pooled connection for one call; a connection the server dropped is not pooled again.
@@ -389,6 +409,183 @@ bool PostgresBackendStore::SetTitleData(const std::string& key, const std::strin
                                         "ON CONFLICT (key) DO UPDATE SET value = excluded.value");
   if (!put.ok()) error = put.Error(conn);
   return put.ok();
+}
+
+RecordOutcome PostgresBackendStore::RecordMatch(const MatchResult& match, std::string& error) {
+  Lease lease(*this, error);
+  PGconn* conn = lease.get();
+  if (!conn) return RecordOutcome::Failed;
+  Transaction tx(conn);
+  if (!tx.Begin(error)) return RecordOutcome::Failed;
+  // A post racing this one with the same match id waits on the unique index until the
+  // other commits (then inserts nothing: a duplicate) or rolls back (then stores it).
+  Result insert = Params()
+                      .Add(match.matchId)
+                      .Add(match.map)
+                      .Add(match.mode)
+                      .Add(match.endedAt)
+                      .Add(NowSeconds())
+                      .Exec(conn, sql::ToDollarParams(sql::kInsertMatch).c_str());
+  if (!insert.ok()) {
+    error = insert.Error(conn);
+    return RecordOutcome::Failed;
+  }
+  if (insert.rows() == 0) return RecordOutcome::Duplicate;
+  // Totals rows are locked in account order, so two results sharing players never wait
+  // on each other in a cycle.
+  std::vector<PlayerMatchLine> players = match.players;
+  std::sort(players.begin(), players.end(),
+            [](const auto& a, const auto& b) { return a.accountId < b.accountId; });
+  const std::int64_t week = WeekStart(match.endedAt);
+  sql::BoardMoves moves;
+  static const std::string kExists = sql::ToDollarParams(sql::kAccountExists);
+  static const std::string kLine = sql::ToDollarParams(sql::kInsertMatchPlayer);
+  static const std::string kTotals = sql::ToDollarParams(sql::kAddToTotals);
+  static const std::string kWeek = sql::ToDollarParams(sql::kAddToWeek);
+  for (const PlayerMatchLine& p : players) {
+    Result exists = Params().Add(p.accountId).Exec(conn, kExists.c_str());
+    if (!exists.ok()) {
+      error = exists.Error(conn);
+      return RecordOutcome::Failed;
+    }
+    if (exists.rows() == 0) {
+      error = std::to_string(p.accountId);
+      return RecordOutcome::UnknownAccount;
+    }
+    Result line = Params()
+                      .Add(match.matchId)
+                      .Add(p.accountId)
+                      .Add(match.endedAt)
+                      .Add(p.nickname)
+                      .Add(p.kills)
+                      .Add(p.deaths)
+                      .Add(p.infections)
+                      .Add(p.humanSeconds)
+                      .Add(p.zombieSeconds)
+                      .Add(p.roundsWon)
+                      .Exec(conn, kLine.c_str());
+    Result totals = Params()
+                        .Add(p.accountId)
+                        .Add(p.nickname)
+                        .Add(p.kills)
+                        .Add(p.deaths)
+                        .Add(p.infections)
+                        .Add(p.humanSeconds)
+                        .Add(p.zombieSeconds)
+                        .Add(p.roundsWon)
+                        .Exec(conn, kTotals.c_str());
+    Result weekly = Params()
+                        .Add(week)
+                        .Add(p.accountId)
+                        .Add(p.kills)
+                        .Add(p.infections)
+                        .Add(p.roundsWon)
+                        .Exec(conn, kWeek.c_str());
+    for (const Result* r : {&line, &totals, &weekly}) {
+      if (!r->ok()) {
+        error = r->Error(conn);
+        return RecordOutcome::Failed;
+      }
+    }
+    for (auto [added, weeklyTotals] : {std::pair{&totals, false}, std::pair{&weekly, true}}) {
+      if (added->rows() != 1) {
+        error = "the totals were not returned";
+        return RecordOutcome::Failed;
+      }
+      const std::int64_t after[4] = {added->Int(0, 0), added->Int(0, 1), added->Int(0, 2),
+                                     added->Int(0, 3)};
+      sql::AddBoardMoves(week, weeklyTotals, after, p, moves);
+    }
+  }
+  static const std::string kMove = sql::ToDollarParams(sql::kMoveBoardValue);
+  for (const auto& [key, players] : moves) {
+    if (players == 0) continue;
+    Result move = Params()
+                      .Add(std::int64_t{std::get<0>(key)})
+                      .Add(std::get<1>(key))
+                      .Add(std::get<2>(key))
+                      .Add(players)
+                      .Exec(conn, kMove.c_str());
+    if (!move.ok()) {
+      error = move.Error(conn);
+      return RecordOutcome::Failed;
+    }
+  }
+  return tx.Commit(error) ? RecordOutcome::Stored : RecordOutcome::Failed;
+}
+
+bool PostgresBackendStore::GetPlayerStats(std::int64_t accountId, int recentLimit,
+                                          PlayerStats& out, std::string& error) {
+  Lease lease(*this, error);
+  PGconn* conn = lease.get();
+  if (!conn) return false;
+  out = PlayerStats{};
+  out.totals.accountId = accountId;
+  // One snapshot, so the totals and the matches agree.
+  Transaction tx(conn);
+  if (!tx.Begin(error) || !ExecOk(conn, "SET TRANSACTION ISOLATION LEVEL REPEATABLE READ", error))
+    return false;
+  static const std::string kTotals = sql::ToDollarParams(sql::kPlayerTotals);
+  static const std::string kRecent = sql::ToDollarParams(sql::kRecentMatches);
+  Result totals = Params().Add(accountId).Exec(conn, kTotals.c_str());
+  if (!totals.ok()) {
+    error = totals.Error(conn);
+    return false;
+  }
+  if (totals.rows() == 1) {
+    out.totals.nickname = totals.Text(0, 0);
+    out.matches = totals.Int(0, 1);
+    out.totals.kills = totals.Int(0, 2);
+    out.totals.deaths = totals.Int(0, 3);
+    out.totals.infections = totals.Int(0, 4);
+    out.totals.humanSeconds = totals.Double(0, 5);
+    out.totals.zombieSeconds = totals.Double(0, 6);
+    out.totals.roundsWon = totals.Int(0, 7);
+  }
+  Result recent =
+      Params().Add(accountId).Add(std::int64_t{recentLimit}).Exec(conn, kRecent.c_str());
+  if (!recent.ok()) {
+    error = recent.Error(conn);
+    return false;
+  }
+  for (int row = 0; row < recent.rows(); ++row) {
+    PlayedMatch m;
+    m.matchId = recent.Text(row, 0);
+    m.map = recent.Text(row, 1);
+    m.mode = recent.Text(row, 2);
+    m.endedAt = recent.Int(row, 3);
+    m.line.accountId = accountId;
+    m.line.nickname = recent.Text(row, 4);
+    m.line.kills = recent.Int(row, 5);
+    m.line.deaths = recent.Int(row, 6);
+    m.line.infections = recent.Int(row, 7);
+    m.line.humanSeconds = recent.Double(row, 8);
+    m.line.zombieSeconds = recent.Double(row, 9);
+    m.line.roundsWon = recent.Int(row, 10);
+    out.recent.push_back(std::move(m));
+  }
+  return tx.Commit(error);
+}
+
+bool PostgresBackendStore::QueryBoard(const sql::BoardStatement& statement,
+                                      std::vector<std::vector<std::string>>& rows,
+                                      std::string& error) {
+  rows.clear();
+  Lease lease(*this, error);
+  PGconn* conn = lease.get();
+  if (!conn) return false;
+  Params params;
+  for (std::int64_t p : statement.params) params.Add(p);
+  Result r = params.Exec(conn, sql::ToDollarParams(statement.text).c_str());
+  if (!r.ok()) {
+    error = r.Error(conn);
+    return false;
+  }
+  for (int row = 0; row < r.rows(); ++row) {
+    std::vector<std::string>& out = rows.emplace_back();
+    for (int c = 0; c < r.columns(); ++c) out.push_back(r.Text(row, c));
+  }
+  return true;
 }
 
 std::int64_t PostgresBackendStore::AccountCount() {

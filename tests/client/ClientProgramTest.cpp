@@ -241,6 +241,31 @@ TEST_F(ClientProgram, DrawsTheLobbyWhereItsWidgetsAre) {
             6);
 }
 
+// The desktop lobby's own panel: the player's record and this week's top ten, read from
+// the embedded backend once the game has logged in, clear of the lobby's widgets.
+TEST_F(ClientProgram, TheLobbyShowsThePlayersRecordAndTheWeeksTopTen) {
+  Play(PictureArgs() + " --capture-when \"not ranked this week\" --exit-after 60");
+  if (HasFatalFailure() || IsSkipped()) return;
+  std::vector<HudText> texts = ReadHudList(list()).texts;
+  std::vector<HudText> panel, lobby;
+  for (const HudText& t : texts) (t.path == "client/AccountPanel" ? panel : lobby).push_back(t);
+  std::vector<std::string> lines;
+  for (const HudText& t : panel) lines.push_back(t.text);
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "Your record", "Matches 0   Rounds won 0",
+                       "Kills 0   Deaths 0   Infections 0", "Human 0m   Zombie 0m", "",
+                       "This week's top 10 (kills)", "No matches yet this week",
+                       "You: not ranked this week"}));
+  for (const HudText& p : panel) {
+    if (p.text.empty()) continue;
+    for (const HudText& l : lobby) {
+      if (l.text.empty()) continue;
+      bool apart = p.x + p.w <= l.x || l.x + l.w <= p.x || p.y + p.h <= l.y || l.y + l.h <= p.y;
+      EXPECT_TRUE(apart) << "'" << p.text << "' covers the lobby's '" << l.text << "'";
+    }
+  }
+}
+
 // The first map of the first mode in the game's mode list, as the data asset has them.
 std::string FirstModesFirstMap() {
   std::ifstream in(std::string(HF_ASSETS_DIR) + "/data/GameModes.json");

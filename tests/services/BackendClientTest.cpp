@@ -101,5 +101,52 @@ TEST_F(BackendFixture, WaitingForRepliesDeliversEachInTheNextPump) {
   EXPECT_EQ(client.pending(), 0);
 }
 
+TEST_F(BackendFixture, TheClientReadsTheStatsAndBoardsOfItsPlayer) {
+  BackendClient client(BackendClientSettings{backend().url(), "hordefall"});
+  std::optional<BackendError> early;
+  client.GetMyStats([](const services::PlayerStats&) { ADD_FAILURE() << "not logged in"; },
+                    [&](const BackendError& e) { early = e; });
+  PumpAll(client);
+  ASSERT_TRUE(early);
+  EXPECT_EQ(early->error, "NotAuthenticated");
+
+  std::int64_t me = 0;
+  client.LoginWithAndroidDeviceID(
+      "Pixel", "phone-1", true, [&](const services::LoginResult& r) { me = r.accountId; },
+      [](const BackendError& e) { ADD_FAILURE() << e.GenerateErrorReport(); });
+  PumpAll(client);
+  ASSERT_NE(me, 0);
+  const std::int64_t rival = MustLoginAccount("phone-2");
+  services::MatchResult match;
+  match.matchId = "m-1";
+  match.map = "Depot";
+  match.mode = "infection";
+  match.endedAt = 1799020800;
+  match.players = {{me, "Me", 3, 1, 2, 40, 20, 1}, {rival, "Rival", 5, 0, 0, 60, 0, 2}};
+  std::string error;
+  ASSERT_EQ(backend().store().RecordMatch(match, error), services::RecordOutcome::Stored) << error;
+
+  std::optional<services::PlayerStats> stats;
+  std::optional<services::LeaderboardPage> board;
+  auto fail = [](const BackendError& e) { ADD_FAILURE() << e.GenerateErrorReport(); };
+  client.GetMyStats([&](const services::PlayerStats& s) { stats = s; }, fail);
+  client.GetLeaderboard("kills", 1, 10, false,
+                        [&](const services::LeaderboardPage& p) { board = p; }, fail);
+  PumpAll(client);
+  ASSERT_TRUE(stats && board);
+  EXPECT_EQ(stats->matches, 1);
+  EXPECT_EQ(stats->totals.accountId, me);
+  EXPECT_EQ(stats->totals.nickname, "Me");
+  EXPECT_EQ(stats->totals.infections, 2);
+  ASSERT_EQ(stats->recent.size(), 1u);
+  EXPECT_EQ(stats->recent[0].map, "Depot");
+  ASSERT_EQ(board->entries.size(), 2u);
+  EXPECT_EQ(board->entries[0].accountId, rival);
+  EXPECT_EQ(board->entries[0].nickname, "Rival");
+  ASSERT_TRUE(board->caller);
+  EXPECT_EQ(board->caller->rank, 2);
+  EXPECT_EQ(board->caller->value, 3);
+}
+
 }  // namespace
 }  // namespace hf::testing

@@ -27,7 +27,7 @@ class BackendFixture : public ::testing::Test {
   void SetUp() override { Start(); }
 
   void Start(const services::HttpLimits& limits = services::BackendServer::DefaultLimits(),
-             const services::RoomTicketSettings& tickets = {}) {
+             services::BackendServerOptions options = {}) {
     std::string error;
     host_ = services::BackendHost::Start(
         db(), "127.0.0.1", 0,
@@ -35,12 +35,13 @@ class BackendFixture : public ::testing::Test {
           std::lock_guard lock(logMutex_);
           log_.push_back(line);
         },
-        error, limits, engine::Durability::Durable, tickets);
+        error, limits, engine::Durability::Durable, std::move(options));
     ASSERT_TRUE(host_) << error;
   }
-  void Restart(const services::HttpLimits& limits = services::BackendServer::DefaultLimits()) {
+  void Restart(const services::HttpLimits& limits = services::BackendServer::DefaultLimits(),
+               services::BackendServerOptions options = {}) {
     host_.reset();
-    Start(limits);
+    Start(limits, std::move(options));
   }
 
   std::filesystem::path db() const { return dir_.path() / "backend.db"; }
@@ -61,6 +62,15 @@ class BackendFixture : public ::testing::Test {
                         {"deviceId", deviceId},
                         {"createAccount", create}};
     return Post(services::protocol::kLoginWithDevicePath, body.dump());
+  }
+  // A new device's account, made through the store.
+  std::int64_t MustLoginAccount(const std::string& deviceId) {
+    services::DeviceLogin login;
+    std::string error;
+    EXPECT_EQ(host_->store().LoginWithDevice(deviceId, "Pixel", true, login, error),
+              services::LoginOutcome::Ok)
+        << error;
+    return login.accountId;
   }
   httplib::Result TitleData(const std::string& token) {
     httplib::Client c(host_->url());

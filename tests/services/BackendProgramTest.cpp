@@ -1,6 +1,7 @@
 // hordefall-backend as a program: publishing title data from the command line, then
 // serving it over HTTP from the same file, and stopping cleanly on SIGTERM.
 #include <chrono>
+#include <fstream>
 #include <optional>
 #include <regex>
 #include <string>
@@ -67,6 +68,21 @@ TEST(BackendProgram, PublishesTitleDataAndServesIt) {
   server.Signal(SIGTERM);
   EXPECT_EQ(server.ReadLine(), "hordefall-backend: stopped");
   EXPECT_EQ(server.Wait(), 0);
+}
+
+// The room key is a secret in a file: one that cannot be read or holds nothing stops the
+// program before it serves (a backend that took every result, or none, by mistake).
+TEST(BackendProgram, RefusesARoomKeyFileItCannotUse) {
+  TempDir dir("backend-key");
+  const std::string db = (dir.path() / "keys.db").string();
+  const auto empty = dir.path() / "empty.key", blank = dir.path() / "blank.key";
+  std::ofstream(empty).flush();
+  std::ofstream(blank) << "\n";
+  for (const std::string& key :
+       {(dir.path() / "missing.key").string(), empty.string(), blank.string(), dir.path().string()}) {
+    EXPECT_EQ(ExitCodeOf({"--db", db, "--host", "127.0.0.1", "--port", "0", "--room-key", key}), 1)
+        << key;
+  }
 }
 
 // A port that was free a moment ago.

@@ -88,7 +88,7 @@ class TicketBackend : public testing::BackendFixture {
 };
 
 TEST_F(TicketBackend, ALoginCarriesATicketForItsAccountOnlyWhenTheBackendHasAKey) {
-  Start(BackendServer::DefaultLimits(), RoomTicketSettings{kKey, 600});
+  Start(BackendServer::DefaultLimits(), BackendServerOptions{.roomKey = kKey, .ticketLifetimeSeconds = 600});
   auto reply = Login("device-1");
   ASSERT_TRUE(reply);
   ASSERT_EQ(reply->status, 200) << reply->body;
