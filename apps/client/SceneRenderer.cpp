@@ -385,6 +385,21 @@ void SceneRenderer::Upload(Mesh& mesh, const std::vector<float>& data) {
   mesh.count = static_cast<int>(data.size() / 6);
 }
 
+void SceneRenderer::QueueMesh(const Mesh& mesh, const Matrix4& model, const Color& color,
+                              const Vector3& centre) {
+  const Vector3 d = centre - eye_;
+  queued_.push_back({&mesh, model, color, glm::dot(d, d)});
+}
+
+void SceneRenderer::DrawQueued() {
+  // Near to far: what a near shape hides fails the depth test before it is shaded, and
+  // shading is most of what a software renderer spends on a frame.
+  std::sort(queued_.begin(), queued_.end(),
+            [](const Queued& a, const Queued& b) { return a.distance2 < b.distance2; });
+  for (const Queued& q : queued_) DrawMesh(*q.mesh, q.model, q.color);
+  queued_.clear();
+}
+
 void SceneRenderer::DrawMesh(const Mesh& mesh, const Matrix4& model, const Color& color) {
   glUniformMatrix4fv(uModel_, 1, GL_FALSE, glm::value_ptr(model));
   glUniform4f(uColor_, color.r, color.g, color.b, color.a);
@@ -487,22 +502,25 @@ bool SceneRenderer::Draw(engine::App& app, int width, int height) {
       Matrix4 placed = glm::translate(Matrix4(1), pose.position) * glm::mat4_cast(pose.rotation);
       using Kind = physics::ShapeGeometry::Kind;
       if (g.kind == Kind::Box) {
-        DrawMesh(cube_, glm::scale(placed, g.halfExtents * 2.0f), color);
+        QueueMesh(cube_, glm::scale(placed, g.halfExtents * 2.0f), color, pose.position);
       } else if (g.kind == Kind::Sphere) {
-        DrawMesh(sphere_, glm::scale(placed, Vector3(g.radius)), color);
+        QueueMesh(sphere_, glm::scale(placed, Vector3(g.radius)), color, pose.position);
       } else {
         // The capsule's axis turned onto y, then a cylinder and two end spheres.
         Matrix4 along = placed;
         if (g.axis == 0) along = glm::rotate(placed, glm::radians(90.0f), Vector3(0, 0, 1));
         if (g.axis == 2) along = glm::rotate(placed, glm::radians(90.0f), Vector3(1, 0, 0));
-        DrawMesh(cylinder_, glm::scale(along, Vector3(g.radius, g.halfSegment, g.radius)), color);
+        QueueMesh(cylinder_, glm::scale(along, Vector3(g.radius, g.halfSegment, g.radius)), color,
+                  pose.position);
         for (float end : {-g.halfSegment, g.halfSegment}) {
-          DrawMesh(sphere_,
-                   glm::scale(glm::translate(along, Vector3(0, end, 0)), Vector3(g.radius)), color);
+          QueueMesh(sphere_,
+                    glm::scale(glm::translate(along, Vector3(0, end, 0)), Vector3(g.radius)), color,
+                    pose.position);
         }
       }
     }
   }
+  DrawQueued();
   DrawParticles();
   if (ownPlayer) DrawViewWeapon(*const_cast<engine::GameObject*>(ownPlayer), view, aspect, width,
                                 height);
