@@ -84,31 +84,35 @@ layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 uniform mat4 uModel;
 uniform mat4 uViewProj;
-out vec3 vNormal;
-out vec3 vWorld;
+uniform vec4 uColor;
+uniform vec3 uEye;
+uniform vec3 uSun;
+uniform vec3 uLight;  // ambient, fog start, fog range
+out vec3 vLit;
+out vec3 vFromEye;
+// The light is worked out per corner: the shapes' faces are flat (one normal each) or
+// small, so the picture is the same and the fragments cost less. The fog depends on the
+// distance, which is not linear across a face, so only the offset from the eye is
+// handed on and the fragment takes its length.
 void main() {
   vec4 w = uModel * vec4(aPos, 1.0);
-  vWorld = w.xyz;
-  vNormal = mat3(transpose(inverse(uModel))) * aNormal;
+  vFromEye = w.xyz - uEye;
+  vec3 n = normalize(mat3(transpose(inverse(uModel))) * aNormal);
+  float light = uLight.x + (1.0 - uLight.x) * max(dot(n, uSun), 0.0) + 0.1 * max(n.y, 0.0);
+  vLit = uColor.rgb * light;
   gl_Position = uViewProj * w;
 })";
 
 const char* kFragment = R"(#version 330 core
-in vec3 vNormal;
-in vec3 vWorld;
+in vec3 vLit;
+in vec3 vFromEye;
 uniform vec4 uColor;
-uniform vec3 uEye;
 uniform vec4 uFog;
-uniform vec3 uSun;
 uniform vec3 uLight;  // ambient, fog start, fog range
 out vec4 fragColor;
 void main() {
-  vec3 n = normalize(vNormal);
-  float light = uLight.x + (1.0 - uLight.x) * max(dot(n, uSun), 0.0) + 0.1 * max(n.y, 0.0);
-  vec3 lit = uColor.rgb * light;
-  float d = length(vWorld - uEye);
-  float fog = clamp((d - uLight.y) / max(uLight.z, 1.0), 0.0, 0.85);
-  fragColor = vec4(mix(lit, uFog.rgb, fog), uColor.a);
+  float fog = clamp((length(vFromEye) - uLight.y) / max(uLight.z, 1.0), 0.0, 0.85);
+  fragColor = vec4(mix(vLit, uFog.rgb, fog), uColor.a);
 })";
 
 // A triangle over the whole window, from the vertex index alone.
