@@ -28,7 +28,8 @@ class EnetResumeRig {
   EnetResumeRig(std::shared_ptr<const engine::TypeRegistry> registry, std::string assets,
                 std::string objectTemplate, std::uint32_t ttlMs) {
     std::string error;
-    serverTransport_ = ListenEnet("127.0.0.1", 0, 16, error, &port_);
+    // Room for the silent connections a run of cuts leaves until they time out.
+    serverTransport_ = ListenEnet("127.0.0.1", 0, 512, error, &port_);
     if (!serverTransport_) throw std::runtime_error("no server socket: " + error);
     server_ = std::make_unique<RoomServer>(*serverTransport_, clock_);
     server_->SetLogSink([](ServerLogLevel, const std::string&) {});
