@@ -148,6 +148,22 @@ TEST(SessionResumeTest, ACutLongerThanTheTtlEndsAsALostConnection) {
   }
 }
 
+TEST(SessionResumeTest, AMasterWhoseDropWasNoticedComesBackAsAPlainPlayer) {
+  ResumeRoom room(3);
+  ASSERT_TRUE(room.sim.client(0).IsMasterClient());
+  const std::size_t seen = room.Probe(0).events.size();
+  ASSERT_TRUE(room.sim.CutLink(0, 5));
+  ASSERT_TRUE(room.sim.RunUntil([&] { return room.sim.now() > 5 && !room.sim.client(0).IsResuming(); }, 10));
+  room.sim.RunFor(0.5);
+  EXPECT_TRUE(room.sim.client(0).InRoom());
+  EXPECT_FALSE(room.sim.client(0).IsMasterClient());
+  EXPECT_TRUE(room.sim.client(1).IsMasterClient()) << "the role went on when the server noticed the drop";
+  // The resumed client hears of the hand-over once, as it happened.
+  std::vector<std::string> after(room.Probe(0).events.begin() + std::ptrdiff_t(seen), room.Probe(0).events.end());
+  EXPECT_EQ(std::count(after.begin(), after.end(), "master:Player2"), 1);
+  EXPECT_EQ(std::count_if(after.begin(), after.end(), [](const std::string& e) { return e.rfind("master:", 0) == 0; }), 1);
+}
+
 // A hand-driven player of room "R" whose secret the test reads.
 struct RawPlayer {
   RawPlayer(SimHarness& sim, const std::string& nick) : peer(*sim.loopback(), kSimServerAddress) {
@@ -232,6 +248,21 @@ TEST(SessionResumeTest, AResumeWithAWrongOrExpiredSecretIsRefusedAndChangesNothi
     } else {
       EXPECT_EQ(slot, nullptr);
     }
+  }
+}
+
+TEST(SessionResumeTest, TheServerCapsTheTtlARoomAsksFor) {
+  SimOptions o = NetOptions(0);
+  o.serverLimits.maxPlayerTtlMs = 5000;
+  SimHarness sim(o);
+  for (std::uint32_t asked : {2000u, 20'000u}) {
+    RawPlayer creator(sim, "Creator");
+    CreateRoomMsg create;
+    create.name = "R" + std::to_string(asked);
+    create.playerTtlMs = asked;
+    creator.peer.Send(Op::CreateRoom, create);
+    ASSERT_TRUE(sim.RunUntil([&] { creator.peer.Poll(); return !creator.Secret().empty(); }, 2));
+    EXPECT_EQ(creator.peer.All<SessionSecretMsg>(Op::SessionSecret).back().playerTtlMs, std::min(asked, 5000u));
   }
 }
 
