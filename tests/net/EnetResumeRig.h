@@ -21,15 +21,26 @@
 
 namespace hf::net::testing {
 
+// Where the server listens and how the second client reaches it: by default 127.0.0.1
+// and a plain ENet connection; a test may put the second client elsewhere (another
+// network namespace) and cut its link there.
+struct EnetResumeWhere {
+  std::string host = "127.0.0.1";
+  std::function<std::unique_ptr<Transport>(const std::string& host, std::uint16_t port, std::string& error)>
+      dial = [](const std::string& host, std::uint16_t port, std::string& error) {
+        return ConnectEnet(host, port, error);
+      };
+};
+
 class EnetResumeRig {
  public:
   // `objectTemplate` (a template of `assets` with a streaming view) is what the second
   // client instantiates, so that its streams reach the first.
   EnetResumeRig(std::shared_ptr<const engine::TypeRegistry> registry, std::string assets,
-                std::string objectTemplate, std::uint32_t ttlMs) {
+                std::string objectTemplate, std::uint32_t ttlMs, EnetResumeWhere where = {}) {
     std::string error;
     // Room for the silent connections a run of cuts leaves until they time out.
-    serverTransport_ = ListenEnet("127.0.0.1", 0, 512, error, &port_);
+    serverTransport_ = ListenEnet(where.host, 0, 512, error, &port_);
     if (!serverTransport_) throw std::runtime_error("no server socket: " + error);
     server_ = std::make_unique<RoomServer>(*serverTransport_, clock_);
     server_->SetLogSink([](ServerLogLevel, const std::string&) {});
@@ -43,14 +54,14 @@ class EnetResumeRig {
       ClientSettings s;
       std::uint16_t port = port_;
       if (i == 0) {
-        s.connect = [port](std::string& e) { return ConnectEnet("127.0.0.1", port, e); };
+        s.connect = [port, host = where.host](std::string& e) { return ConnectEnet(host, port, e); };
       } else {
-        s.connect = [this, port](std::string& e) -> std::unique_ptr<Transport> {
+        s.connect = [this, port, where](std::string& e) -> std::unique_ptr<Transport> {
           if (down_) {
             e = "network unreachable";
             return nullptr;
           }
-          auto inner = ConnectEnet("127.0.0.1", port, e);
+          auto inner = where.dial(where.host, port, e);
           if (!inner) return nullptr;
           auto link = std::make_unique<CuttableTransport>(std::move(inner), &graveyard_);
           link_ = link.get();
