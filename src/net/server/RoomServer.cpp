@@ -777,6 +777,12 @@ void RoomServer::LeaveRoom(Peer& peer, bool becomeInactive, bool linkLost) {
   }
   auto slot = room.players.find(actor);
   bool resumable = linkLost && slot != room.players.end() && !slot->second.secret.empty();
+  if (!linkLost && slot != room.players.end()) {
+    // A player who left on purpose resumes nothing (it may still join its slot again).
+    slot->second.secret.clear();
+    slot->second.kept.clear();
+    slot->second.keptBytes = 0;
+  }
   RemoveSlot(room, actor, becomeInactive && room.playerTtlMs > 0, resumable);
   auto it = room.players.find(actor);
   if (it != room.players.end()) it->second.leftBy = peer.id;
