@@ -1,6 +1,7 @@
 // Room network: what one server core relays, how long a remote call takes from one
 // client to another over UDP on 127.0.0.1, the traffic of one player in a full room, and
-// how many streaming clients one server core holds over UDP.
+// how many streaming clients one server core holds over UDP. A dropped link:
+// how soon a resumed player streams again.
 #include <benchmark/benchmark.h>
 
 #include <enet/enet.h>
@@ -24,6 +25,7 @@
 #include "engine/core/App.h"
 #include "engine/core/Component.h"
 #include "engine/data/TypeRegistry.h"
+#include "net/EnetResumeRig.h"  // tests/net
 #include "net/NetTypes.h"
 #include "net/client/RoomClient.h"
 #include "net/server/RoomServer.h"
@@ -714,6 +716,48 @@ void BM_ServerCapacity_Enet(benchmark::State& state) {
   serverThread.join();
 }
 
+// A session resumed over UDP on 127.0.0.1: a player's link goes silent, stays down for
+// 0.3 s, and comes back. Each iteration times one resume, from link-up (its first
+// connection on the mended link; the wait of the resume's backoff before it is not
+// counted) to the first stream of the resumed player that the other player receives:
+// the handshake, the resume's round trip and the next stream tick. Counters: median, 99th
+// percentile and worst, in milliseconds.
+void BM_ResumeToFirstStream_Enet(benchmark::State& state) {
+  testing::EnetResumeRig rig(BenchRegistry(), HF_BENCH_ASSETS_DIR, "BenchPlayer", 20'000);
+  std::vector<double> samples, resumed;
+  SteadyClock::time_point linkUp;
+  rig.onConnect = [&] { linkUp = SteadyClock::now(); };
+  for (auto _ : state) {
+    rig.Cut();
+    if (!rig.RunUntil([&] { return rig.cut().IsResuming(); }, 5)) {
+      state.SkipWithError("the cut was not noticed");
+      return;
+    }
+    rig.RunUntil([] { return false; }, 0.3);
+    rig.Mend();
+    if (!rig.RunUntil([&] { return !rig.cut().IsResuming(); }, 5)) {
+      state.SkipWithError("the session did not resume");
+      return;
+    }
+    resumed.push_back(std::chrono::duration<double, std::milli>(SteadyClock::now() - linkUp).count());
+    std::uint64_t seen = rig.stay().stats().streamPacketsReceived;
+    if (!rig.RunUntil([&] { return rig.stay().stats().streamPacketsReceived > seen; }, 5)) {
+      state.SkipWithError("no stream after the resume");
+      return;
+    }
+    samples.push_back(std::chrono::duration<double, std::milli>(SteadyClock::now() - linkUp).count());
+  }
+  auto at = [](std::vector<double> v, double q) {
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, static_cast<std::size_t>(q * static_cast<double>(v.size())))];
+  };
+  state.counters["p50_ms"] = at(samples, 0.50);
+  state.counters["p99_ms"] = at(samples, 0.99);
+  state.counters["max_ms"] = at(samples, 1.0);
+  // Of that, until the slot was back (the handshake and the resume's round trip).
+  state.counters["resumed_p99_ms"] = at(resumed, 0.99);
+}
+
 // Fixed iteration counts: each run builds its room again, which over ENet costs far
 // more than the passes measured.
 BENCHMARK(BM_RelayThroughput_Loopback)
@@ -754,6 +798,7 @@ BENCHMARK(BM_RelayLatency_Enet)
     ->Iterations(1000)
     ->UseRealTime()
     ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ResumeToFirstStream_Enet)->Iterations(100)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlayerTraffic_Loopback10)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ServerCapacity_Enet)
     ->ArgNames({"clients"})

@@ -213,6 +213,8 @@ bool WithBodyType(std::uint8_t op, F&& f) {
     case Op::SetNickname:
     case Op::NicknameChanged: f(NicknameMsg{}); return true;
     case Op::SetMaster:
+    case Op::PlayerPaused:
+    case Op::PlayerResumed:
     case Op::MasterChanged: f(ActorMsg{}); return true;
     case Op::Rpc: f(RpcMsg{}); return true;
     case Op::Serialize: f(SerializeMsg{}); return true;
@@ -239,6 +241,9 @@ bool WithBodyType(std::uint8_t op, F&& f) {
     case Op::MemberAccount: f(MemberAccountMsg{}); return true;
     case Op::Verdict: f(VerdictMsg{}); return true;
     case Op::RemovePlayer: f(RemovePlayerMsg{}); return true;
+    case Op::Resume: f(ResumeMsg{}); return true;
+    case Op::SessionSecret: f(SessionSecretMsg{}); return true;
+    case Op::Resumed: f(ResumedMsg{}); return true;
   }
   return false;
 }

@@ -26,6 +26,7 @@
 #include "client/BotPlayers.h"
 #include "client/ClientOptions.h"
 #include "client/FrameStats.h"
+#include "client/ReconnectOverlay.h"
 #include "client/GameSession.h"
 #include "client/HudRenderer.h"
 #include "client/InputMapper.h"
@@ -329,6 +330,8 @@ int Run(const hf::client::ClientOptions& options) {
       fg->AddText(at, IM_COL32(255, 255, 255, 255), notice.c_str());
       drawn.push_back({"client/Notice", notice, at.x, at.y, size.x, size.y});
     }
+    hf::client::DrawReconnectOverlay(hf::net::RoomClient::Of(app), static_cast<float>(width),
+                                     static_cast<float>(height), drawn);
     double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     bool late = options.exitAfter > 0 && seconds >= options.exitAfter;

@@ -52,6 +52,7 @@ struct RoomNetworkOptions {
   std::size_t maxPeers = hf::net::ServerLimits{}.maxPeers;
   std::size_t maxRooms = hf::net::ServerLimits{}.maxRooms;
   int maxPlayersPerRoom = hf::net::ServerLimits{}.maxPlayersPerRoom;
+  double maxPlayerTtlS = hf::net::ServerLimits{}.maxPlayerTtlMs / 1000.0;
   std::size_t receiveBufferKib = hf::net::kDefaultServerReceiveBuffer / 1024;
   // "on": every room gets a referee of the server's own, its master client.
   std::string referee = "on";
@@ -139,6 +140,12 @@ void AddOptions(CLI::App& cli, ServerOptions& o) {
       ->capture_default_str()
       ->check(CLI::Range(1, 255))
       ->group(group);
+  cli.add_option("--max-player-ttl", rn.maxPlayerTtlS,
+                 "Seconds a room may keep the slot of a player whose link dropped, for its session "
+                 "to resume (a room asking for more gets this)")
+      ->capture_default_str()
+      ->check(CLI::Range(0.0, 3600.0))
+      ->group(group);
   cli.add_option("--receive-buffer-kib", rn.receiveBufferKib,
                  "KiB of UDP receive buffer to ask the kernel for, to hold a burst between polls")
       ->capture_default_str()
@@ -189,6 +196,7 @@ int RunRoomNetwork(const RoomNetworkOptions& o, const std::string& backendKey) {
   limits.maxPeers = o.maxPeers;
   limits.maxRooms = o.maxRooms;
   limits.maxPlayersPerRoom = static_cast<std::uint8_t>(o.maxPlayersPerRoom);
+  limits.maxPlayerTtlMs = static_cast<std::uint32_t>(o.maxPlayerTtlS * 1000.0);
   ApplyGuardOptions(o.guard, limits);
   // The server checks values with the game's own rules, so it needs the game's types.
   hf::SpawnPointData::Register();

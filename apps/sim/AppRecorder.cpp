@@ -157,6 +157,13 @@ AppRecorder::AppRecorder(engine::App& app, net::RoomClient& client, EventLog& lo
       Emit("prop", Json{{"scope", "room"}, {"key", key}, {"value", ToJson(value)}});
     }
   };
+  trace.reconnect = [this](const std::string& state, int attempt) {
+    if (!log_.wanted()) return;
+    Json fields{{"state", state}};
+    if (state == "attempt") fields["attempt"] = attempt;
+    if (state == "done") fields["actor"] = client_.LocalPlayer().actorNumber;
+    Emit("reconnect", fields);
+  };
   client_.AddCallbacks(this);
 }
 

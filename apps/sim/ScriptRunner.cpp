@@ -174,6 +174,11 @@ ScriptRunner::Result ScriptRunner::Run(const ScriptStep& step) {
     case Action::Resume:
       app.SetPaused(false);
       return {Outcome::Done, ""};
+    case Action::Drop:
+      if (!sim_.CutLink(step.client, step.duration)) {
+        return {Outcome::Failed, "a link can be cut only on the loopback transport"};
+      }
+      return {Outcome::Done, ""};
     case Action::Disconnect: {
       engine::AppScope scope(app);
       client.Disconnect();

@@ -30,6 +30,7 @@ const std::map<std::string, ActionFields, std::less<>>& Actions() {
       {"pause", {Action::Pause, {}}},
       {"resume", {Action::Resume, {}}},
       {"disconnect", {Action::Disconnect, {}}},
+      {"drop", {Action::Drop, {"for"}}},
       {"infect", {Action::Infect, {"victim", "by"}}},
       {"kill", {Action::Kill, {"by"}}},
       {"pick", {Action::Pick, {"choice"}}},
@@ -138,6 +139,10 @@ class StepReader {
         if (s.victim.empty()) Fail("target", "the target's nickname must not be empty");
         s.part = String("part", false);
         if (s.part.empty()) s.part = "Torso";
+        break;
+      case Action::Drop:
+        if (!Field("for", true)) break;
+        s.duration = Duration();
         break;
       case Action::Leave:
       case Action::Pause:

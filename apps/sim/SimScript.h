@@ -25,6 +25,11 @@
 //   pause       -                                        the app goes to the background
 //   resume      -                                        and comes back
 //   disconnect  -                                        the connection drops
+//   drop        for                                      the phone's link is cut for that many
+//                                                        seconds (nothing gets through either
+//                                                        way; loopback only); the room network
+//                                                        resumes the session if it comes back
+//                                                        within the room's player TTL
 //   infect      victim, by?                              sends the real `Infection` call for
 //                                                        the victim's player as a zombie's
 //                                                        hit does, to the victim's own phone
@@ -100,6 +105,7 @@ enum class Action {
   Pause,
   Resume,
   Disconnect,
+  Drop,
   Infect,
   Kill,
   Touch,
@@ -120,7 +126,7 @@ struct ScriptStep {
   std::string mode, map;  // create; empty: the lobby's choice
   int size = 0;           // create; 0: the lobby's choice
   float value = 0;        // axis
-  double duration = 0;    // axis, button, touch: "for", 0 when absent
+  double duration = 0;    // axis, button, touch, drop: "for", 0 when absent
   float dx = 0, dy = 0;   // touch: the drag of each frame
   float pos[3] = {0, 0, 0};  // place (value: its yaw)
   ButtonPress press = ButtonPress::Tap;

@@ -70,9 +70,10 @@ TEST(SimScriptTest, ReadsEveryActionWithItsFields) {
     {"at": 21, "client": "Player3", "action": "resume"},
     {"at": 22, "client": "Player2", "action": "leave"},
     {"at": 23, "client": "Player1", "action": "disconnect"},
-    {"at": 24, "client": 2, "action": "create", "map": "Warehouse"}
+    {"at": 24, "client": 2, "action": "create", "map": "Warehouse"},
+    {"at": 25, "client": "Player3", "action": "drop", "for": 15}
   ]})");
-  ASSERT_EQ(s.steps.size(), 16u);
+  ASSERT_EQ(s.steps.size(), 17u);
   const auto& c = s.steps[0];
   EXPECT_EQ(c.action, Action::Create);
   EXPECT_EQ(c.client, 0);
@@ -107,6 +108,8 @@ TEST(SimScriptTest, ReadsEveryActionWithItsFields) {
   EXPECT_EQ(s.steps[15].mode, "Infection");
   EXPECT_EQ(s.steps[15].size, 0);
   EXPECT_EQ(s.steps[15].name, "");
+  EXPECT_EQ(s.steps[16].action, Action::Drop);
+  EXPECT_EQ(s.steps[16].duration, 15);
 }
 
 TEST(SimScriptTest, ReadsHoldsDragsAndPlacements) {
@@ -286,6 +289,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadScript{"empty chat",
                   R"([{"at": 5, "client": 0, "action": "chat", "text": ""}])",
                   {"(/0/text)"}},
+        BadScript{"a drop for no time",
+                  R"([{"at": 5, "client": 0, "action": "drop"}])",
+                  {"(/0/for)", "missing \"for\""}},
         BadScript{"radio without a phrase",
                   R"([{"at": 5, "client": 0, "action": "radio"}])",
                   {"(/0/choice)"}},

@@ -214,6 +214,7 @@ void Lobby::CreateServer() {
   }
   net::RoomOptions options;
   options.maxPlayers = ToPlayerCount(maxPlayers->value());
+  options.playerTtlMs = static_cast<std::uint32_t>(std::clamp(playerTtl, 0.0f, 3600.0f) * 1000.0f);
   options.customRoomProperties[PropiertiesKeys::MapKey] = engine::Value(maps->selectedText());
   options.customRoomProperties[PropiertiesKeys::GameMode] = engine::Value(mods->selectedText());
   options.customRoomPropertiesForLobby = {PropiertiesKeys::MapKey, PropiertiesKeys::GameMode};

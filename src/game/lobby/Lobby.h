@@ -39,6 +39,9 @@ class Lobby : public net::NetworkBehaviour, public MonoSingleton<Lobby> {
   // Opened in the system browser; set in the scene, and only https addresses are opened.
   std::string privacyPolicyUrl;
   std::string googlePlayAppPageUrl;
+  // Seconds a room created here keeps the slot of a player whose link dropped, for the
+  // player's session to resume in (the server may cap it).
+  float playerTtl = 20;
   // The connection state, on the "Connect" panel.
   engine::Ref<engine::Text> connectionStatus;
   // Why the last join, create or nickname change did not go through; empty otherwise.

@@ -37,6 +37,7 @@ void RegisterLobbyTypes(engine::TypeRegistry& r) {
       .Field("needUpdatePanel", &Lobby::needUpdatePanel)
       .Field("gameModeDatabase", &Lobby::gameModeDatabase)
       .Field("privacyPolicyUrl", &Lobby::privacyPolicyUrl)
+      .Field("playerTtl", &Lobby::playerTtl)
       .Field("googlePlayAppPageUrl", &Lobby::googlePlayAppPageUrl)
       .Field("connectionStatus", &Lobby::connectionStatus)
       .Field("lobbyMessage", &Lobby::lobbyMessage)

@@ -18,6 +18,16 @@ namespace {
 constexpr std::size_t kStreamPacketBudget = kMaxUnsequencedPacket - 64;  // room for the relay header
 constexpr std::int64_t kTimeSyncFastUs = 100'000, kTimeSyncSlowUs = 2'000'000;
 constexpr int kFastTimeSamples = 5;
+// Resume attempts: the first at once, then after waits that double up to the cap, so a
+// link that comes back is found within about a second and a dead one costs little.
+constexpr std::int64_t kFirstResumeWaitUs = 100'000, kMaxResumeWaitUs = 1'000'000;
+// A remote call held while the link was down that is older than this when the session
+// resumes is dropped: it was an event of that moment (a shot, a hit), and others acting
+// on it seconds later would see what did not happen then. Property writes, objects and
+// scene changes are state and always go.
+constexpr std::int64_t kStaleCallUs = 2'000'000;
+// What this client keeps of the room messages it queued, for sending again on a resume.
+constexpr std::size_t kSentKeptBytes = 512 * 1024;
 
 std::int64_t PeriodUs(double ratePerSecond) {
   return ratePerSecond > 0 ? static_cast<std::int64_t>(1e6 / ratePerSecond) : 0;
@@ -72,6 +82,10 @@ std::int64_t RoomClient::NowUs() const {
   return settings_.time ? settings_.time->NowUs() : wallClock_.NowUs();
 }
 
+double RoomClient::ResumeSecondsLeft() const {
+  return resuming_ ? std::max<double>(0, static_cast<double>(resumeDeadlineUs_ - NowUs()) / 1e6) : 0;
+}
+
 bool RoomClient::IsConnected() const {
   return state_ != ClientState::Disconnected && state_ != ClientState::Connecting &&
          state_ != ClientState::Handshaking;
@@ -112,16 +126,20 @@ bool RoomClient::ConnectUsingSettings(const std::string& gameVersion) {
 }
 
 void RoomClient::Disconnect() {
-  if (!transport_) return;
-  FlushReliable();
-  transport_->Disconnect(kServerPeer);
-  transport_->Flush();
+  if (!transport_ && !resuming_) return;
+  if (transport_) {
+    if (!resuming_) FlushReliable();
+    transport_->Disconnect(kServerPeer);
+    transport_->Flush();
+  }
   ResetConnection();
   pendingDisconnects_.push_back(kDisconnectedByThisClient);
 }
 
 void RoomClient::ResetConnection() {
   transport_.reset();
+  resuming_ = false;
+  outbox_.Clear();
   inbox_.clear();
   ClearRoom();
   roomList_.clear();
@@ -164,6 +182,8 @@ bool RoomClient::CreateRoom(const std::string& name, const RoomOptions& options)
   SetState(ClientState::Joining);
   creating_ = true;
   Queue(Op::CreateRoom, m);
+  ForgetSession();
+  countingSent_ = true;  // the server counts what it handles from here, in the room
   if (trace_.propertyWritten) {
     for (auto& [k, v] : m.props) trace_.propertyWritten(nullptr, k, v);
   }
@@ -179,6 +199,8 @@ bool RoomClient::JoinRoom(const std::string& name) {
   SetState(ClientState::Joining);
   creating_ = false;
   Queue(Op::JoinRoom, JoinRoomMsg{name, local_->customProperties});
+  ForgetSession();
+  countingSent_ = true;
   return true;
 }
 
@@ -189,7 +211,17 @@ bool RoomClient::LeaveRoom(bool becomeInactive) {
   return true;
 }
 
+void RoomClient::ForgetSession() {
+  sessionSecret_.clear();
+  sessionTtlMs_ = 0;
+  countingReceived_ = countingSent_ = false;
+  roomReceived_ = sentKeptFrom_ = 0;
+  sentKept_.clear();
+  sentKeptBytes_ = 0;
+}
+
 void RoomClient::ClearRoom() {
+  ForgetSession();
   DestroyAllInstances();
   sent_.Clear();
   received_.Clear();
@@ -646,6 +678,15 @@ void RoomClient::Notify(const std::function<void(NetworkCallbacks&)>& call) {
 
 template <class Body>
 void RoomClient::Queue(Op op, const Body& body) {
+  if (resuming_) {
+    // Held for the resume, which sends what the server has not handled.
+    if (!countingSent_ || !IsRoomMessage(op)) return;
+    PacketBuilder held;
+    held.Add(op, body);
+    KeepSent(op, held.bytes());
+    ++stats_.messagesSent;
+    return;
+  }
   std::size_t before = outbox_.size();
   outbox_.Add(op, body);
   if (outbox_.size() > kMaxReliablePacket && before > 0 && transport_ &&
@@ -661,7 +702,20 @@ void RoomClient::Queue(Op op, const Body& body) {
     outbox_.Truncate(before);
     return;
   }
+  if (countingSent_ && IsRoomMessage(op)) {
+    KeepSent(op, std::span<const std::uint8_t>(outbox_.bytes()).subspan(before));
+  }
   ++stats_.messagesSent;
+}
+
+void RoomClient::KeepSent(Op op, std::span<const std::uint8_t> framed) {
+  sentKept_.push_back({Bytes(framed.begin(), framed.end()), op, NowUs()});
+  sentKeptBytes_ += framed.size();
+  while (sentKeptBytes_ > kSentKeptBytes && !sentKept_.empty()) {
+    sentKeptBytes_ -= sentKept_.front().framed.size();
+    sentKept_.pop_front();
+    ++sentKeptFrom_;
+  }
 }
 
 void RoomClient::FlushReliable() {
@@ -679,6 +733,11 @@ double RoomClient::StreamRate() const {
 void RoomClient::SendTick() {
   engine::AppScope scope(app_);
   if (!transport_) return;
+  if (resuming_) {
+    // Nothing but the handshake and the resume request until the slot is back.
+    transport_->Flush();
+    return;
+  }
   std::int64_t now = NowUs();
   // Streams are written on ticks of network time, so every client of a room writes in
   // step and the server can relay one pass's streams to each receiver together.
@@ -720,15 +779,20 @@ void RoomClient::Receive() {
   for (const std::string& reason : disconnects) {
     Notify([&](NetworkCallbacks& c) { c.OnDisconnected(reason); });
   }
+  if (resuming_ && !transport_ && NowUs() >= nextAttemptUs_) TryResume();
   if (transport_) {
     events_.clear();
     transport_->Poll(events_);
     for (auto& e : events_) {
       if (e.type == TransportEvent::Type::Connected) {
-        SetState(ClientState::Handshaking);
+        if (!resuming_) SetState(ClientState::Handshaking);
         PacketBuilder hello;
         hello.Add(Op::Hello, HelloMsg{kProtocolVersion, gameVersion_, local_->nickName,
                                       helloTicket ? helloTicket() : std::string()});
+        if (resuming_) {
+          // In the same packet: the server handles the Hello, then the resume.
+          hello.Add(Op::Resume, ResumeMsg{room_->name, sessionSecret_, roomReceived_});
+        }
         transport_->Send(kServerPeer, Channel::Reliable, hello.bytes());
         transport_->Flush();
       } else if (e.type == TransportEvent::Type::Disconnected) {
@@ -736,6 +800,15 @@ void RoomClient::Receive() {
       } else {
         std::int64_t arrival = e.arrivalUs >= 0 ? e.arrivalUs : NowUs();
         std::string fault = ForEachMessage(e.data, 1u << 16, [&](std::uint8_t op, WireReader& body) {
+          // Room messages are counted as they come, in the server's send order, so a
+          // resume can name where the server picks up.
+          if (op == static_cast<std::uint8_t>(Op::SessionSecret)) {
+            countingReceived_ = true;
+            roomReceived_ = 0;
+          } else if (countingReceived_ && IsServerOp(op) && IsRoomMessage(static_cast<Op>(op))) {
+            ++roomReceived_;
+            if (op == static_cast<std::uint8_t>(Op::LeftRoom)) countingReceived_ = false;
+          }
           auto rest = body.Take(body.remaining(), "body");
           inbox_.push_back({op, Bytes(rest.begin(), rest.end()), arrival});
         });
@@ -778,6 +851,10 @@ bool RoomClient::Decode(const Incoming& in, M& msg) {
 
 void RoomClient::Dispatch(const Incoming& in) {
   if (in.op == 0) {
+    if (in.body.empty() && resuming_) return ResumeAttemptFailed();
+    if (in.body.empty() && state_ == ClientState::InRoom && room_ && !sessionSecret_.empty()) {
+      return StartResume();
+    }
     if (in.body.empty()) return ConnectionLost("connection to the server lost");
     return ConnectionLost(std::string(in.body.begin(), in.body.end()));
   }
@@ -791,7 +868,9 @@ void RoomClient::Dispatch(const Incoming& in) {
   switch (static_cast<Op>(in.op)) {
     case Op::Welcome: {
       WelcomeMsg m;
-      if (!Decode(in, m) || state_ != ClientState::Handshaking) return;
+      if (!Decode(in, m)) return;
+      if (resuming_) return;  // the same server's clock: the time estimate holds
+      if (state_ != ClientState::Handshaking) return;
       offsetUs_ = m.serverTimeUs - NowUs();
       SetState(ClientState::ConnectedToServer);
       nextTimeSyncUs_ = 0;
@@ -804,6 +883,7 @@ void RoomClient::Dispatch(const Incoming& in) {
       if (!Decode(in, m)) return;
       app_.log().Warning(std::string("room network: ") + OpName(static_cast<Op>(m.op)) +
                          " refused: " + m.message);
+      if (resuming_ && static_cast<Op>(m.op) == Op::Resume) return GiveUpResume(m.message);
       Notify([&](NetworkCallbacks& c) { c.OnOperationRefused(static_cast<Op>(m.op), m.code, m.message); });
       if (m.code == ErrorCode::VersionMismatch && state_ == ClientState::Handshaking && transport_) {
         // A server of another protocol version reads nothing more of ours: leave at once,
@@ -874,6 +954,7 @@ void RoomClient::Dispatch(const Incoming& in) {
       JoinFailedMsg m;
       if (!Decode(in, m)) return;
       SetState(wasInLobby_ ? ClientState::InLobby : ClientState::ConnectedToServer);
+      ForgetSession();
       app_.log().Warning(std::string("room network: ") + (m.wasCreate ? "create" : "join") +
                          " failed: " + m.message);
       if (m.wasCreate) {
@@ -881,6 +962,18 @@ void RoomClient::Dispatch(const Incoming& in) {
       } else {
         Notify([&](NetworkCallbacks& c) { c.OnJoinRoomFailed(m.code, m.message); });
       }
+      return;
+    }
+    case Op::SessionSecret: {
+      SessionSecretMsg m;
+      if (!Decode(in, m) || !room_) return;
+      sessionSecret_ = std::move(m.secret);
+      sessionTtlMs_ = m.playerTtlMs;
+      return;
+    }
+    case Op::Resumed: {
+      ResumedMsg m;
+      if (Decode(in, m) && resuming_) OnResumed(m);
       return;
     }
     case Op::LeftRoom: {
@@ -912,6 +1005,18 @@ void RoomClient::Dispatch(const Incoming& in) {
     case Op::PlayerLeft: {
       PlayerLeftMsg m;
       if (Decode(in, m)) OnPlayerLeft(m);
+      return;
+    }
+    case Op::PlayerPaused:
+    case Op::PlayerResumed: {
+      // A player's link dropped or came back: the room keeps it, so the game is told
+      // nothing; its objects stand still until its streams come again.
+      ActorMsg m;
+      if (!Decode(in, m)) return;
+      Player* p = room_->GetPlayer(m.actor);
+      if (!p || p->isLocal) return;
+      p->isInactive = in.op == static_cast<std::uint8_t>(Op::PlayerPaused);
+      if (!p->isInactive) fullWritesDue_ = true;  // it holds none of this client's writes
       return;
     }
     case Op::RoomPropsChanged: {
@@ -1047,6 +1152,91 @@ std::string RoomClient::TakeMemberAccount(std::int32_t actor) {
   std::string account = std::move(it->second);
   memberAccounts_.erase(it);
   return account;
+}
+
+// --- resuming the session -----------------------------------------------------------
+
+void RoomClient::StartResume() {
+  transport_.reset();
+  outbox_.Clear();  // everything in it is kept in sentKept_ and goes again on the resume
+  resuming_ = true;
+  resumeAttempts_ = 0;
+  std::int64_t now = NowUs();
+  resumeDeadlineUs_ = now + std::int64_t(sessionTtlMs_) * 1000;
+  nextAttemptUs_ = now;
+  backoffUs_ = kFirstResumeWaitUs;
+  sent_.Clear();  // what receivers held of this client's streams will be stale
+  app_.log().Warning("room network: the link to the server dropped; resuming the session in room '" +
+                     room_->name + "' for up to " + std::to_string(sessionTtlMs_ / 1000) + " s");
+  if (trace_.reconnect) trace_.reconnect("start", 0);
+}
+
+void RoomClient::TryResume() {
+  if (NowUs() >= resumeDeadlineUs_) return GiveUpResume("the room's player TTL ran out");
+  ++resumeAttempts_;
+  if (trace_.reconnect) trace_.reconnect("attempt", resumeAttempts_);
+  std::string error;
+  transport_ = settings_.connect ? settings_.connect(error) : nullptr;
+  if (!transport_) ResumeAttemptFailed();
+}
+
+void RoomClient::ResumeAttemptFailed() {
+  transport_.reset();
+  std::int64_t now = NowUs();
+  if (now >= resumeDeadlineUs_) return GiveUpResume("the room's player TTL ran out");
+  nextAttemptUs_ = std::min(now + backoffUs_, resumeDeadlineUs_);
+  backoffUs_ = std::min(backoffUs_ * 2, kMaxResumeWaitUs);
+}
+
+void RoomClient::GiveUpResume(const std::string& why) {
+  if (transport_) {
+    transport_->Disconnect(kServerPeer);
+    transport_->Flush();
+  }
+  if (trace_.reconnect) trace_.reconnect("given up", resumeAttempts_);
+  ConnectionLost("connection to the server lost; the session could not resume: " + why);
+}
+
+void RoomClient::OnResumed(const ResumedMsg& m) {
+  if (m.actor != local_->actorNumber) {
+    return GiveUpResume("the server gave back another slot (actor " + std::to_string(m.actor) + ")");
+  }
+  resuming_ = false;
+  sessionSecret_ = m.secret;
+  std::int64_t now = NowUs();
+  if (m.received < sentKeptFrom_) {
+    app_.log().Warning("room network: " + std::to_string(sentKeptFrom_ - m.received) +
+                       " messages of this client sent before the link dropped were lost");
+  }
+  // What the server never handled goes again, in order; from here the server's count
+  // and this client's go on from the same number.
+  std::deque<SentMessage> resent;
+  std::size_t stale = 0;
+  std::uint64_t index = sentKeptFrom_;
+  for (SentMessage& msg : sentKept_) {
+    if (index++ < m.received) continue;
+    if (msg.op == Op::Rpc && now - msg.queuedUs > kStaleCallUs) {
+      ++stale;
+      continue;
+    }
+    outbox_.Append(msg.framed);
+    resent.push_back(std::move(msg));
+  }
+  sentKept_ = std::move(resent);
+  sentKeptBytes_ = 0;
+  for (auto& msg : sentKept_) sentKeptBytes_ += msg.framed.size();
+  sentKeptFrom_ = m.received;
+  if (stale > 0) {
+    app_.log().Warning("room network: dropped " + std::to_string(stale) +
+                       " remote calls made while the link was down (older than " +
+                       std::to_string(kStaleCallUs / 1000000) + " s)");
+  }
+  app_.log().Info("room network: session resumed in room '" + room_->name + "' as actor " +
+                  std::to_string(m.actor) + " after " + std::to_string(resumeAttempts_) + " attempts");
+  if (trace_.reconnect) trace_.reconnect("done", resumeAttempts_);
+  FlushReliable();
+  nextTimeSyncUs_ = 0;
+  lastSerializeTick_ = -1;
 }
 
 void RoomClient::OnPlayerLeft(const PlayerLeftMsg& m) {

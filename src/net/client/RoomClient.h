@@ -71,6 +71,9 @@ struct NetworkTrace {
   // player null: a room property.
   std::function<void(const Player* player, const std::string& key, const engine::Value& value)>
       propertyWritten;
+  // The room session resuming after a dropped link: "start", "attempt" (with its
+  // number), "done" or "given up".
+  std::function<void(const std::string& state, int attempt)> reconnect;
 };
 
 // A remote call the server holds until this client, as the room's hosted member, passes
@@ -116,6 +119,12 @@ class RoomClient : public std::enable_shared_from_this<RoomClient> {
   bool IsConnected() const;
   bool InLobby() const { return state_ == ClientState::InLobby; }
   bool InRoom() const { return state_ == ClientState::InRoom; }
+  // The link to the server dropped in a room and the client is getting its session back:
+  // the room stays as it was, calls are held for the resume, and only when the room's
+  // player TTL runs out does the disconnected notification come.
+  bool IsResuming() const { return resuming_; }
+  // Seconds until the resume gives up (0 when not resuming).
+  double ResumeSecondsLeft() const;
   const std::string& gameVersion() const { return gameVersion_; }
   bool JoinLobby();
   // What each Hello presents as this client's room ticket (asked at every connection, so
@@ -214,6 +223,14 @@ class RoomClient : public std::enable_shared_from_this<RoomClient> {
   bool Decode(const Incoming& in, M& msg);
   void Notify(const std::function<void(NetworkCallbacks&)>& call);
   void ConnectionLost(const std::string& reason);
+  // Resume: the link dropped (or an attempt failed), the next attempt, the answers.
+  void StartResume();
+  void ResumeAttemptFailed();
+  void TryResume();
+  void OnResumed(const ResumedMsg& m);
+  void GiveUpResume(const std::string& why);
+  void KeepSent(Op op, std::span<const std::uint8_t> framed);
+  void ForgetSession();
   void ResetConnection();
   void SetState(ClientState s);
   void ClearRoom();
@@ -276,6 +293,24 @@ class RoomClient : public std::enable_shared_from_this<RoomClient> {
   std::int64_t offsetUs_ = 0, rttUs_ = 0;
   DecodeContext decode_;
   bool sceneJustLoaded_ = false;
+
+  // The room session's resume: the slot's secret and TTL, the room messages taken in
+  // since the secret, and those this client queued since its join (the latest kept,
+  // from number sentKeptFrom_ on, for sending again what the server never handled).
+  struct SentMessage {
+    Bytes framed;
+    Op op;
+    std::int64_t queuedUs;
+  };
+  std::vector<std::uint8_t> sessionSecret_;
+  std::uint32_t sessionTtlMs_ = 0;
+  bool countingReceived_ = false, countingSent_ = false;
+  std::uint64_t roomReceived_ = 0, sentKeptFrom_ = 0;
+  std::deque<SentMessage> sentKept_;
+  std::size_t sentKeptBytes_ = 0;
+  bool resuming_ = false;
+  std::int64_t resumeDeadlineUs_ = 0, nextAttemptUs_ = 0, backoffUs_ = 0;
+  int resumeAttempts_ = 0;
 };
 
 // Gives `app` a room-network client; its hooks deliver and send each frame.

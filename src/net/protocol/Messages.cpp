@@ -190,6 +190,7 @@ const char* ErrorCodeName(ErrorCode code) {
     case ErrorCode::VersionMismatch: return "protocol version mismatch";
     case ErrorCode::ServerFull: return "server full";
     case ErrorCode::NotAdmitted: return "not admitted";
+    case ErrorCode::SessionUnknown: return "session unknown or expired";
   }
   return "unknown";
 }
@@ -376,6 +377,50 @@ void RemovePlayerMsg::Write(WireWriter& w) const {
 bool RemovePlayerMsg::Read(WireReader& r, const DecodeContext& c) {
   actor = I32(r);
   reason = Name(r, c, "reason");
+  return r.ok();
+}
+
+namespace {
+std::vector<std::uint8_t> Secret(WireReader& r) {
+  auto b = r.Blob(64, "secret");
+  if (r.ok() && b.size() < 16) r.Fail("secret shorter than 16 bytes");
+  return std::vector<std::uint8_t>(b.begin(), b.end());
+}
+}  // namespace
+
+void SessionSecretMsg::Write(WireWriter& w) const {
+  w.Blob(secret);
+  w.VarU64(playerTtlMs);
+}
+bool SessionSecretMsg::Read(WireReader& r, const DecodeContext&) {
+  secret = Secret(r);
+  std::uint64_t ttl = r.VarU64();
+  if (ttl > UINT32_MAX) r.Fail("player TTL out of range");
+  playerTtlMs = static_cast<std::uint32_t>(ttl);
+  return r.ok();
+}
+
+void ResumeMsg::Write(WireWriter& w) const {
+  w.String(room);
+  w.Blob(secret);
+  w.VarU64(received);
+}
+bool ResumeMsg::Read(WireReader& r, const DecodeContext& c) {
+  room = Name(r, c, "room name");
+  secret = Secret(r);
+  received = r.VarU64();
+  return r.ok();
+}
+
+void ResumedMsg::Write(WireWriter& w) const {
+  I32(w, actor);
+  w.VarU64(received);
+  w.Blob(secret);
+}
+bool ResumedMsg::Read(WireReader& r, const DecodeContext&) {
+  actor = I32(r);
+  received = r.VarU64();
+  secret = Secret(r);
   return r.ok();
 }
 

@@ -41,6 +41,7 @@ enum class ErrorCode : std::uint8_t {
   None = 0, BadMessage, NotAllowed, RoomFull, RoomNotFound, RoomClosed, NameTaken,
   InvalidName, AlreadyInRoom, NotInRoom, TooManyRooms, VersionMismatch, ServerFull,
   NotAdmitted,
+  SessionUnknown,
 };
 const char* ErrorCodeName(ErrorCode code);
 
@@ -337,6 +338,39 @@ struct PlayerJoinedMsg {
 struct PlayerLeftMsg {
   std::int32_t actor = 0;
   bool inactive = false;
+  void Write(WireWriter& w) const;
+  bool Read(WireReader& r, const DecodeContext& c);
+};
+
+// A resume secret's size on the wire: 32 random bytes (a reader takes 16 to 64).
+inline constexpr std::size_t kSessionSecretBytes = 32;
+
+// The secret of the joiner's slot and how long the slot waits for it after a lost
+// connection; it comes after the join snapshot, and room messages are counted from it.
+struct SessionSecretMsg {
+  std::vector<std::uint8_t> secret;
+  std::uint32_t playerTtlMs = 0;
+  void Write(WireWriter& w) const;
+  bool Read(WireReader& r, const DecodeContext& c);
+};
+
+// A new connection asks for its slot back: the room, the slot's secret and how many
+// room messages it has taken in since the secret.
+struct ResumeMsg {
+  std::string room;
+  std::vector<std::uint8_t> secret;
+  std::uint64_t received = 0;
+  void Write(WireWriter& w) const;
+  bool Read(WireReader& r, const DecodeContext& c);
+};
+
+// The slot is back: its actor, how many of the client's room messages the server had
+// handled (the client sends the rest again), and the slot's next secret. The room
+// messages the client missed follow.
+struct ResumedMsg {
+  std::int32_t actor = 0;
+  std::uint64_t received = 0;
+  std::vector<std::uint8_t> secret;
   void Write(WireWriter& w) const;
   bool Read(WireReader& r, const DecodeContext& c);
 };

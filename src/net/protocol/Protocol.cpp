@@ -22,6 +22,7 @@ const char* OpName(Op op) {
     case Op::TimeRequest: return "TimeRequest";
     case Op::Verdict: return "Verdict";
     case Op::RemovePlayer: return "RemovePlayer";
+    case Op::Resume: return "Resume";
     case Op::Welcome: return "Welcome";
     case Op::Error: return "Error";
     case Op::LobbyJoined: return "LobbyJoined";
@@ -46,18 +47,33 @@ const char* OpName(Op op) {
     case Op::RoomPlayersPage: return "RoomPlayersPage";
     case Op::JudgeCall: return "JudgeCall";
     case Op::MemberAccount: return "MemberAccount";
+    case Op::SessionSecret: return "SessionSecret";
+    case Op::Resumed: return "Resumed";
+    case Op::PlayerPaused: return "PlayerPaused";
+    case Op::PlayerResumed: return "PlayerResumed";
   }
   return "unknown";
 }
 
+bool IsRoomMessage(Op op) {
+  switch (op) {
+    case Op::Hello: case Op::TimeRequest: case Op::Serialize: case Op::Resume:
+    case Op::Welcome: case Op::Error: case Op::LobbyJoined: case Op::RoomList:
+    case Op::RoomListPage: case Op::TimeResponse: case Op::SerializeEvent:
+    case Op::SessionSecret: case Op::Resumed:
+      return false;
+    default: return true;
+  }
+}
+
 bool IsClientOp(std::uint8_t op) {
   return op >= static_cast<std::uint8_t>(Op::Hello) &&
-         op <= static_cast<std::uint8_t>(Op::RemovePlayer);
+         op <= static_cast<std::uint8_t>(Op::Resume);
 }
 
 bool IsServerOp(std::uint8_t op) {
   return op >= static_cast<std::uint8_t>(Op::Welcome) &&
-         op <= static_cast<std::uint8_t>(Op::MemberAccount);
+         op <= static_cast<std::uint8_t>(Op::PlayerResumed);
 }
 
 std::string ForEachMessage(std::span<const std::uint8_t> packet, std::size_t maxMessages,

@@ -20,7 +20,9 @@ namespace hf::net {
 // 3: stream values that stand on an earlier value of their write or on the last write.
 // 4: views of a stream message run to its end (no count), relay times take 16 bits of
 //    milliseconds, and a player's stream leaves out what its copies rebuild.
-inline constexpr std::uint32_t kProtocolVersion = 4;
+// 5: sessions resume: a joiner gets a secret for its slot, and a new connection that
+//    presents it within the room's player TTL takes the slot back (Resume).
+inline constexpr std::uint32_t kProtocolVersion = 5;
 
 // Views of network-instantiated objects get ids actor * kViewsPerActor + n (n from 1);
 // ids below kViewsPerActor belong to scene objects, which the master client owns.
@@ -39,6 +41,8 @@ enum class Op : std::uint8_t {
   // A hosted member's verdict on a call it was asked to judge, and its removal of a
   // player from its room (both refused from any other peer).
   Verdict, RemovePlayer,
+  // A new connection takes back the slot its player's lost connection held.
+  Resume,
   // server -> client
   Welcome = 64, Error, LobbyJoined, RoomList, RoomJoined, JoinFailed, LeftRoom,
   PlayerJoined, PlayerLeft, RoomPropsChanged, PlayerPropsChanged, NicknameChanged,
@@ -50,9 +54,16 @@ enum class Op : std::uint8_t {
   // To a room's hosted member only: a call held until it passes or refuses it, and the
   // account a player was admitted for.
   JudgeCall, MemberAccount,
+  // Session resume: the slot's secret (after a join snapshot), the answer to a Resume,
+  // and what the others hear of a player whose link dropped and came back.
+  SessionSecret, Resumed, PlayerPaused, PlayerResumed,
 };
 
 const char* OpName(Op op);
+// Room messages, both ways: what each side counts from a join's SessionSecret on and
+// keeps for a while, so a resumed session sends again exactly what the other side
+// missed. Handshake, lobby, time, stream and session messages are not among them.
+bool IsRoomMessage(Op op);
 bool IsClientOp(std::uint8_t op);
 bool IsServerOp(std::uint8_t op);
 

@@ -4,6 +4,8 @@
 
 #include <spdlog/spdlog.h>
 
+#include "net/server/SessionSecret.h"
+
 namespace hf::net {
 
 namespace {
@@ -462,7 +464,7 @@ void RoomServer::OnDisconnected(PeerId id) {
   auto it = peers_.find(id);
   if (it == peers_.end()) return;
   Peer& peer = it->second;
-  if (peer.room) LeaveRoom(peer, /*becomeInactive=*/true);
+  if (peer.room) LeaveRoom(peer, /*becomeInactive=*/true, /*linkLost=*/true);
   if (peer.inLobby) {
     LobbyOf(peer.version).members.erase(id);
     FreeLobbyIfUnused(peer.version);
@@ -538,6 +540,10 @@ void RoomServer::OnPacket(Peer& peer, Channel channel, std::span<const std::uint
                       "over the budget of " + std::to_string(static_cast<long long>(limits_.rpcsPerSecond)) +
                           " remote calls a second");
         }
+        // Counted before it is handled: a LeaveRoom counts, the join it answers does not.
+        if (peer.room && IsClientOp(op) && IsRoomMessage(o)) {
+          if (Slot* slot = SlotOf(peer)) ++slot->handled;
+        }
         Handle(peer, op, body);
       });
   if (!fault.empty()) Strike(peer, Op::Hello, fault);
@@ -581,6 +587,7 @@ void RoomServer::Handle(Peer& peer, std::uint8_t op, WireReader& body) {
     HF_OP(LoadScene, SceneMsg, OnLoadScene(peer, m))
     HF_OP(Verdict, VerdictMsg, OnVerdict(peer, m))
     HF_OP(RemovePlayer, RemovePlayerMsg, OnRemovePlayer(peer, m))
+    HF_OP(Resume, ResumeMsg, OnResume(peer, m))
     case Op::TimeRequest: {
       TimeRequestMsg m;
       if (Decode(peer, op, body, m)) Send(peer, Op::TimeResponse, TimeResponseMsg{m.clientTimeUs, NowUs()});
@@ -671,7 +678,7 @@ void RoomServer::OnCreateRoom(Peer& peer, CreateRoomMsg& m) {
                          : m.maxPlayers;
   room->open = m.open;
   room->visible = m.visible;
-  room->playerTtlMs = m.playerTtlMs;
+  room->playerTtlMs = std::min(m.playerTtlMs, limits_.maxPlayerTtlMs);
   room->streamRate = m.streamRate == 0 ? kDefaultStreamRate : m.streamRate;
   ApplyProps(room->props, m.props);
   room->lobbyKeys = std::move(m.lobbyKeys);
@@ -745,8 +752,10 @@ void RoomServer::EnterRoom(Peer& peer, Room& room, ValueDict playerProps) {
     if (room.master == 0) room.master = back->actor;
     peer.room = &room;
     peer.actor = back->actor;
+    back->secret.clear();  // counting starts again with the new secret
     SendJoinSnapshot(peer, room, back->actor);
     TellHostedAccount(room, *back);
+    HandOutSecret(peer, room, *back);
     PlayerJoinedMsg joined{PlayerInfo{back->actor, back->nickname, back->props, false}};
     SendToRoom(room, Op::PlayerJoined, joined, back->actor);
     MarkListDirty(room);
@@ -761,9 +770,10 @@ void RoomServer::EnterRoom(Peer& peer, Room& room, ValueDict playerProps) {
   if (room.master == 0) room.master = slot.actor;
   peer.room = &room;
   peer.actor = slot.actor;
-  room.players.emplace(slot.actor, slot);
+  Slot& placed = room.players.emplace(slot.actor, slot).first->second;
   SendJoinSnapshot(peer, room, slot.actor);
   TellHostedAccount(room, slot);
+  HandOutSecret(peer, room, placed);
   PlayerJoinedMsg joined{PlayerInfo{slot.actor, slot.nickname, slot.props, false}};
   SendToRoom(room, Op::PlayerJoined, joined, slot.actor);
   MarkListDirty(room);
@@ -775,7 +785,7 @@ void RoomServer::OnLeaveRoom(Peer& peer, const LeaveRoomMsg& m) {
   Send(peer, Op::LeftRoom, EmptyMsg{});
 }
 
-void RoomServer::LeaveRoom(Peer& peer, bool becomeInactive) {
+void RoomServer::LeaveRoom(Peer& peer, bool becomeInactive, bool linkLost) {
   Room& room = *peer.room;
   if (peer.hosted) return EndHosted(room, "it left the room");
   std::int32_t actor = peer.actor;
@@ -786,13 +796,21 @@ void RoomServer::LeaveRoom(Peer& peer, bool becomeInactive) {
     auto receiver = peers_.find(slot.peer);
     if (receiver != peers_.end()) receiver->second.streamShares.erase(actor);
   }
-  RemoveSlot(room, actor, becomeInactive && room.playerTtlMs > 0);
+  auto slot = room.players.find(actor);
+  bool resumable = linkLost && slot != room.players.end() && !slot->second.secret.empty();
+  if (!linkLost && slot != room.players.end()) {
+    // A player who left on purpose resumes nothing (it may still join its slot again).
+    slot->second.secret.clear();
+    slot->second.kept.clear();
+    slot->second.keptBytes = 0;
+  }
+  RemoveSlot(room, actor, becomeInactive && room.playerTtlMs > 0, resumable);
   auto it = room.players.find(actor);
   if (it != room.players.end()) it->second.leftBy = peer.id;
   CloseRoomIfEmpty(room);
 }
 
-void RoomServer::RemoveSlot(Room& room, std::int32_t actor, bool inactive) {
+void RoomServer::RemoveSlot(Room& room, std::int32_t actor, bool inactive, bool paused) {
   auto it = room.players.find(actor);
   if (it == room.players.end()) return;
   if (inactive) {
@@ -823,7 +841,12 @@ void RoomServer::RemoveSlot(Room& room, std::int32_t actor, bool inactive) {
     room.master = next;
     if (next != 0) SendToRoom(room, Op::MasterChanged, ActorMsg{next});
   }
-  SendToRoom(room, Op::PlayerLeft, PlayerLeftMsg{actor, inactive});
+  // A dropped link may come back within the TTL: the others see a pause, not a leave.
+  if (inactive && paused) {
+    SendToRoom(room, Op::PlayerPaused, ActorMsg{actor}, actor);
+  } else {
+    SendToRoom(room, Op::PlayerLeft, PlayerLeftMsg{actor, inactive});
+  }
   MarkListDirty(room);
 }
 
@@ -1146,8 +1169,15 @@ void RoomServer::OnLoadScene(Peer& peer, const SceneMsg& m) {
 
 template <class Body>
 void RoomServer::SendToRoom(Room& room, Op op, const Body& body, std::int32_t except) {
+  Bytes framed;  // for the slots that wait for a resume, made once
   for (auto& [actor, slot] : room.players) {
-    if (actor == except || slot.inactive) continue;
+    if (actor == except) continue;
+    if (slot.inactive) {
+      if (slot.secret.empty() || !IsRoomMessage(op)) continue;
+      if (framed.empty()) framed = Framed(op, body);
+      KeepForResume(slot, framed);
+      continue;
+    }
     auto it = peers_.find(slot.peer);
     if (it != peers_.end()) Send(it->second, op, body);
   }
@@ -1155,6 +1185,104 @@ void RoomServer::SendToRoom(Room& room, Op op, const Body& body, std::int32_t ex
     auto it = peers_.find(room.observer);
     if (it != peers_.end()) Send(it->second, op, body);
   }
+}
+
+RoomServer::Slot* RoomServer::SlotOf(const Peer& peer) {
+  if (!peer.room || peer.hosted) return nullptr;
+  auto it = peer.room->players.find(peer.actor);
+  if (it == peer.room->players.end() || it->second.peer != peer.id) return nullptr;
+  return it->second.secret.empty() ? nullptr : &it->second;
+}
+
+void RoomServer::KeepForResume(Slot& slot, std::span<const std::uint8_t> framed) {
+  ++slot.sent;
+  slot.kept.emplace_back(framed.begin(), framed.end());
+  slot.keptBytes += framed.size();
+  while (slot.keptBytes > limits_.resumeKeptBytes && !slot.kept.empty()) {
+    slot.keptBytes -= slot.kept.front().size();
+    slot.kept.pop_front();
+    ++slot.keptFrom;
+  }
+}
+
+void RoomServer::HandOutSecret(Peer& peer, Room& room, Slot& slot) {
+  slot.secret.clear();
+  slot.sent = slot.keptFrom = slot.handled = 0;
+  slot.kept.clear();
+  slot.keptBytes = 0;
+  if (room.playerTtlMs == 0) return;  // no slot outlives its connection: nothing to resume
+  auto secret = NewSessionSecret();
+  if (!secret) {
+    Log(ServerLogLevel::Error, "room '" + room.name + "': no random bytes for a resume secret; "
+                               "this player's session cannot resume");
+    return;
+  }
+  Send(peer, Op::SessionSecret, SessionSecretMsg{*secret, room.playerTtlMs});
+  slot.secret = std::move(*secret);
+}
+
+void RoomServer::OnResume(Peer& peer, const ResumeMsg& m) {
+  if (peer.room) return Refuse(peer, Op::Resume, ErrorCode::AlreadyInRoom, "already in a room");
+  if (peer.hosted) return Refuse(peer, Op::Resume, ErrorCode::NotAllowed, "a hosted member resumes nothing");
+  Room* found = nullptr;
+  if (auto lobby = lobbies_.find(peer.version); lobby != lobbies_.end()) {
+    auto it = lobby->second.rooms.find(m.room);
+    if (it != lobby->second.rooms.end()) found = it->second.get();
+  }
+  if (!found) return Refuse(peer, Op::Resume, ErrorCode::RoomNotFound, "no room '" + m.room + "' to resume in");
+  Room& room = *found;
+  ExpireInactive(room);
+  // Every slot is compared, so the time taken tells nothing about which one came close.
+  Slot* slot = nullptr;
+  for (auto& [actor, s] : room.players) {
+    if (!s.secret.empty() && SameSecret(s.secret, m.secret)) slot = &s;
+  }
+  if (!slot) return Refuse(peer, Op::Resume, ErrorCode::SessionUnknown, "the session is unknown or has expired");
+  // A slot admitted for an account goes back only to a connection admitted for it.
+  if (slot->account != peer.account) {
+    return Refuse(peer, Op::Resume, ErrorCode::SessionUnknown, "the session belongs to another account");
+  }
+  if (m.received < slot->keptFrom || m.received > slot->sent) {
+    return Refuse(peer, Op::Resume, ErrorCode::SessionUnknown,
+                  "the session missed more than the server keeps for it");
+  }
+  auto secret = NewSessionSecret();
+  if (!secret) return Refuse(peer, Op::Resume, ErrorCode::SessionUnknown, "no random bytes for a new secret");
+  if (slot->inactive) {
+    slot->inactive = false;
+    --inactiveSlots_;
+  } else if (auto old = peers_.find(slot->peer); old != peers_.end()) {
+    // The old connection has not timed out here yet: the new one takes over quietly.
+    Peer& gone = old->second;
+    gone.room = nullptr;
+    gone.actor = 0;
+    gone.streamShares.clear();
+    if (!gone.dropping) {
+      gone.dropping = true;
+      toDrop_.push_back(gone.id);
+    }
+  }
+  if (peer.inLobby) LobbyOf(peer.version).members.erase(peer.id);
+  peer.inLobby = false;
+  slot->peer = peer.id;
+  slot->leftBy = 0;
+  peer.room = &room;
+  peer.actor = slot->actor;
+  peer.nickname = slot->nickname;
+  if (room.master == 0) room.master = slot->actor;
+  Send(peer, Op::Resumed, ResumedMsg{slot->actor, slot->handled, *secret});
+  slot->secret = std::move(*secret);
+  // What the client missed, as it was sent; it is kept on, as sent, for a later resume.
+  std::uint64_t index = slot->keptFrom;
+  for (const Bytes& framed : slot->kept) {
+    if (index++ < m.received || peer.dropping) continue;
+    std::size_t before = peer.out.size();
+    peer.out.Append(framed);
+    if (peer.out.size() > kMaxReliablePacket) SplitOutput(peer, before);
+    ++stats_.messagesSent;
+  }
+  SendToRoom(room, Op::PlayerResumed, ActorMsg{slot->actor}, slot->actor);
+  MarkListDirty(room);
 }
 
 RoomServer::Peer* RoomServer::PeerOf(const Room& room, std::int32_t actor) {

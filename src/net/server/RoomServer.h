@@ -122,6 +122,14 @@ class RoomServer {
     ValueDict props;
     bool inactive = false;
     std::int64_t expiresUs = 0;
+    // Resume: the slot's secret (empty: the room keeps no slots, or none was drawn), the
+    // room messages sent to it since the secret (counted, and the latest kept framed,
+    // from number `keptFrom` on) and the room messages its player's connections had
+    // handled.
+    std::vector<std::uint8_t> secret;
+    std::uint64_t sent = 0, keptFrom = 0, handled = 0;
+    std::deque<Bytes> kept;
+    std::size_t keptBytes = 0;
   };
   struct Room {
     std::string name, version;
@@ -217,6 +225,14 @@ class RoomServer {
   void OnDestroy(Peer& peer, const ViewMsg& m);
   void OnDestroyAll(Peer& peer);
   void OnLoadScene(Peer& peer, const SceneMsg& m);
+  void OnResume(Peer& peer, const ResumeMsg& m);
+  // Draws the slot's secret, tells it to the slot's player and counts room messages
+  // from here on.
+  void HandOutSecret(Peer& peer, Room& room, Slot& slot);
+  // Keeps one framed room message sent (or, while the slot waits, meant) for `slot`.
+  void KeepForResume(Slot& slot, std::span<const std::uint8_t> framed);
+  // The peer's slot, while the peer is a player holding it.
+  Slot* SlotOf(const Peer& peer);
 
   void EnterRoom(Peer& peer, Room& room, ValueDict playerProps);
   // A hosted member joins the room it was made for, unseen, as its master.
@@ -239,8 +255,10 @@ class RoomServer {
   void ExpireInactive(Room& room);
   // Takes the peer's player out of its room (kept as an inactive slot when asked and
   // the room allows it), hands the master role on and closes an empty room.
-  void LeaveRoom(Peer& peer, bool becomeInactive);
-  void RemoveSlot(Room& room, std::int32_t actor, bool inactive);
+  // `linkLost`: the connection dropped, so the others see the player paused (its slot
+  // may be resumed) rather than gone.
+  void LeaveRoom(Peer& peer, bool becomeInactive, bool linkLost = false);
+  void RemoveSlot(Room& room, std::int32_t actor, bool inactive, bool paused = false);
   void ExpireInactive();
   void CloseRoomIfEmpty(Room& room);
   bool AllowProps(Peer& peer, Op op, const ValueDict& current, const ValueDict& change,
@@ -265,6 +283,11 @@ class RoomServer {
     if (peer.dropping) return;
     std::size_t before = peer.out.size();
     peer.out.Add(op, body);
+    if (peer.room && IsRoomMessage(op)) {
+      if (Slot* slot = SlotOf(peer)) {
+        KeepForResume(*slot, std::span<const std::uint8_t>(peer.out.bytes()).subspan(before));
+      }
+    }
     if (peer.out.size() > kMaxReliablePacket) SplitOutput(peer, before);
     ++stats_.messagesSent;
   }

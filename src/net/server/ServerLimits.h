@@ -26,6 +26,12 @@ struct ServerLimits {
   std::uint8_t maxPlayersPerRoom = 64;      // also the size of a room created with 0
   std::size_t maxPropertiesPerScope = 256;  // keys of one room or one player
   std::size_t maxInstancesPerRoom = kMaxInstancesPerRoom;  // what joiners can be sent
+  // The longest a room may keep the slot of a player whose connection dropped; a room
+  // asking for more gets this.
+  std::uint32_t maxPlayerTtlMs = 300'000;
+  // Room messages kept per slot for a session that resumes (those it missed); a slot
+  // whose session missed more is refused its resume (its TTL runs out as without one).
+  std::size_t resumeKeptBytes = 1024 * 1024;
   std::size_t maxMessagesPerPacket = 1024;
   int strikesBeforeDrop = 5;  // undecodable messages a peer may send before it is dropped
   // A connection that has not said Hello by then is dropped.

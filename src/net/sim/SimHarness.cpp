@@ -1,5 +1,6 @@
 #include "net/sim/SimHarness.h"
 
+#include <algorithm>
 #include <chrono>
 #include <stdexcept>
 #include <thread>
@@ -91,7 +92,9 @@ int SimHarness::AddClient() {
   config.registry = options_.registry;
   config.echoLog = options_.echoLog;
   auto app = std::make_unique<engine::App>(config);
-  RoomClient& client = InstallRoomClient(*app, SettingsFor(loopback_ ? loopback_->AddLane() : -1));
+  int lane = loopback_ ? loopback_->AddLane() : -1;
+  RoomClient& client = InstallRoomClient(*app, SettingsFor(lane));
+  lanes_.push_back(lane);
   if (options_.setupApp) options_.setupApp(*app, index);
   clients_.push_back(&client);
   apps_.push_back(std::move(app));
@@ -101,6 +104,26 @@ int SimHarness::AddClient() {
 void SimHarness::RemoveClient(int i) {
   apps_.erase(apps_.begin() + i);
   clients_.erase(clients_.begin() + i);
+  lanes_.erase(lanes_.begin() + i);
+}
+
+bool SimHarness::CutLink(int i, double seconds) {
+  int lane = lanes_.at(static_cast<std::size_t>(i));
+  if (!loopback_ || lane < 0) return false;
+  double until = simulated_ + seconds;
+  auto it = std::find_if(cuts_.begin(), cuts_.end(), [&](const Cut& c) { return c.lane == lane; });
+  if (it != cuts_.end()) {
+    it->until = std::max(it->until, until);
+    return true;
+  }
+  cuts_.push_back({lane, until});
+  loopback_->SetLaneCut(lane, true);
+  return true;
+}
+
+bool SimHarness::LinkCut(int i) const {
+  int lane = lanes_.at(static_cast<std::size_t>(i));
+  return std::any_of(cuts_.begin(), cuts_.end(), [&](const Cut& c) { return c.lane == lane; });
 }
 
 void SimHarness::Step() {
@@ -116,6 +139,11 @@ void SimHarness::Step() {
     }
   }
   simulated_ += dt;
+  std::erase_if(cuts_, [&](const Cut& c) {
+    if (simulated_ + 1e-9 < c.until) return false;
+    loopback_->SetLaneCut(c.lane, false);
+    return true;
+  });
   if (server_) server_->Service();
   StepApps(static_cast<float>(dt));
   if (afterFrames_) afterFrames_();

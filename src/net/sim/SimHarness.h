@@ -80,6 +80,11 @@ class SimHarness {
   int AddClient();
   // Stops stepping App i (as if its process had ended) and drops it.
   void RemoveClient(int i);
+  // Cuts App i's link for `seconds` of the run's clock (a phone in a lift): nothing gets
+  // through either way until then (see LoopbackNetwork::SetLaneCut). Loopback only;
+  // false over ENet.
+  bool CutLink(int i, double seconds);
+  bool LinkCut(int i) const;
 
   // Runs on App i's thread right after App i's frame, once per App per frame, with i
   // its index at that moment. Hooks of different Apps may run at the same time, so a
@@ -115,6 +120,12 @@ class SimHarness {
   std::uint16_t enetPort_ = 0;
   std::vector<std::unique_ptr<engine::App>> apps_;
   std::vector<RoomClient*> clients_;
+  std::vector<int> lanes_;  // each App's lane of the loopback (-1 over ENet)
+  struct Cut {
+    int lane;
+    double until;
+  };
+  std::vector<Cut> cuts_;
   std::deque<std::string> serverLog_;
   double simulated_ = 0;
   int created_ = 0;

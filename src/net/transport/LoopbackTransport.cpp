@@ -104,6 +104,8 @@ constexpr int kServerSide = 1;
 struct Link {
   SideState state[2] = {SideState::Pending, SideState::Pending};
   Direction toward[2];
+  int lane = -1;
+  bool severed = false;  // cut while up: nothing more gets through, not even a hang-up
 };
 
 }  // namespace
@@ -121,6 +123,18 @@ struct HeldOp {
   std::string address;  // Connect
 };
 
+// A lane's links, for cutting them, and the connections it asked for during a cut.
+struct LaneLinks {
+  bool cut = false;
+  std::vector<std::weak_ptr<Link>> links;
+  struct Parked {
+    std::shared_ptr<Link> link;
+    std::string address;
+    std::int64_t deadlineUs = 0;
+  };
+  std::vector<Parked> parked;
+};
+
 struct NetworkState {
   NetworkState(const TimeSource& t, std::uint64_t seed) : time(&t), rng(seed) {}
 
@@ -135,6 +149,7 @@ struct NetworkState {
   // While held, laned client endpoints queue what they do here (see Hold()).
   bool held = false;
   std::vector<std::vector<HeldOp>> lanes;
+  std::vector<LaneLinks> laneLinks;  // by lane, like `lanes`
 
   std::int64_t DeliveryTimeUs() {
     std::int64_t at = time->NowUs() + latencyUs;
@@ -219,6 +234,7 @@ class LoopbackEndpoint : public Transport {
     if (data.size() > limit) return false;
     stats_.packetsSent++;
     stats_.bytesSent += data.size();
+    if (link.severed) return true;  // lost on the cut link, as the sender cannot know
 
     const int other = 1 - side;
     // The other side already hung up; we learn of it when its Disconnected arrives.
@@ -235,7 +251,7 @@ class LoopbackEndpoint : public Transport {
     link.state[side] = SideState::Closed;
     link.toward[side].Clear();
     const int other = 1 - side;
-    if (link.state[other] != SideState::Closed) {
+    if (link.state[other] != SideState::Closed && !link.severed) {
       Deliver(linkPtr, other, Channel::Reliable, ItemKind::Disconnected, {});
     }
   }
@@ -438,6 +454,16 @@ std::unique_ptr<Transport> LoopbackNetwork::Listen(const std::string& address) {
 
 void LoopbackClient::Resolve(NetworkState& net, const std::shared_ptr<Link>& link,
                              const std::string& address) {
+  if (link->lane >= 0 && net.laneLinks[static_cast<std::size_t>(link->lane)].cut) {
+    // No answer while cut: the request waits for the cut to mend, or fails at its
+    // deadline (the Disconnected is on its way for then; a mend takes it back).
+    std::int64_t deadline = net.time->NowUs() + kCutConnectTimeoutUs;
+    net.laneLinks[static_cast<std::size_t>(link->lane)].parked.push_back({link, address, deadline});
+    Direction& d = link->toward[kClientSide];
+    d.lastReliableUs = deadline;
+    d.reliable.push(Item{deadline, net.nextOrder++, ItemKind::Disconnected, Channel::Reliable, {}});
+    return;
+  }
   auto it = net.listeners.find(address);
   if (it == net.listeners.end()) {
     link->state[kServerSide] = SideState::Closed;
@@ -450,6 +476,12 @@ void LoopbackClient::Resolve(NetworkState& net, const std::shared_ptr<Link>& lin
 std::unique_ptr<Transport> LoopbackNetwork::Connect(const std::string& address, int lane) {
   if (lane >= static_cast<int>(state_->lanes.size())) lane = -1;
   auto link = std::make_shared<Link>();
+  link->lane = lane;
+  if (lane >= 0) {
+    auto& links = state_->laneLinks[static_cast<std::size_t>(lane)].links;
+    std::erase_if(links, [](const std::weak_ptr<Link>& l) { return l.expired(); });
+    links.push_back(link);
+  }
   auto client = std::make_unique<LoopbackClient>(state_, link, lane);
   client->RequestConnection(address);
   return client;
@@ -457,7 +489,46 @@ std::unique_ptr<Transport> LoopbackNetwork::Connect(const std::string& address, 
 
 int LoopbackNetwork::AddLane() {
   state_->lanes.emplace_back();
+  state_->laneLinks.emplace_back();
   return static_cast<int>(state_->lanes.size()) - 1;
+}
+
+void LoopbackNetwork::SetLaneCut(int lane, bool cut) {
+  NetworkState& net = *state_;
+  if (lane < 0 || lane >= static_cast<int>(net.laneLinks.size())) return;
+  loopback_detail::LaneLinks& ll = net.laneLinks[static_cast<std::size_t>(lane)];
+  if (ll.cut == cut) return;
+  ll.cut = cut;
+  const std::int64_t now = net.time->NowUs();
+  if (cut) {
+    for (auto& weak : ll.links) {
+      std::shared_ptr<Link> link = weak.lock();
+      if (!link || link->severed) continue;
+      bool parked = std::any_of(ll.parked.begin(), ll.parked.end(),
+                                [&](const loopback_detail::LaneLinks::Parked& p) { return p.link == link; });
+      if (parked) continue;
+      link->severed = true;
+      // What was on its way is lost; each side still open learns of the end when the
+      // silence has lasted long enough.
+      for (int side : {kClientSide, kServerSide}) {
+        Direction& d = link->toward[side];
+        d.Clear();
+        if (link->state[side] == SideState::Closed) continue;
+        d.lastReliableUs = now + kCutSilenceTimeoutUs;
+        d.reliable.push(Item{d.lastReliableUs, net.nextOrder++, ItemKind::Disconnected, Channel::Reliable, {}});
+      }
+    }
+    return;
+  }
+  std::vector<loopback_detail::LaneLinks::Parked> parked;
+  parked.swap(ll.parked);
+  for (auto& p : parked) {
+    if (now >= p.deadlineUs || p.link->state[kClientSide] == SideState::Closed) continue;
+    Direction& d = p.link->toward[kClientSide];
+    d.Clear();
+    d.lastReliableUs = std::numeric_limits<std::int64_t>::min();
+    LoopbackClient::Resolve(net, p.link, p.address);
+  }
 }
 
 void LoopbackNetwork::Hold() {

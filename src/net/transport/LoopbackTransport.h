@@ -29,6 +29,12 @@ struct LinkConditions {
   double loss = 0;      // probability in [0, 1]
 };
 
+// A cut link (SetLaneCut): how long until each side of a connection that was up hears
+// Disconnected (as a real transport notices a silent peer), and how long a connection
+// asked for during the cut waits for it to mend before it fails.
+inline constexpr std::int64_t kCutSilenceTimeoutUs = 2'000'000;
+inline constexpr std::int64_t kCutConnectTimeoutUs = 3'000'000;
+
 namespace loopback_detail {
 struct NetworkState;
 }
@@ -61,6 +67,13 @@ class LoopbackNetwork {
   void Hold();
   // Carries out what waited, lane by lane, each lane in its own order, and ends the hold.
   void Release();
+
+  // Cuts the links of the client endpoints of `lane` (a phone that loses its network),
+  // or mends them. While cut nothing gets through either way, not even a hang-up; the
+  // connections that were up end on both sides after kCutSilenceTimeoutUs, and a
+  // connection asked for meanwhile is made once the cut mends (within
+  // kCutConnectTimeoutUs of asking; it fails then otherwise). Not while held.
+  void SetLaneCut(int lane, bool cut);
 
  private:
   // Shared with the endpoints, so they and the network may be destroyed in any order.
