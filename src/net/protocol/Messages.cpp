@@ -189,6 +189,7 @@ const char* ErrorCodeName(ErrorCode code) {
     case ErrorCode::TooManyRooms: return "too many rooms";
     case ErrorCode::VersionMismatch: return "protocol version mismatch";
     case ErrorCode::ServerFull: return "server full";
+    case ErrorCode::TicketRefused: return "ticket refused";
   }
   return "unknown";
 }
@@ -551,6 +552,26 @@ void PlayerLeftMsg::Write(WireWriter& w) const {
 bool PlayerLeftMsg::Read(WireReader& r, const DecodeContext&) {
   actor = I32(r);
   inactive = Bool(r);
+  return r.ok();
+}
+
+void RedirectMsg::Write(WireWriter& w) const {
+  w.String(address);
+  w.String(ticket);
+  w.String(room);
+  Bool(w, wasCreate);
+}
+bool RedirectMsg::Read(WireReader& r, const DecodeContext& c) {
+  address = Name(r, c, "address");
+  ticket = Name(r, c, "ticket");
+  room = Name(r, c, "room name");
+  wasCreate = Bool(r);
+  return r.ok();
+}
+
+void RedeemTicketMsg::Write(WireWriter& w) const { w.String(ticket); }
+bool RedeemTicketMsg::Read(WireReader& r, const DecodeContext& c) {
+  ticket = Name(r, c, "ticket");
   return r.ok();
 }
 

@@ -40,6 +40,7 @@ enum class RpcTarget : std::uint8_t { All = 0, Others = 1, MasterClient = 2, Pla
 enum class ErrorCode : std::uint8_t {
   None = 0, BadMessage, NotAllowed, RoomFull, RoomNotFound, RoomClosed, NameTaken,
   InvalidName, AlreadyInRoom, NotInRoom, TooManyRooms, VersionMismatch, ServerFull,
+  TicketRefused,
 };
 const char* ErrorCodeName(ErrorCode code);
 
@@ -323,6 +324,24 @@ struct PlayerJoinedMsg {
 struct PlayerLeftMsg {
   std::int32_t actor = 0;
   bool inactive = false;
+  void Write(WireWriter& w) const;
+  bool Read(WireReader& r, const DecodeContext& c);
+};
+
+// The room a client asked to create or join lives on another server of the fleet: the
+// client connects to `address` (host:port) and presents `ticket` there, which creates or
+// joins the room as asked here.
+struct RedirectMsg {
+  std::string address;
+  std::string ticket;
+  std::string room;
+  bool wasCreate = false;
+  void Write(WireWriter& w) const;
+  bool Read(WireReader& r, const DecodeContext& c);
+};
+
+struct RedeemTicketMsg {
+  std::string ticket;
   void Write(WireWriter& w) const;
   bool Read(WireReader& r, const DecodeContext& c);
 };

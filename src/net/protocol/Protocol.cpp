@@ -22,6 +22,7 @@ const char* OpName(Op op) {
     case Op::TimeRequest: return "TimeRequest";
     case Op::Verdict: return "Verdict";
     case Op::RemovePlayer: return "RemovePlayer";
+    case Op::RedeemTicket: return "RedeemTicket";
     case Op::Welcome: return "Welcome";
     case Op::Error: return "Error";
     case Op::LobbyJoined: return "LobbyJoined";
@@ -45,18 +46,19 @@ const char* OpName(Op op) {
     case Op::RoomListPage: return "RoomListPage";
     case Op::RoomPlayersPage: return "RoomPlayersPage";
     case Op::JudgeCall: return "JudgeCall";
+    case Op::Redirect: return "Redirect";
   }
   return "unknown";
 }
 
 bool IsClientOp(std::uint8_t op) {
   return op >= static_cast<std::uint8_t>(Op::Hello) &&
-         op <= static_cast<std::uint8_t>(Op::RemovePlayer);
+         op <= static_cast<std::uint8_t>(Op::RedeemTicket);
 }
 
 bool IsServerOp(std::uint8_t op) {
   return op >= static_cast<std::uint8_t>(Op::Welcome) &&
-         op <= static_cast<std::uint8_t>(Op::JudgeCall);
+         op <= static_cast<std::uint8_t>(Op::Redirect);
 }
 
 std::string ForEachMessage(std::span<const std::uint8_t> packet, std::size_t maxMessages,

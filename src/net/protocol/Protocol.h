@@ -20,7 +20,8 @@ namespace hf::net {
 // 3: stream values that stand on an earlier value of their write or on the last write.
 // 4: views of a stream message run to its end (no count), relay times take 16 bits of
 //    milliseconds, and a player's stream leaves out what its copies rebuild.
-inline constexpr std::uint32_t kProtocolVersion = 4;
+// 5: a fleet of servers: Redirect to the server that hosts a room, RedeemTicket there.
+inline constexpr std::uint32_t kProtocolVersion = 5;
 
 // Views of network-instantiated objects get ids actor * kViewsPerActor + n (n from 1);
 // ids below kViewsPerActor belong to scene objects, which the master client owns.
@@ -39,6 +40,8 @@ enum class Op : std::uint8_t {
   // A hosted member's verdict on a call it was asked to judge, and its removal of a
   // player from its room (both refused from any other peer).
   Verdict, RemovePlayer,
+  // The ticket a Redirect gave, presented to the server it sent the client to.
+  RedeemTicket,
   // server -> client
   Welcome = 64, Error, LobbyJoined, RoomList, RoomJoined, JoinFailed, LeftRoom,
   PlayerJoined, PlayerLeft, RoomPropsChanged, PlayerPropsChanged, NicknameChanged,
@@ -49,6 +52,8 @@ enum class Op : std::uint8_t {
   RoomListPage, RoomPlayersPage,
   // To a room's hosted member only: a call held until it passes or refuses it.
   JudgeCall,
+  // The room asked for is hosted by another server of the fleet: go there with a ticket.
+  Redirect,
 };
 
 const char* OpName(Op op);
