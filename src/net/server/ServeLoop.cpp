@@ -10,7 +10,11 @@ void ServeUntilStopped(RoomServer& server, Transport& transport, const std::atom
   const auto statusEvery = std::chrono::duration<double>(options.statusIntervalS);
   auto nextStatus = std::chrono::steady_clock::now() + statusEvery;
   while (!stop.load(std::memory_order_relaxed)) {
+    const auto passStart = std::chrono::steady_clock::now();
     server.Service();
+    if (options.afterPass) {
+      options.afterPass(std::chrono::duration<double>(std::chrono::steady_clock::now() - passStart).count());
+    }
     if (options.statusIntervalS > 0 && options.status && std::chrono::steady_clock::now() >= nextStatus) {
       options.status();
       nextStatus += std::chrono::duration_cast<std::chrono::steady_clock::duration>(statusEvery);
