@@ -12,6 +12,9 @@ namespace {
 // second (the directory's heartbeat carries the newest either way).
 constexpr std::int64_t kReportChangesUs = 100'000;
 constexpr std::int64_t kReportLoadUs = 500'000;
+// Another node takes a new room only when it has this much more headroom than this one:
+// views of the others' load are a moment old, and a near tie is not worth a redirect.
+constexpr double kPlacementMargin = 0.05;
 
 // What a ticket stands for: the request that was asked on one node, to be run on the
 // node it names, for the same game version.
@@ -94,8 +97,8 @@ NodeReport RoomServer::MakeReport() const {
 }
 
 std::string RoomServer::PlaceNewRoom() const {
-  // This node when it is best (or as good as the best); a draining one is never.
-  double best = draining_ ? -1.0 : MakeReport().node.Headroom();
+  // This node unless another is better by the margin; a draining one never.
+  double best = draining_ ? -1.0 : MakeReport().node.Headroom() + kPlacementMargin;
   std::string where;
   if (!fleet_) return where;
   for (const FleetNode& n : fleet_->nodes) {
