@@ -115,6 +115,9 @@ std::int64_t RoomServer::NextDueUs() const {
     std::int64_t at = h.member->NextDueUs();
     if (at != INT64_MAX) due = std::min(due, at - startUs_);
   }
+  // A ticket's answer comes from the directory's thread, not the transport: look for it
+  // often while one is awaited, so a redirect costs a round trip to the store, not a wait.
+  if (!pendingTickets_.empty()) due = std::min(due, NowUs() + kTicketPollUs);
   return due;
 }
 

@@ -336,6 +336,7 @@ class RoomServer {
     std::string node, room;
   };
   std::unordered_map<std::uint64_t, PendingTicket> pendingTickets_;
+  static constexpr std::int64_t kTicketPollUs = 200;
   std::uint64_t nextTicketRequest_ = 0;
 };
 
