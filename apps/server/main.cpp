@@ -17,6 +17,7 @@
 #include <string>
 #include <thread>
 
+#include "AgonesLifecycle.h"
 #include "MetricsEndpoint.h"
 #include "ServerMetrics.h"
 #include "game/match/SpawnPointData.h"
@@ -179,7 +180,7 @@ void AddOptions(CLI::App& cli, ServerOptions& o) {
                  "bound UDP port); needed with --directory")
       ->group(fleet);
   cli.add_option("--drain-timeout", o.fleet.drainTimeoutS,
-                 "With --directory, SIGTERM drains: seconds the running rooms have to end before their "
+                 "With --directory or under Agones, SIGTERM drains: seconds the running rooms have to end before their "
                  "players are told the server is going and it stops")
       ->capture_default_str()
       ->check(CLI::Range(0.0, 86400.0))
@@ -359,6 +360,14 @@ int RunRoomNetwork(const RoomNetworkOptions& o, const FleetOptions& fleet, const
   if (metricsEndpoint) {
     StatusLine("metrics listening on " + metricsOptions.host + ":" + std::to_string(metricsEndpoint->port()));
   }
+  std::string agonesError;
+  auto agones = hf::server::AgonesLifecycle::FromEnvironment(
+      [](const std::string& line) { spdlog::info("fleet manager: {}", line); }, agonesError);
+  if (!agonesError.empty()) {
+    spdlog::error("{}", agonesError);
+    return 2;
+  }
+  if (agones) agones->Start();
 
   hf::server::ServerMetrics metrics;
   metrics.referees = referees;
@@ -371,19 +380,22 @@ int RunRoomNetwork(const RoomNetworkOptions& o, const FleetOptions& fleet, const
   loop.status = [&server] { spdlog::info("room network: status: {}", server->StatusLine()); };
   loop.afterPass = [&](double passSeconds) {
     if (g_terminate.load(std::memory_order_relaxed)) {
-      if (directory) {
+      // A node of a fleet, or one the fleet manager runs, drains; one alone just stops.
+      if (directory || agones) {
         drain.AfterPass(g_stop);
       } else {
         g_stop.store(true, std::memory_order_relaxed);
       }
     }
-    if (!metricsEndpoint) return;
+    if (!metricsEndpoint && !agones) return;
     const hf::net::ServerStats& stats = server->stats();
     if (stats.messagesReceived != receivedBefore) metrics.relayLatency.Observe(passSeconds);
     receivedBefore = stats.messagesReceived;
     const auto now = std::chrono::steady_clock::now();
     if (now < nextPublish) return;
     nextPublish = now + std::chrono::milliseconds(250);
+    if (agones) agones->SetCounts(server->roomCount(), server->peerCount() - server->hostedCount());
+    if (!metricsEndpoint) return;
     metrics.peers = server->peerCount();
     metrics.rooms = server->roomCount();
     metrics.sendQueueBytes = server->QueuedBytes();
@@ -395,6 +407,7 @@ int RunRoomNetwork(const RoomNetworkOptions& o, const FleetOptions& fleet, const
   hf::net::ServeUntilStopped(*server, *transport, g_stop, loop);
   // Out of every list at once, rather than when its keys expire.
   if (directory) directory->Withdraw();
+  if (agones) agones->Shutdown();
 
   const std::size_t peers = server->peerCount(), rooms = server->roomCount();
   const hf::net::ServerStats stats = server->stats();
