@@ -795,8 +795,8 @@ void RoomClient::Dispatch(const Incoming& in) {
       if (!Decode(in, m) || state_ != ClientState::Handshaking) return;
       offsetUs_ = m.serverTimeUs - NowUs();
       nextTimeSyncUs_ = 0;
-      timeSamples_ = 0;
       if (!redirectTicket_.empty()) {
+        timeSamples_ = 0;  // another server's clock: estimated afresh
         SetState(ClientState::Joining);
         Queue(Op::RedeemTicket, RedeemTicketMsg{redirectTicket_});
         redirectTicket_.clear();

@@ -20,4 +20,14 @@ const FleetView::RemoteRoom* FleetView::Find(const std::string& version, const s
   return nullptr;
 }
 
+bool FleetView::SameRooms(const FleetView* a, const FleetView* b, const std::string& version) {
+  static const std::vector<RemoteRoom> kNone;
+  auto rooms = [&](const FleetView* v) -> const std::vector<RemoteRoom>& {
+    if (!v) return kNone;
+    auto it = v->lobbies.find(version);
+    return it == v->lobbies.end() ? kNone : it->second;
+  };
+  return rooms(a) == rooms(b);
+}
+
 }  // namespace hf::net

@@ -44,11 +44,14 @@ struct FleetView {
   struct RemoteRoom {
     RoomListEntry entry;
     std::size_t node = 0;  // in `nodes`
+    friend bool operator==(const RemoteRoom&, const RemoteRoom&) = default;
   };
   std::vector<FleetNode> nodes;
   std::unordered_map<std::string, std::vector<RemoteRoom>> lobbies;  // by game version
   // The remote room of `version` named `name`, or null.
   const RemoteRoom* Find(const std::string& version, const std::string& name) const;
+  // Whether `a` and `b` list the same remote rooms for `version` (either may be null).
+  static bool SameRooms(const FleetView* a, const FleetView* b, const std::string& version);
 };
 
 // The answer to IssueTicket (ok: `ticket` holds its id) or RedeemTicket (ok: `value`

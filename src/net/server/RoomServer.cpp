@@ -658,8 +658,9 @@ void RoomServer::CreateHere(Peer& peer, CreateRoomMsg& m) {
   }
   Lobby& lobby = LobbyOf(peer.version);
   if (m.name.empty()) {
+    // Not a name the rest of the fleet lists either.
     do m.name = "room-" + std::to_string(++generatedNames_);
-    while (lobby.rooms.count(m.name));
+    while (lobby.rooms.count(m.name) || (fleet_ && fleet_->Find(peer.version, m.name)));
   }
   if (lobby.rooms.count(m.name)) return fail(ErrorCode::NameTaken, "A game with this name already exists");
   if (roomCount() >= limits_.maxRooms) return fail(ErrorCode::TooManyRooms, "too many rooms");

@@ -177,8 +177,12 @@ void RoomServer::OnTicketReply(const TicketReply& reply) {
 
 void RoomServer::ServiceDirectory() {
   if (std::shared_ptr<const FleetView> view = directory_->TakeView()) {
+    // A new view comes at least once a second; only the lobbies whose list it changes
+    // are sent theirs again.
+    for (auto& [version, lobby] : lobbies_) {
+      if (!FleetView::SameRooms(fleet_.get(), view.get(), version)) lobby.dirty = true;
+    }
     fleet_ = std::move(view);
-    for (auto& [version, lobby] : lobbies_) lobby.dirty = true;
   }
   for (const TicketReply& reply : directory_->TakeReplies()) OnTicketReply(reply);
   const std::int64_t now = NowUs();
