@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <algorithm>
+#include <thread>
 
 namespace hf::net {
 
@@ -28,7 +29,13 @@ void ServeUntilStopped(RoomServer& server, Transport& transport, const std::atom
           nextStatus - std::chrono::steady_clock::now());
       until = std::min(until, now + std::max<std::int64_t>(0, toStatus.count()));
     }
-    transport.Wait(until - now);
+    // A socket wait counts whole milliseconds: work due sooner (an answer awaited from
+    // another thread) is waited for by a short sleep instead.
+    if (until - now > 0 && until - now < 1000) {
+      std::this_thread::sleep_for(std::chrono::microseconds(until - now));
+    } else {
+      transport.Wait(until - now);
+    }
   }
 }
 
