@@ -244,6 +244,8 @@ bool WithBodyType(std::uint8_t op, F&& f) {
     case Op::Resume: f(ResumeMsg{}); return true;
     case Op::SessionSecret: f(SessionSecretMsg{}); return true;
     case Op::Resumed: f(ResumedMsg{}); return true;
+    case Op::RedeemTicket: f(RedeemTicketMsg{}); return true;
+    case Op::Redirect: f(RedirectMsg{}); return true;
   }
   return false;
 }
@@ -727,6 +729,11 @@ class ClientRig {
     ClientSettings settings;
     settings.time = &time_;
     settings.connect = [this](std::string&) { return net_.Connect(kAddress); };
+    // A fuzzed redirect leads nowhere: the run stays inside this process.
+    settings.connectTo = [](const std::string&, std::string& error) -> std::unique_ptr<Transport> {
+      error = "no other server in a fuzz run";
+      return nullptr;
+    };
     client_ = &InstallRoomClient(*app_, std::move(settings));
     // Positions and rotations from the network end up in the physics world, as in the
     // game; it doubles the cost of a run, so only inputs that ask for it pay.

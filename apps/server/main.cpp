@@ -17,8 +17,13 @@
 #include <string>
 #include <thread>
 
+#include "AgonesLifecycle.h"
+#include "MetricsEndpoint.h"
+#include "ServerMetrics.h"
 #include "game/match/SpawnPointData.h"
 #include "game/referee/Referee.h"
+#include "net/fleet/RedisDirectory.h"
+#include "net/fleet/RedisUrl.h"
 #include "net/server/RoomServer.h"
 #include "net/server/ServeLoop.h"
 #include "net/transport/EnetTransport.h"
@@ -61,9 +66,24 @@ struct RoomNetworkOptions {
   RoomNetworkGuardOptions guard;
 };
 
+// One node of a fleet that shares a room directory in Redis.
+struct FleetOptions {
+  std::string directory;    // redis://HOST:PORT[/DB]; empty: this server runs alone
+  std::string nodeAddress;  // HOST:PORT clients reach this node on (HOST alone: the bound port)
+  double drainTimeoutS = 600;
+};
+
+struct MetricsOptions {
+  std::string host = "0.0.0.0";
+  std::uint16_t port = 0;
+  CLI::Option* portOption = nullptr;  // off unless given
+};
+
 // Everything the program is told on its command line, one group per service.
 struct ServerOptions {
   RoomNetworkOptions roomNetwork;
+  FleetOptions fleet;
+  MetricsOptions metrics;
   std::string logLevel = "info";  // info | warning | error
 };
 
@@ -167,6 +187,33 @@ void AddOptions(CLI::App& cli, ServerOptions& o) {
 
   AddGuardOptions(cli, rn.guard);
 
+  const std::string fleet = "Fleet";
+  cli.add_option("--directory", o.fleet.directory,
+                 "redis://HOST:PORT[/DB] of the room directory this node shares with the rest of its "
+                 "fleet; without it the server runs alone")
+      ->group(fleet);
+  cli.add_option("--node-address", o.fleet.nodeAddress,
+                 "HOST:PORT that clients reach this node on, as the fleet tells them (HOST alone: the "
+                 "bound UDP port); needed with --directory")
+      ->group(fleet);
+  cli.add_option("--drain-timeout", o.fleet.drainTimeoutS,
+                 "With --directory or under Agones, SIGTERM drains: seconds the running rooms have to end before their "
+                 "players are told the server is going and it stops")
+      ->capture_default_str()
+      ->check(CLI::Range(0.0, 86400.0))
+      ->group(fleet);
+
+  const std::string metrics = "Metrics";
+  o.metrics.portOption =
+      cli.add_option("--metrics-port", o.metrics.port,
+                     "TCP port of /metrics (Prometheus text), /healthz and /readyz; 0 picks a free one; "
+                     "off unless given")
+          ->check(CLI::Range(0, 65535))
+          ->group(metrics);
+  cli.add_option("--metrics-host", o.metrics.host, "Address the metrics listen on")
+      ->capture_default_str()
+      ->group(metrics);
+
   cli.add_option("--log-level", o.logLevel, "Least severe log lines shown")
       ->capture_default_str()
       ->transform(CLI::IsMember({"info", "warning", "error"}, CLI::ignore_case))
@@ -174,16 +221,21 @@ void AddOptions(CLI::App& cli, ServerOptions& o) {
 }
 
 std::atomic<bool> g_stop{false};
+// SIGTERM: stops a server that runs alone; drains a node of a fleet first.
+std::atomic<bool> g_terminate{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler needs a lock-free flag");
 
 extern "C" void OnStopSignal(int) { g_stop.store(true, std::memory_order_relaxed); }
+extern "C" void OnTerminateSignal(int) { g_terminate.store(true, std::memory_order_relaxed); }
 
 bool InstallStopHandlers() {
   struct sigaction sa {};
   sa.sa_handler = OnStopSignal;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = 0;  // no SA_RESTART: a signal should cut the idle sleep short
-  return sigaction(SIGINT, &sa, nullptr) == 0 && sigaction(SIGTERM, &sa, nullptr) == 0;
+  struct sigaction term = sa;
+  term.sa_handler = OnTerminateSignal;
+  return sigaction(SIGINT, &sa, nullptr) == 0 && sigaction(SIGTERM, &term, nullptr) == 0;
 }
 
 void StatusLine(const std::string& line) {
@@ -191,7 +243,74 @@ void StatusLine(const std::string& line) {
   std::fflush(stdout);
 }
 
-int RunRoomNetwork(const RoomNetworkOptions& o, const std::string& backendKey) {
+// The node's address as the fleet hands it to clients: HOST:PORT as given, or HOST with
+// the port bound. Empty with `error` set when it is malformed.
+std::string NodeAddress(const std::string& given, std::uint16_t boundPort, std::string& error) {
+  const auto colon = given.rfind(':');
+  if (given.empty() || colon == 0) {
+    error = "--directory needs --node-address HOST:PORT (how clients reach this node)";
+    return "";
+  }
+  if (colon == std::string::npos) return given + ":" + std::to_string(boundPort);
+  const int port = std::atoi(given.c_str() + colon + 1);
+  if (port <= 0 || port > 65535 || given.find_first_not_of("0123456789", colon + 1) != std::string::npos) {
+    error = "--node-address " + given + ": expected HOST:PORT";
+    return "";
+  }
+  return given;
+}
+
+// How a node of a fleet stops on SIGTERM: no new rooms, the running ones end or the
+// timeout runs out, then everyone left is told why and the server stops.
+class Drain {
+ public:
+  Drain(hf::net::RoomServer& server, double timeoutS) : server_(server), timeout_(timeoutS) {}
+  // After each pass; sets `stop` once the server may stop.
+  void AfterPass(std::atomic<bool>& stop) {
+    using Clock = std::chrono::steady_clock;
+    if (!server_.draining()) {
+      server_.StartDrain();
+      started_ = Clock::now();
+      spdlog::info("room network: draining on SIGTERM: {} rooms have up to {} s to end", server_.roomCount(),
+                   timeout_);
+    }
+    if (closingPasses_ > 0) {
+      // The goodbyes go out in the passes after DisconnectAll.
+      if (--closingPasses_ == 0) stop.store(true, std::memory_order_relaxed);
+      return;
+    }
+    const bool timedOut = std::chrono::duration<double>(Clock::now() - started_).count() >= timeout_;
+    if (server_.roomCount() > 0 && !timedOut) return;
+    if (server_.roomCount() > 0) {
+      spdlog::warn("room network: drain timeout: {} rooms still open are closed", server_.roomCount());
+    }
+    server_.DisconnectAll(server_.roomCount() > 0
+                              ? "this server is shutting down: the match could not end in time"
+                              : "this server is shutting down");
+    closingPasses_ = 3;
+  }
+
+ private:
+  hf::net::RoomServer& server_;
+  double timeout_;
+  std::chrono::steady_clock::time_point started_{};
+  int closingPasses_ = 0;
+};
+
+int RunRoomNetwork(const RoomNetworkOptions& o, const FleetOptions& fleet, const MetricsOptions& metricsOptions,
+                   const std::string& backendKey) {
+  hf::net::RedisUrl redisUrl;
+  if (!fleet.directory.empty()) {
+    std::string error;
+    if (!hf::net::ParseRedisUrl(fleet.directory, redisUrl, error)) {
+      spdlog::error("--directory: {}", error);
+      return 2;
+    }
+    if (fleet.nodeAddress.empty()) {
+      spdlog::error("--directory needs --node-address HOST:PORT (how clients reach this node)");
+      return 2;
+    }
+  }
   hf::net::ServerLimits limits;
   limits.maxPeers = o.maxPeers;
   limits.maxRooms = o.maxRooms;
@@ -231,12 +350,85 @@ int RunRoomNetwork(const RoomNetworkOptions& o, const std::string& backendKey) {
                limits.maxPeers, limits.maxRooms, limits.maxPlayersPerRoom, o.referee,
                backendKey.empty() ? "not needed" : "required",
                o.receiveBufferKib, transport->stats().receiveBufferBytes / 1024);
+  std::unique_ptr<hf::net::RedisDirectory> directory;
+  if (!fleet.directory.empty()) {
+    std::string error;
+    const std::string self = NodeAddress(fleet.nodeAddress, boundPort, error);
+    if (self.empty()) {
+      spdlog::error("{}", error);
+      return 2;
+    }
+    directory = std::make_unique<hf::net::RedisDirectory>(
+        redisUrl, self, [](hf::net::RedisDirectory::LogLevel level, const std::string& line) {
+          if (level == hf::net::RedisDirectory::LogLevel::Info) {
+            spdlog::info("directory: {}", line);
+          } else {
+            spdlog::warn("directory: {}", line);
+          }
+        });
+    server->SetDirectory(directory.get(), self);
+  }
+  std::unique_ptr<hf::server::MetricsEndpoint> metricsEndpoint;
+  if (metricsOptions.portOption && metricsOptions.portOption->count() > 0) {
+    std::string error;
+    metricsEndpoint = std::make_unique<hf::server::MetricsEndpoint>();
+    if (!metricsEndpoint->Start(metricsOptions.host, metricsOptions.port, error)) {
+      spdlog::error("cannot start the metrics: {}", error);
+      return 1;
+    }
+  }
   StatusLine("room network listening on " + o.host + ":" + std::to_string(boundPort));
+  if (metricsEndpoint) {
+    StatusLine("metrics listening on " + metricsOptions.host + ":" + std::to_string(metricsEndpoint->port()));
+  }
+  std::string agonesError;
+  auto agones = hf::server::AgonesLifecycle::FromEnvironment(
+      [](const std::string& line) { spdlog::info("fleet manager: {}", line); }, agonesError);
+  if (!agonesError.empty()) {
+    spdlog::error("{}", agonesError);
+    return 2;
+  }
+  if (agones) agones->Start();
 
+  hf::server::ServerMetrics metrics;
+  metrics.referees = referees;
+  metrics.fleet = directory != nullptr;
+  auto nextPublish = std::chrono::steady_clock::now();
+  std::uint64_t receivedBefore = 0;
+  Drain drain(*server, fleet.drainTimeoutS);
   hf::net::ServeLoopOptions loop;
   loop.statusIntervalS = o.guard.statusIntervalS;
   loop.status = [&server] { spdlog::info("room network: status: {}", server->StatusLine()); };
+  loop.afterPass = [&](double passSeconds) {
+    if (g_terminate.load(std::memory_order_relaxed)) {
+      // A node of a fleet, or one the fleet manager runs, drains; one alone just stops.
+      if (directory || agones) {
+        drain.AfterPass(g_stop);
+      } else {
+        g_stop.store(true, std::memory_order_relaxed);
+      }
+    }
+    if (!metricsEndpoint && !agones) return;
+    const hf::net::ServerStats& stats = server->stats();
+    if (stats.messagesReceived != receivedBefore) metrics.relayLatency.Observe(passSeconds);
+    receivedBefore = stats.messagesReceived;
+    const auto now = std::chrono::steady_clock::now();
+    if (now < nextPublish) return;
+    nextPublish = now + std::chrono::milliseconds(250);
+    if (agones) agones->SetCounts(server->roomCount(), server->peerCount() - server->hostedCount());
+    if (!metricsEndpoint) return;
+    metrics.peers = server->peerCount();
+    metrics.rooms = server->roomCount();
+    metrics.sendQueueBytes = server->QueuedBytes();
+    metrics.stats = stats;
+    metrics.draining = server->draining();
+    if (directory) metrics.heartbeatAgeSeconds = directory->HeartbeatAgeSeconds();
+    metricsEndpoint->Publish(metrics);
+  };
   hf::net::ServeUntilStopped(*server, *transport, g_stop, loop);
+  // Out of every list at once, rather than when its keys expire.
+  if (directory) directory->Withdraw();
+  if (agones) agones->Shutdown();
 
   const std::size_t peers = server->peerCount(), rooms = server->roomCount();
   const hf::net::ServerStats stats = server->stats();
@@ -349,7 +541,7 @@ int main(int argc, char** argv) {
   bool backendFatal = false;
   auto backend = StartBackend(backendOptions, backendKey, backendFatal);
   if (backendFatal) return 1;
-  int rc = RunRoomNetwork(options.roomNetwork, backendKey);
+  int rc = RunRoomNetwork(options.roomNetwork, options.fleet, options.metrics, backendKey);
   backend.reset();
   return rc;
 }

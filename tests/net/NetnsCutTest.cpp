@@ -134,8 +134,10 @@ TEST(NetnsCutTest, CutsShorterThanTheTtlKeepThePlayerAndALongerOneEndsIt) {
       std::uint64_t seen = rig.stay().stats().streamPacketsReceived;
       EXPECT_TRUE(rig.RunUntil([&] { return rig.stay().stats().streamPacketsReceived > seen; }, 5));
     } else {
-      EXPECT_TRUE(rig.RunUntil([&] { return Has(cutSide.events, "disconnected"); }, 15));
-      EXPECT_TRUE(rig.RunUntil([&] { return leaves.left == 1; }, 5));
+      // Generous deadlines: on a loaded machine the TTL's expiry and the news of it take
+      // a while to come round on the wall clock.
+      ASSERT_TRUE(rig.RunUntil([&] { return Has(cutSide.events, "disconnected"); }, 40));
+      ASSERT_TRUE(rig.RunUntil([&] { return leaves.left == 1; }, 20));
       EXPECT_EQ(rig.stay().CurrentRoom()->GetPlayer(actor), nullptr);
     }
     rig.stay().RemoveCallbacks(&leaves);

@@ -38,6 +38,8 @@ struct Inbox {
 class RawPeer : public Inbox {
  public:
   RawPeer(LoopbackNetwork& net, const std::string& address) : transport_(net.Connect(address)) {}
+  // Over any transport (one connected to a server process, say).
+  explicit RawPeer(std::unique_ptr<Transport> transport) : transport_(std::move(transport)) {}
 
   template <class Body>
   void Send(Op op, const Body& body, Channel channel = Channel::Reliable) {
@@ -62,6 +64,8 @@ class RawPeer : public Inbox {
       });
     }
   }
+
+  void Flush() { transport_->Flush(); }
 
   bool connected = false, disconnected = false;
 

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "support/FreePort.h"
 #include "support/TempDir.h"
 
 extern char** environ;
@@ -132,20 +133,7 @@ class PostgresCluster {
     return (*newest / "bin").string();
   }
 
-  static std::uint16_t FreePort() {
-    int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    std::uint16_t port = 0;
-    if (bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-        getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len) == 0) {
-      port = ntohs(addr.sin_port);
-    }
-    close(s);
-    return port;
-  }
+  static std::uint16_t FreePort() { return FreeLoopbackPort(); }
 
   std::string Bin(const char* name) const { return binDir_ + "/" + name; }
   std::string Data() const { return (dir_.path() / "data").string(); }

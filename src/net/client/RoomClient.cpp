@@ -10,6 +10,7 @@
 #include "engine/data/Resources.h"
 #include "engine/data/TypeRegistry.h"
 #include "net/codec/CustomTypes.h"
+#include "net/transport/EnetTransport.h"
 #include "net/transport/TransportLimits.h"
 
 namespace hf::net {
@@ -140,6 +141,8 @@ void RoomClient::ResetConnection() {
   transport_.reset();
   resuming_ = false;
   outbox_.Clear();
+  redirectTicket_.clear();
+  redirected_ = false;
   inbox_.clear();
   ClearRoom();
   roomList_.clear();
@@ -872,8 +875,16 @@ void RoomClient::Dispatch(const Incoming& in) {
       if (resuming_) return;  // the same server's clock: the time estimate holds
       if (state_ != ClientState::Handshaking) return;
       offsetUs_ = m.serverTimeUs - NowUs();
-      SetState(ClientState::ConnectedToServer);
       nextTimeSyncUs_ = 0;
+      if (!redirectTicket_.empty()) {
+        timeSamples_ = 0;  // another server's clock: estimated afresh
+        SetState(ClientState::Joining);
+        Queue(Op::RedeemTicket, RedeemTicketMsg{redirectTicket_});
+        redirectTicket_.clear();
+        FlushReliable();
+        return;
+      }
+      SetState(ClientState::ConnectedToServer);
       Notify([](NetworkCallbacks& c) { c.OnConnectedToServer(); });
       if (settings_.autoJoinLobby) JoinLobby();
       return;
@@ -953,7 +964,17 @@ void RoomClient::Dispatch(const Incoming& in) {
     case Op::JoinFailed: {
       JoinFailedMsg m;
       if (!Decode(in, m)) return;
-      SetState(wasInLobby_ ? ClientState::InLobby : ClientState::ConnectedToServer);
+      if (redirected_) {
+        // Refused where the redirect led: what was asked is what failed, and this client
+        // goes back to the lobby, now of the server it is on.
+        m.wasCreate = creating_;
+        redirected_ = false;
+        wasInLobby_ = false;
+        SetState(ClientState::ConnectedToServer);
+        if (settings_.autoJoinLobby) JoinLobby();
+      } else {
+        SetState(wasInLobby_ ? ClientState::InLobby : ClientState::ConnectedToServer);
+      }
       ForgetSession();
       app_.log().Warning(std::string("room network: ") + (m.wasCreate ? "create" : "join") +
                          " failed: " + m.message);
@@ -974,6 +995,11 @@ void RoomClient::Dispatch(const Incoming& in) {
     case Op::Resumed: {
       ResumedMsg m;
       if (Decode(in, m) && resuming_) OnResumed(m);
+      return;
+    }
+    case Op::Redirect: {
+      RedirectMsg m;
+      if (Decode(in, m) && state_ == ClientState::Joining) FollowRedirect(m);
       return;
     }
     case Op::LeftRoom: {
@@ -1107,6 +1133,7 @@ void RoomClient::Dispatch(const Incoming& in) {
 
 void RoomClient::OnRoomJoined(RoomJoinedMsg& m) {
   if (state_ != ClientState::Joining) return;
+  redirected_ = false;
   room_ = std::make_unique<Room>();
   room_->name = m.name;
   room_->maxPlayers = m.maxPlayers;
@@ -1262,6 +1289,41 @@ RoomClient& InstallRoomClient(engine::App& app, ClientSettings settings) {
   });
   app.services().Set(client);
   return *client;
+}
+
+void RoomClient::FollowRedirect(const RedirectMsg& m) {
+  std::string error;
+  std::unique_ptr<Transport> next;
+  if (settings_.connectTo) {
+    next = settings_.connectTo(m.address, error);
+  } else {
+    const auto colon = m.address.rfind(':');
+    const int port = colon == std::string::npos ? 0 : std::atoi(m.address.c_str() + colon + 1);
+    if (port > 0 && port < 65536) {
+      next = ConnectEnet(m.address.substr(0, colon), static_cast<std::uint16_t>(port), error);
+    } else {
+      error = "not a host:port";
+    }
+  }
+  if (logLevel == NetworkLogLevel::Full) {
+    app_.log().Info("room network: room \"" + m.room + "\" is on " + m.address + "; moving there");
+  }
+  // The old connection goes quietly: the game never saw it end.
+  FlushReliable();
+  transport_->Disconnect(kServerPeer);
+  transport_->Flush();
+  transport_ = std::move(next);
+  inbox_.clear();
+  roomList_.clear();
+  roomListPages_.clear();
+  outbox_.Clear();
+  if (!transport_) {
+    return ConnectionLost("cannot reach the room's server at " + m.address + ": " + error);
+  }
+  redirectTicket_ = m.ticket;
+  redirected_ = true;
+  creating_ = m.wasCreate;
+  SetState(ClientState::Connecting);
 }
 
 }  // namespace hf::net

@@ -42,6 +42,9 @@ struct ClientSettings {
   // Opens a connection to the server ("the stored server settings"); null with `error`
   // set when it cannot even start.
   std::function<std::unique_ptr<Transport>(std::string& error)> connect;
+  // Opens a connection to another server of the fleet, named host:port by a redirect;
+  // null: over UDP (ConnectEnet).
+  std::function<std::unique_ptr<Transport>(const std::string& address, std::string& error)> connectTo;
   const TimeSource* time = nullptr;  // null: the wall clock
   double sendRate = 20;              // reliable flushes per second
   // Stream writes per second outside a room's setting (at most kMaxStreamRate); 0 or
@@ -238,6 +241,9 @@ class RoomClient : public std::enable_shared_from_this<RoomClient> {
   std::string TakeMemberAccount(std::int32_t actor);
 
   void OnRoomJoined(RoomJoinedMsg& m);
+  // Moves to the server that hosts the room asked for and presents the ticket there; the
+  // game sees nothing of it but the join.
+  void FollowRedirect(const RedirectMsg& m);
   void OnPlayerLeft(const PlayerLeftMsg& m);
   void OnRpcEvent(RpcEventMsg& m);
   void OnSerializeEvent(SerializeEventMsg& m);
@@ -259,6 +265,8 @@ class RoomClient : public std::enable_shared_from_this<RoomClient> {
   ClientState state_ = ClientState::Disconnected;
   std::string gameVersion_;
   bool creating_ = false;
+  std::string redirectTicket_;  // to present once the redirected connection is welcomed
+  bool redirected_ = false;     // the join under way followed a redirect
   bool wasInLobby_ = false;
   std::shared_ptr<Player> local_;
   std::unique_ptr<Room> room_;

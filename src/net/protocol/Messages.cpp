@@ -191,6 +191,7 @@ const char* ErrorCodeName(ErrorCode code) {
     case ErrorCode::ServerFull: return "server full";
     case ErrorCode::NotAdmitted: return "not admitted";
     case ErrorCode::SessionUnknown: return "session unknown or expired";
+    case ErrorCode::TicketRefused: return "ticket refused";
   }
   return "unknown";
 }
@@ -613,6 +614,26 @@ void PlayerLeftMsg::Write(WireWriter& w) const {
 bool PlayerLeftMsg::Read(WireReader& r, const DecodeContext&) {
   actor = I32(r);
   inactive = Bool(r);
+  return r.ok();
+}
+
+void RedirectMsg::Write(WireWriter& w) const {
+  w.String(address);
+  w.String(ticket);
+  w.String(room);
+  Bool(w, wasCreate);
+}
+bool RedirectMsg::Read(WireReader& r, const DecodeContext& c) {
+  address = Name(r, c, "address");
+  ticket = Name(r, c, "ticket");
+  room = Name(r, c, "room name");
+  wasCreate = Bool(r);
+  return r.ok();
+}
+
+void RedeemTicketMsg::Write(WireWriter& w) const { w.String(ticket); }
+bool RedeemTicketMsg::Read(WireReader& r, const DecodeContext& c) {
+  ticket = Name(r, c, "ticket");
   return r.ok();
 }
 

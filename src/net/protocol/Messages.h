@@ -42,6 +42,7 @@ enum class ErrorCode : std::uint8_t {
   InvalidName, AlreadyInRoom, NotInRoom, TooManyRooms, VersionMismatch, ServerFull,
   NotAdmitted,
   SessionUnknown,
+  TicketRefused,
 };
 const char* ErrorCodeName(ErrorCode code);
 
@@ -364,6 +365,18 @@ struct ResumeMsg {
   bool Read(WireReader& r, const DecodeContext& c);
 };
 
+// The room a client asked to create or join lives on another server of the fleet: the
+// client connects to `address` (host:port) and presents `ticket` there, which creates or
+// joins the room as asked here.
+struct RedirectMsg {
+  std::string address;
+  std::string ticket;
+  std::string room;
+  bool wasCreate = false;
+  void Write(WireWriter& w) const;
+  bool Read(WireReader& r, const DecodeContext& c);
+};
+
 // The slot is back: its actor, how many of the client's room messages the server had
 // handled (the client sends the rest again), and the slot's next secret. The room
 // messages the client missed follow.
@@ -371,6 +384,12 @@ struct ResumedMsg {
   std::int32_t actor = 0;
   std::uint64_t received = 0;
   std::vector<std::uint8_t> secret;
+  void Write(WireWriter& w) const;
+  bool Read(WireReader& r, const DecodeContext& c);
+};
+
+struct RedeemTicketMsg {
+  std::string ticket;
   void Write(WireWriter& w) const;
   bool Read(WireReader& r, const DecodeContext& c);
 };

@@ -23,6 +23,7 @@ const char* OpName(Op op) {
     case Op::Verdict: return "Verdict";
     case Op::RemovePlayer: return "RemovePlayer";
     case Op::Resume: return "Resume";
+    case Op::RedeemTicket: return "RedeemTicket";
     case Op::Welcome: return "Welcome";
     case Op::Error: return "Error";
     case Op::LobbyJoined: return "LobbyJoined";
@@ -51,6 +52,7 @@ const char* OpName(Op op) {
     case Op::Resumed: return "Resumed";
     case Op::PlayerPaused: return "PlayerPaused";
     case Op::PlayerResumed: return "PlayerResumed";
+    case Op::Redirect: return "Redirect";
   }
   return "unknown";
 }
@@ -68,12 +70,12 @@ bool IsRoomMessage(Op op) {
 
 bool IsClientOp(std::uint8_t op) {
   return op >= static_cast<std::uint8_t>(Op::Hello) &&
-         op <= static_cast<std::uint8_t>(Op::Resume);
+         op <= static_cast<std::uint8_t>(Op::RedeemTicket);
 }
 
 bool IsServerOp(std::uint8_t op) {
   return op >= static_cast<std::uint8_t>(Op::Welcome) &&
-         op <= static_cast<std::uint8_t>(Op::PlayerResumed);
+         op <= static_cast<std::uint8_t>(Op::Redirect);
 }
 
 std::string ForEachMessage(std::span<const std::uint8_t> packet, std::size_t maxMessages,

@@ -22,6 +22,8 @@ namespace hf::net {
 //    milliseconds, and a player's stream leaves out what its copies rebuild.
 // 5: sessions resume: a joiner gets a secret for its slot, and a new connection that
 //    presents it within the room's player TTL takes the slot back (Resume).
+//    And a fleet of servers: Redirect to the server that hosts a room, RedeemTicket
+//    there.
 inline constexpr std::uint32_t kProtocolVersion = 5;
 
 // Views of network-instantiated objects get ids actor * kViewsPerActor + n (n from 1);
@@ -43,6 +45,8 @@ enum class Op : std::uint8_t {
   Verdict, RemovePlayer,
   // A new connection takes back the slot its player's lost connection held.
   Resume,
+  // The ticket a Redirect gave, presented to the server it sent the client to.
+  RedeemTicket,
   // server -> client
   Welcome = 64, Error, LobbyJoined, RoomList, RoomJoined, JoinFailed, LeftRoom,
   PlayerJoined, PlayerLeft, RoomPropsChanged, PlayerPropsChanged, NicknameChanged,
@@ -57,6 +61,8 @@ enum class Op : std::uint8_t {
   // Session resume: the slot's secret (after a join snapshot), the answer to a Resume,
   // and what the others hear of a player whose link dropped and came back.
   SessionSecret, Resumed, PlayerPaused, PlayerResumed,
+  // The room asked for is hosted by another server of the fleet: go there with a ticket.
+  Redirect,
 };
 
 const char* OpName(Op op);

@@ -92,6 +92,7 @@ const char* DropReasonName(DropReason reason) {
     case DropReason::Oversized: return "oversized";
     case DropReason::Removed: return "removed";
     case DropReason::NotAdmitted: return "not-admitted";
+    case DropReason::Shutdown: return "shutdown";
   }
   return "?";
 }
@@ -117,6 +118,9 @@ std::int64_t RoomServer::NextDueUs() const {
     std::int64_t at = h.member->NextDueUs();
     if (at != INT64_MAX) due = std::min(due, at - startUs_);
   }
+  // A ticket's answer comes from the directory's thread, not the transport: look for it
+  // often while one is awaited, so a redirect costs a round trip to the store, not a wait.
+  if (!pendingTickets_.empty()) due = std::min(due, NowUs() + kTicketPollUs);
   return due;
 }
 
@@ -337,6 +341,7 @@ void RoomServer::Service() {
     AdvanceHosted();
     PollLink(*hostedLink_, kHostedPeerBit);
   }
+  if (directory_) ServiceDirectory();
   PushRoomLists();
   FlushPeers();
   transport_.Flush();
@@ -588,6 +593,7 @@ void RoomServer::Handle(Peer& peer, std::uint8_t op, WireReader& body) {
     HF_OP(Verdict, VerdictMsg, OnVerdict(peer, m))
     HF_OP(RemovePlayer, RemovePlayerMsg, OnRemovePlayer(peer, m))
     HF_OP(Resume, ResumeMsg, OnResume(peer, m))
+    HF_OP(RedeemTicket, RedeemTicketMsg, OnRedeemTicket(peer, m))
     case Op::TimeRequest: {
       TimeRequestMsg m;
       if (Decode(peer, op, body, m)) Send(peer, Op::TimeResponse, TimeResponseMsg{m.clientTimeUs, NowUs()});
@@ -634,10 +640,28 @@ void RoomServer::OnJoinLobby(Peer& peer) {
   peer.inLobby = true;
   lobby.members.insert(peer.id);
   Send(peer, Op::LobbyJoined, EmptyMsg{});
-  SendFramed(peer, ListPages(lobby));
+  SendFramed(peer, ListPages(peer.version, lobby));
 }
 
 void RoomServer::OnCreateRoom(Peer& peer, CreateRoomMsg& m) {
+  if (directory_ && !peer.room && !peer.hosted) {
+    if (!m.name.empty() && fleet_ && fleet_->Find(peer.version, m.name)) {
+      ++stats_.messagesRefused;
+      return Send(peer, Op::JoinFailed,
+                  JoinFailedMsg{true, ErrorCode::NameTaken, "A game with this name already exists"});
+    }
+    const std::string node = PlaceNewRoom();
+    if (!node.empty()) {
+      Bytes request;
+      WireWriter w(request);
+      m.Write(w);
+      return Redirect(peer, /*create=*/true, node, m.name, request);
+    }
+  }
+  CreateHere(peer, m);
+}
+
+void RoomServer::CreateHere(Peer& peer, CreateRoomMsg& m) {
   auto fail = [&](ErrorCode code, const std::string& why) {
     ++stats_.messagesRefused;
     Send(peer, Op::JoinFailed, JoinFailedMsg{true, code, why});
@@ -645,6 +669,7 @@ void RoomServer::OnCreateRoom(Peer& peer, CreateRoomMsg& m) {
   };
   if (peer.room) return fail(ErrorCode::AlreadyInRoom, "already in a room");
   if (peer.hosted) return fail(ErrorCode::NotAllowed, "a hosted member creates no rooms");
+  if (draining_) return fail(ErrorCode::ServerFull, "this server is shutting down and takes no new rooms");
   if (!ValidName(m.name)) {
     return fail(ErrorCode::InvalidName, "invalid name: the room name holds control characters or is not UTF-8");
   }
@@ -657,8 +682,9 @@ void RoomServer::OnCreateRoom(Peer& peer, CreateRoomMsg& m) {
   }
   Lobby& lobby = LobbyOf(peer.version);
   if (m.name.empty()) {
+    // Not a name the rest of the fleet lists either.
     do m.name = "room-" + std::to_string(++generatedNames_);
-    while (lobby.rooms.count(m.name));
+    while (lobby.rooms.count(m.name) || (fleet_ && fleet_->Find(peer.version, m.name)));
   }
   if (lobby.rooms.count(m.name)) return fail(ErrorCode::NameTaken, "A game with this name already exists");
   if (roomCount() >= limits_.maxRooms) return fail(ErrorCode::TooManyRooms, "too many rooms");
@@ -701,6 +727,25 @@ void RoomServer::OnJoinRoom(Peer& peer, JoinRoomMsg& m) {
   };
   if (peer.room) return fail(ErrorCode::AlreadyInRoom, "already in a room");
   if (peer.hosted) return EnterAsHosted(peer, m.name);
+  auto local = lobbies_.find(peer.version);
+  if (directory_ && fleet_ && (local == lobbies_.end() || !local->second.rooms.count(m.name))) {
+    if (const FleetView::RemoteRoom* remote = fleet_->Find(peer.version, m.name)) {
+      Bytes request;
+      WireWriter w(request);
+      m.Write(w);
+      return Redirect(peer, /*create=*/false, fleet_->nodes[remote->node].address, m.name, request);
+    }
+  }
+  JoinHere(peer, m);
+}
+
+void RoomServer::JoinHere(Peer& peer, JoinRoomMsg& m) {
+  auto fail = [&](ErrorCode code, const std::string& why) {
+    ++stats_.messagesRefused;
+    Send(peer, Op::JoinFailed, JoinFailedMsg{false, code, why});
+    FreeLobbyIfUnused(peer.version);  // looking it up may have made it
+  };
+  if (peer.room) return fail(ErrorCode::AlreadyInRoom, "already in a room");
   Lobby& lobby = LobbyOf(peer.version);
   auto it = lobby.rooms.find(m.name);
   if (it == lobby.rooms.end()) return fail(ErrorCode::RoomNotFound, "Game does not exist");
@@ -1296,23 +1341,40 @@ RoomServer::Peer* RoomServer::PeerOf(const Room& room, std::int32_t actor) {
   return p == peers_.end() ? nullptr : &p->second;
 }
 
-void RoomServer::MarkListDirty(const Room& room) { LobbyOf(room.version).dirty = true; }
+void RoomServer::MarkListDirty(const Room& room) {
+  LobbyOf(room.version).dirty = true;
+  reportDue_ = true;
+}
 
-std::vector<Bytes> RoomServer::ListPages(const Lobby& lobby) const {
+RoomListEntry RoomServer::ListEntry(const std::string& name, const Room& room) {
+  RoomListEntry e;
+  e.name = name;
+  for (auto& key : room.lobbyKeys) {
+    auto it = room.props.find(key);
+    if (it != room.props.end()) e.props[key] = it->second;
+  }
+  e.players = static_cast<std::uint8_t>(std::min<std::size_t>(room.players.size(), 255));
+  e.maxPlayers = room.maxPlayers;
+  e.open = room.open;
+  return e;
+}
+
+std::vector<Bytes> RoomServer::ListPages(const std::string& version, const Lobby& lobby) const {
   std::vector<Bytes> pages;
   RoomListMsg list;
   std::size_t bytes = 0;
+  // This node's rooms, then those the rest of the fleet hosts for the same version.
+  std::vector<RoomListEntry> entries;
   for (auto& [name, room] : lobby.rooms) {
-    if (!room->visible) continue;
-    RoomListEntry e;
-    e.name = name;
-    for (auto& key : room->lobbyKeys) {
-      auto it = room->props.find(key);
-      if (it != room->props.end()) e.props[key] = it->second;
+    if (room->visible) entries.push_back(ListEntry(name, *room));
+  }
+  if (fleet_) {
+    auto remote = fleet_->lobbies.find(version);
+    if (remote != fleet_->lobbies.end()) {
+      for (const FleetView::RemoteRoom& r : remote->second) entries.push_back(r.entry);
     }
-    e.players = static_cast<std::uint8_t>(std::min<std::size_t>(room->players.size(), 255));
-    e.maxPlayers = room->maxPlayers;
-    e.open = room->open;
+  }
+  for (RoomListEntry& e : entries) {
     std::size_t size = e.name.size() + 8;
     for (auto& [k, v] : e.props) size += k.size() + 4 + WireSize(v);
     if (!list.rooms.empty() &&
@@ -1343,7 +1405,7 @@ void RoomServer::PushRoomLists() {
     if (!lobby.dirty) continue;
     lobby.dirty = false;
     if (lobby.members.empty()) continue;
-    std::vector<Bytes> pages = ListPages(lobby);
+    std::vector<Bytes> pages = ListPages(version, lobby);
     for (PeerId id : lobby.members) {
       auto it = peers_.find(id);
       if (it != peers_.end()) SendFramed(it->second, pages);

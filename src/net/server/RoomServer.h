@@ -13,6 +13,11 @@
 // own: it joins unseen and is the room's master while it runs; when it stops, the room
 // goes on with the master role handed to its players, as without one.
 //
+// As one node of a fleet (SetDirectory), its lobbies list the rooms of every node, a new
+// room goes to the node with the most headroom, and a join or create that belongs on
+// another node is answered with a Redirect and a one-time ticket that the client redeems
+// there. A draining node takes no new rooms.
+//
 // Single-threaded: call Service() often (each pass handles what arrived and sends the
 // answers in one packet per peer).
 #pragma once
@@ -30,6 +35,7 @@
 #include "net/protocol/Messages.h"
 #include "net/protocol/Protocol.h"
 #include "net/server/HostedMember.h"
+#include "net/server/RoomDirectory.h"
 #include "net/server/ServerLimits.h"
 #include "engine/core/LogFloodGuard.h"
 #include "net/transport/TimeSource.h"
@@ -44,9 +50,9 @@ enum class ServerLogLevel { Info, Warning, Error };
 // Why the server turned a connection away or dropped it; each is also told to the peer.
 enum class DropReason : std::uint8_t {
   ServerFull, AddressFull, Handshake, Version, InvalidName, Malformed, OverBudget,
-  SlowReader, Oversized, Removed, NotAdmitted,
+  SlowReader, Oversized, Removed, NotAdmitted, Shutdown,
 };
-inline constexpr std::size_t kDropReasons = 11;
+inline constexpr std::size_t kDropReasons = static_cast<std::size_t>(DropReason::Shutdown) + 1;
 const char* DropReasonName(DropReason reason);
 
 struct ServerStats {
@@ -61,6 +67,9 @@ struct ServerStats {
   std::uint64_t streamsThrottled = 0;
   std::uint64_t callsJudged = 0;   // held for a hosted member's verdict
   std::uint64_t callsTurnedDown = 0;  // of those, refused: they reached nobody
+  std::uint64_t redirects = 0;        // joins and creates sent to another node
+  std::uint64_t ticketsRedeemed = 0;
+  std::uint64_t ticketsRefused = 0;   // forged, used, expired or for another node
   std::uint64_t drops_of(DropReason r) const { return drops[static_cast<std::size_t>(r)]; }
 };
 
@@ -98,6 +107,17 @@ class RoomServer {
   void SetHelloCheck(HelloCheck check) { helloCheck_ = std::move(check); }
   // Lines go to spdlog unless a sink is set.
   void SetLogSink(LogSink sink) { log_ = std::move(sink); }
+  // Makes this server a node of a fleet that shares `directory` (which must outlive it);
+  // `selfAddress` is the host:port clients reach this node on.
+  void SetDirectory(RoomDirectory* directory, std::string selfAddress);
+  // From now on no new room is made here (creates go to other nodes, or are refused),
+  // and the directory no longer offers this node for new rooms; running rooms go on.
+  void StartDrain();
+  bool draining() const { return draining_; }
+  // Tells every peer `reason` and disconnects it at the end of the next pass.
+  void DisconnectAll(const std::string& reason);
+  // What the transport holds for all peers, not yet taken in.
+  std::size_t QueuedBytes() const;
 
   std::int64_t NowUs() const;
   // When the next pass has timed work to do (a handshake deadline, an inactive slot's
@@ -233,6 +253,18 @@ class RoomServer {
   void KeepForResume(Slot& slot, std::span<const std::uint8_t> framed);
   // The peer's slot, while the peer is a player holding it.
   Slot* SlotOf(const Peer& peer);
+  void OnRedeemTicket(Peer& peer, const RedeemTicketMsg& m);
+
+  // The fleet: directory traffic of one pass, and the tickets of redirects.
+  void ServiceDirectory();
+  NodeReport MakeReport() const;
+  // Where a new room goes: this node (empty) or another node's address.
+  std::string PlaceNewRoom() const;
+  void Redirect(Peer& peer, bool create, const std::string& node, const std::string& room,
+                const Bytes& request);
+  void OnTicketReply(const TicketReply& reply);
+  void CreateHere(Peer& peer, CreateRoomMsg& m);
+  void JoinHere(Peer& peer, JoinRoomMsg& m);
 
   void EnterRoom(Peer& peer, Room& room, ValueDict playerProps);
   // A hosted member joins the room it was made for, unseen, as its master.
@@ -266,7 +298,8 @@ class RoomServer {
   static void ApplyProps(ValueDict& target, const ValueDict& change);
   void PushRoomLists();
   // The lobby's room list as framed messages: RoomListPage pages, then a RoomList.
-  std::vector<Bytes> ListPages(const Lobby& lobby) const;
+  std::vector<Bytes> ListPages(const std::string& version, const Lobby& lobby) const;
+  static RoomListEntry ListEntry(const std::string& name, const Room& room);
   void SendFramed(Peer& peer, const std::vector<Bytes>& messages);
   // The join snapshot: RoomPlayersPage pages, the RoomJoined, then one Instantiated per
   // cached object.
@@ -332,6 +365,23 @@ class RoomServer {
   std::uint64_t hostedMade_ = 0;
   std::unordered_set<std::string> judgedCalls_;
   std::uint32_t nextHeldId_ = 0;
+
+  RoomDirectory* directory_ = nullptr;
+  std::string selfAddress_;
+  std::shared_ptr<const FleetView> fleet_;
+  bool draining_ = false;
+  bool reportDue_ = true;
+  std::int64_t lastReportUs_ = INT64_MIN / 2;
+  // Ticket requests in flight, by request id.
+  struct PendingTicket {
+    PeerId peer = 0;
+    bool redeem = false;
+    bool create = false;
+    std::string node, room;
+  };
+  std::unordered_map<std::uint64_t, PendingTicket> pendingTickets_;
+  static constexpr std::int64_t kTicketPollUs = 200;
+  std::uint64_t nextTicketRequest_ = 0;
 };
 
 }  // namespace hf::net

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <algorithm>
+#include <thread>
 
 namespace hf::net {
 
@@ -10,7 +11,11 @@ void ServeUntilStopped(RoomServer& server, Transport& transport, const std::atom
   const auto statusEvery = std::chrono::duration<double>(options.statusIntervalS);
   auto nextStatus = std::chrono::steady_clock::now() + statusEvery;
   while (!stop.load(std::memory_order_relaxed)) {
+    const auto passStart = std::chrono::steady_clock::now();
     server.Service();
+    if (options.afterPass) {
+      options.afterPass(std::chrono::duration<double>(std::chrono::steady_clock::now() - passStart).count());
+    }
     if (options.statusIntervalS > 0 && options.status && std::chrono::steady_clock::now() >= nextStatus) {
       options.status();
       nextStatus += std::chrono::duration_cast<std::chrono::steady_clock::duration>(statusEvery);
@@ -24,7 +29,13 @@ void ServeUntilStopped(RoomServer& server, Transport& transport, const std::atom
           nextStatus - std::chrono::steady_clock::now());
       until = std::min(until, now + std::max<std::int64_t>(0, toStatus.count()));
     }
-    transport.Wait(until - now);
+    // A socket wait counts whole milliseconds: work due sooner (an answer awaited from
+    // another thread) is waited for by a short sleep instead.
+    if (until - now > 0 && until - now < 1000) {
+      std::this_thread::sleep_for(std::chrono::microseconds(until - now));
+    } else {
+      transport.Wait(until - now);
+    }
   }
 }
 

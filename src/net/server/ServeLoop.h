@@ -19,6 +19,9 @@ struct ServeLoopOptions {
   // Seconds between calls of `status`; 0 or less for none.
   double statusIntervalS = 0;
   std::function<void()> status;
+  // After every pass, with how long the server's part of it took (what arrived in the
+  // pass waited at most that long to be relayed).
+  std::function<void(double passSeconds)> afterPass;
 };
 
 void ServeUntilStopped(RoomServer& server, Transport& transport, const std::atomic<bool>& stop,
