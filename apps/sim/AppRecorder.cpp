@@ -18,6 +18,8 @@
 #include "game/movement/FPSController.h"
 #include "game/netsync/PlayerSync.h"
 #include "game/player/PlayerManager.h"
+#include "game/referee/RefereeScoreboard.h"
+#include "game/referee/RefereeViolation.h"
 #include "game/weapons/DestructibleObjects.h"
 #include "game/weapons/Grenade.h"
 #include "game/weapons/PlayerBuff.h"
@@ -123,6 +125,33 @@ AppRecorder::AppRecorder(engine::App& app, net::RoomClient& client, EventLog& lo
   };
   DestructibleObjects::OnDestructibleReport.Get(app_) += [this, alive](const DestructibleReport& r) {
     if (*alive) Emit("destructible", Json{{"object", r.object}, {"state", r.state}});
+  };
+
+  // What a referee found against the players, and its scoreboard at each map's end.
+  OnRefereeViolation.Get(app_) += [this, alive](const RefereeViolation& v) {
+    if (!*alive) return;
+    Json figures = Json::object();
+    for (const auto& [name, value] : v.figures) figures[name] = value;
+    Emit("referee", Json{{"player", v.player}, {"kind", v.kind}, {"figures", figures}, {"text", v.why}});
+  };
+  OnRefereeScoreboard.Get(app_) += [this, alive](const MatchScoreboard& board) {
+    if (!*alive) return;
+    Json players = Json::array();
+    for (const ScoreboardLine& p : board.players) {
+      players.push_back(Json{{"nick", p.nickname},
+                             {"account", p.accountId.empty() ? Json(nullptr) : Json(p.accountId)},
+                             {"kills", p.kills},
+                             {"deaths", p.deaths},
+                             {"infections", p.infections},
+                             {"human_s", p.humanSeconds},
+                             {"zombie_s", p.zombieSeconds},
+                             {"rounds_won", p.roundsWon}});
+    }
+    Emit("scoreboard", Json{{"room", board.room},
+                            {"map", board.map},
+                            {"mode", board.mode},
+                            {"complete", board.complete},
+                            {"players", players}});
   };
 
   net::NetworkTrace& trace = client_.trace();

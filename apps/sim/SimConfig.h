@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <string>
 
+#include "game/referee/RefereeJudge.h"
+
 namespace hf::sim {
 
 enum class TransportKind { Loopback, Enet };
@@ -36,6 +38,8 @@ struct SimConfig {
   std::string botProfile = "normal";  // easy, normal, hard, or mixed (in turn)
   // The embedded server runs a referee in every room (an external server decides itself).
   bool referee = true;
+  // Violations a player may commit within the window before its referee removes it.
+  RefereeLimits refereeLimits;
   // Not on the command line: tests point these elsewhere.
   std::filesystem::path assetsDir;  // empty: the build's assets
   double frameRate = 50;

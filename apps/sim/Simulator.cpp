@@ -150,6 +150,7 @@ Simulator::Simulator(SimConfig config, std::ostream& notes, std::ostream* events
     referee.seed = config_.seed;
     referee.frameRate = config_.frameRate;
     referee.echoLog = false;
+    referee.limits = config_.refereeLimits;
     // A referee runs in the server's passes, on this thread, between the phones' frames:
     // its lines go straight into the log, at the same place in it for every thread count.
     referee.created = [this, now](engine::App& app, net::RoomClient& client) {
