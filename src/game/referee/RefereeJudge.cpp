@@ -32,6 +32,8 @@ constexpr float kReachSlack = 4.0f;
 constexpr float kRangeSlack = 10.0f;
 // Rounding of the damage as it travels.
 constexpr float kDamageSlack = 1.001f;
+// How long a removed player's calls may still arrive after the removal went out.
+constexpr double kRemovalInFlightS = 2.0;
 
 template <class T>
 const T* Arg(const net::JudgedCall& call, std::size_t i) {
@@ -89,15 +91,20 @@ std::string RefereeJudge::Refuse(std::string kind, RefereeFigures figures, std::
 
 void RefereeJudge::CountViolation(const net::Player& player, std::string kind, RefereeFigures figures,
                                   std::string why) {
-  if (removed_.count(player.nickName)) return;
   const double now = client_.Time();
+  // Calls still on their way when the removal went out count no further; a removed
+  // player who comes back to the room starts over, and is counted again.
+  if (auto gone = removed_.find(player.nickName); gone != removed_.end()) {
+    if (now - gone->second < kRemovalInFlightS) return;
+    removed_.erase(gone);
+  }
   RefereeViolation violation{now, player.nickName, std::move(kind), std::move(figures), std::move(why)};
   OnRefereeViolation.Get(app_).Invoke(violation);
   std::deque<double>& times = violations_[player.nickName];
   times.push_back(now);
   while (!times.empty() && times.front() < now - limits_.windowS) times.pop_front();
   if (static_cast<int>(times.size()) < limits_.violations) return;
-  removed_.insert(player.nickName);
+  removed_[player.nickName] = now;
   // What the player is told has to fit a name on the wire.
   std::string reason = "Removed by the referee: " + std::to_string(times.size()) + " violations within " +
                        fmt::format("{:g}", limits_.windowS) + " s, the last (" + violation.kind +
@@ -105,15 +112,20 @@ void RefereeJudge::CountViolation(const net::Player& player, std::string kind, R
   if (reason.size() > 200) reason.resize(200);
   app_.log().Warning("Referee: " + player.nickName + " " + reason);
   client_.RemovePlayer(player, reason);
+  times.clear();
 }
 
 std::string RefereeJudge::Check(const net::JudgedCall& call) {
+  // The referee is the master from the start, whatever it has loaded.
+  if (MasterOnly(call.method)) return Refuse("master", {}, "only the room's master sends it");
+  if (const std::string* by = Arg<std::string>(call, 0); call.method == "Infection" && by && *by == "Infection") {
+    return Refuse("master", {}, "the first infection is the master's pick");
+  }
   // Before its match has loaded, a referee has nothing to judge by.
   GameManager* match = GameManager::Instance->Get();
   if (!match || !match->weaponDatabase) return "";
   if (!call.view) return "no such object here";
   if (!call.sender) return "its sender has left";
-  if (MasterOnly(call.method)) return Refuse("master", {}, "only the room's master sends it");
   engine::GameObject& target = call.view->gameObject();
   NetworkObjectManager* registry = NetworkObjectManager::Instance();
   PlayerManager* shooter = registry ? registry->GetPlayer(call.sender->nickName) : nullptr;

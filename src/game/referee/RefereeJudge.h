@@ -13,7 +13,6 @@
 #include <deque>
 #include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -81,7 +80,7 @@ class RefereeJudge {
   net::RoomClient& client_;
   RefereeLimits limits_;
   std::map<std::string, std::deque<double>> violations_;  // by nickname: when, in network time
-  std::set<std::string> removed_;
+  std::map<std::string, double> removed_;  // by nickname: when, in network time
   std::map<PlayerType, HitLimits> hitLimits_;
   std::optional<float> sceneryLimit_;
   std::map<PlayerType, float> maxDistance_;

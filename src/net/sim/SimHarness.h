@@ -74,6 +74,8 @@ class SimHarness {
   const std::deque<std::string>& serverLog() const { return serverLog_; }
   // Seconds since the start of the run, on the run's clock.
   double now() const;
+  // The clock the server and the phones run on.
+  const TimeSource& time() const { return *time_; }
   const SimOptions& options() const { return options_; }
 
   // Adds one more App (a late joiner); returns its index.
