@@ -154,10 +154,14 @@ AppRecorder::AppRecorder(engine::App& app, net::RoomClient& client, EventLog& lo
                             {"players", players}});
   };
 
+  // A second recorder of the same App (a match log beside the simulator's) hands each
+  // trace on to the one before it, which has its say first.
   net::NetworkTrace& trace = client_.trace();
+  previousTrace_ = trace;
   trace.rpcSent = [this](const net::NetworkView& view, const std::string& method,
                          net::RpcTarget target, const net::Player* player,
                          const engine::ValueArray& args) {
+    if (previousTrace_.rpcSent) previousTrace_.rpcSent(view, method, target, player, args);
     if (!log_.wanted()) return;
     Json to = target == net::RpcTarget::Player && player ? Json(player->nickName)
                                                          : Json(TargetName(target));
@@ -166,6 +170,7 @@ AppRecorder::AppRecorder(engine::App& app, net::RoomClient& client, EventLog& lo
   };
   trace.rpcReceived = [this](const net::NetworkView& view, const std::string& method,
                              const net::MessageInfo& info, const engine::ValueArray& args) {
+    if (previousTrace_.rpcReceived) previousTrace_.rpcReceived(view, method, info, args);
     if (!log_.wanted()) return;
     // A sender who has left the room since is known only by its actor number.
     Json sender = info.sender ? Json(info.sender->nickName) : Json(nullptr);
@@ -176,6 +181,7 @@ AppRecorder::AppRecorder(engine::App& app, net::RoomClient& client, EventLog& lo
   };
   trace.propertyWritten = [this](const net::Player* player, const std::string& key,
                                  const engine::Value& value) {
+    if (previousTrace_.propertyWritten) previousTrace_.propertyWritten(player, key, value);
     if (!log_.wanted()) return;
     if (player) {
       Emit("prop", Json{{"scope", "player"},
@@ -194,7 +200,7 @@ AppRecorder::~AppRecorder() {
   client_.RemoveCallbacks(this);
   app_.log().RemoveListener(logListener_);
   app_.audio().RemoveListener(audioListener_);
-  client_.trace() = net::NetworkTrace{};
+  client_.trace() = std::move(previousTrace_);
 }
 
 void AppRecorder::Emit(const char* type, const Json& fields) {

@@ -121,6 +121,10 @@ std::optional<int> ParseCommandLine(const std::vector<std::string>& args, SimCon
   cli.add_option("--referee-window", config.refereeLimits.windowS, "Seconds over which a player's violations count")
       ->capture_default_str()
       ->check(CLI::Range(0.1, 86400.0));
+  cli.add_option("--match-logs", config.matchLogsDir,
+                 "Folder (existing) where the embedded server's referees write each match's event log, "
+                 "as hordefall-server does")
+      ->check(CLI::ExistingDirectory);
 
   // CLI11 wants argv; the program name comes first.
   std::vector<std::string> storage;

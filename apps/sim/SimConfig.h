@@ -40,6 +40,8 @@ struct SimConfig {
   bool referee = true;
   // Violations a player may commit within the window before its referee removes it.
   RefereeLimits refereeLimits;
+  // Set: the embedded server's referees write each match's event log in this folder.
+  std::filesystem::path matchLogsDir;
   // Not on the command line: tests point these elsewhere.
   std::filesystem::path assetsDir;  // empty: the build's assets
   double frameRate = 50;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <iostream>
 #include <random>
 #include <thread>
@@ -26,6 +27,7 @@
 #include "services/BackendHost.h"
 #include "services/DeviceInfo.h"
 #include "sim/AppRecorder.h"
+#include "sim/MatchLogs.h"
 #include "sim/CopyErrors.h"
 #include "sim/DefaultFlow.h"
 #include "sim/LiveView.h"
@@ -157,6 +159,15 @@ Simulator::Simulator(SimConfig config, std::ostream& notes, std::ostream* events
       refereeRecorders_[&app] = std::make_unique<AppRecorder>(app, client, events_, now);
     };
     referee.ending = [this](engine::App& app) { refereeRecorders_.erase(&app); };
+    if (!config_.matchLogsDir.empty()) {
+      matchLogs_ = std::make_unique<MatchLogs>(
+          config_.matchLogsDir, harness_->time(),
+          [this](bool error, const std::string& line) {
+            if (error) notes_ << "match logs: " << line << "\n";
+          },
+          [] { return static_cast<std::int64_t>(std::time(nullptr)); });
+      matchLogs_->Install(referee);
+    }
     InstallReferees(*harness_->server(), std::move(referee));
   }
   if (net::RoomServer* server = harness_->server()) RecordServerLog(*server, events_, now);
@@ -230,6 +241,7 @@ Simulator::~Simulator() {
   if (harness_ && harness_->server()) harness_->server()->SetLogSink({});
   harness_.reset();  // its referees end, and their recorders with them
   refereeRecorders_.clear();
+  matchLogs_.reset();
   backend_.reset();
 }
 
