@@ -6,12 +6,14 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "ExampleRuns.h"
+#include "ShortRoundAssets.h"
 #include "engine/core/App.h"
 #include "game/core/NetworkObjectManager.h"
 #include "game/match/GameManager.h"
@@ -178,6 +180,43 @@ TEST(MatchLogsTest, ARoomsNameKeepsOnlyWhatIsSafeInAFileName) {
       {std::string(60, 'x'), std::string(40, 'x')},
   };
   for (const auto& c : cases) EXPECT_EQ(MatchLogs::FilePart(c.room), c.part) << c.room;
+}
+
+// Six bots play a map of two short rounds to its end: the referee's board at the change
+// of map counts what the phones' own board counts (whose kills are a zombie's infections
+// too), and each player's time on a side adds up to the map's length at most.
+TEST(RefereeRecordSimTest, TheRefereesScoreboardAtTheMapsEndAgreesWithTheGamesBoard) {
+  ShortRoundAssets assets(R"("roundTime": 30, "timeToStartInfection": 5, "rounds": 2,)");
+  SimConfig config = QuietConfig(6, 200, 5);
+  config.assetsDir = assets.path();
+  config.wholeMap = true;
+  FinishedRun run(config);
+  ASSERT_TRUE(run.sim.mapWatch() && run.sim.mapWatch()->mapOver());
+  const Scoreboard& game = run.sim.mapWatch()->scoreboard();
+  const std::vector<Json> boards = Lines(run.events, "scoreboard", "referee");
+  ASSERT_EQ(boards.size(), 1u);
+  const Json& board = boards[0];
+  EXPECT_EQ(board["map"], game.map);
+  EXPECT_EQ(board["complete"], true);
+  ASSERT_EQ(board["players"].size(), 6u) << board.dump();
+  std::map<std::string, ScoreRow> rows;
+  for (const auto* side : {&game.humans, &game.zombies}) {
+    for (const ScoreRow& r : *side) rows[r.nickname] = r;
+  }
+  int roundsWon = 0;
+  for (const Json& p : board["players"]) {
+    SCOPED_TRACE(p.dump());
+    const std::string nick = p["nick"];
+    ASSERT_TRUE(rows.count(nick));
+    EXPECT_EQ(p["deaths"].get<int>(), rows[nick].deaths);
+    EXPECT_EQ(p["kills"].get<int>() + p["infections"].get<int>(), rows[nick].kills);
+    EXPECT_TRUE(p["account"].is_null());
+    EXPECT_LE(p["human_s"].get<double>() + p["zombie_s"].get<double>(), run.sim.harness().now());
+    EXPECT_GT(p["human_s"].get<double>(), 0);
+    EXPECT_LE(p["rounds_won"].get<int>(), 2);
+    roundsWon += p["rounds_won"].get<int>();
+  }
+  EXPECT_GT(roundsWon, 0);
 }
 
 double RoomNumber(net::SimHarness& h, int phone, const char* key) {

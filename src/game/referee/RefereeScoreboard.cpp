@@ -34,19 +34,45 @@ RefereeScoreKeeper::Tally& RefereeScoreKeeper::Of(const std::string& nickname) {
 }
 
 void RefereeScoreKeeper::Passed(const net::JudgedCall& call) {
-  if (!call.sender || !call.view || call.view->ownerActorNr() == call.senderActor) return;
+  if (!call.sender || !call.view) return;
+  const std::string* by = Arg<std::string>(call, 0);
+  if (call.view->ownerActorNr() == call.senderActor) {
+    // A victim's own word on which zombie turned it, as its client decided among the
+    // hits that reached it: credited when the referee passed that zombie's hit.
+    if (call.method == "Infection" && by && *by != "game" && *by != "Infection" && !call.sender->nickName.empty()) {
+      Of(call.sender->nickName).turnedBy = *by;
+    }
+    return;
+  }
   const net::Player* victim = call.view->Owner();
-  if (!victim) return;
+  if (!victim || victim->nickName.empty()) return;
   Tally& t = Of(victim->nickName);
   const double now = client_.Time();
   if (call.method == "TakeDamage") {
     t.lastHitBy = call.sender->nickName;
     t.lastHitAt = now;
   } else if (call.method == "Infection") {
-    const std::string* by = Arg<std::string>(call, 0);
-    t.lastInfectedBy = by ? *by : call.sender->nickName;
-    t.lastInfectedAt = now;
+    t.infectingHits[by ? *by : call.sender->nickName] = now;
   }
+}
+
+std::string RefereeScoreKeeper::InfectedBy(Tally& t, double now) {
+  auto recent = [&](const std::string& zombie) {
+    auto it = t.infectingHits.find(zombie);
+    return it != t.infectingHits.end() && now - it->second <= kCreditWindowS;
+  };
+  std::string zombie;
+  if (!t.turnedBy.empty() && recent(t.turnedBy)) {
+    zombie = t.turnedBy;
+  } else {
+    double last = -1e9;
+    for (const auto& [name, at] : t.infectingHits) {
+      if (at > last && recent(name)) last = at, zombie = name;
+    }
+  }
+  t.turnedBy.clear();
+  t.infectingHits.clear();
+  return zombie;
 }
 
 void RefereeScoreKeeper::AfterFrame(double dt) {
@@ -67,7 +93,8 @@ void RefereeScoreKeeper::AfterFrame(double dt) {
   std::vector<net::Player*> players = client_.PlayerList();
   bool anyHuman = false;
   for (net::Player* p : players) {
-    if (p->actorNumber == self) continue;
+    // A player whose nickname has not reached the room yet is counted from when it has.
+    if (p->actorNumber == self || p->nickName.empty()) continue;
     Tally& t = Of(p->nickName);
     const int side = static_cast<int>(PlayerProperties::GetPlayerType(*p));
     const bool dead = PlayerProperties::IsDeath(*p);
@@ -80,11 +107,12 @@ void RefereeScoreKeeper::AfterFrame(double dt) {
       }
       t.lastHitBy.clear();
     }
+    // Turned by a zombie, a human has died as one; turned by the game it has not.
     if (side == static_cast<int>(PlayerType::Zombie) && t.side == static_cast<int>(PlayerType::Human)) {
-      if (!t.lastInfectedBy.empty() && now - t.lastInfectedAt <= kCreditWindowS) {
-        ++Of(t.lastInfectedBy).line.infections;
+      if (const std::string zombie = InfectedBy(t, now); !zombie.empty() && zombie != p->nickName) {
+        ++Of(zombie).line.infections;
+        ++t.line.deaths;
       }
-      t.lastInfectedBy.clear();
     }
     t.dead = dead;
     t.side = side;
@@ -95,7 +123,9 @@ void RefereeScoreKeeper::AfterFrame(double dt) {
   if (over && !roundOver_) {
     const int winner = static_cast<int>(anyHuman ? PlayerType::Human : PlayerType::Zombie);
     for (net::Player* p : players) {
-      if (p->actorNumber != self && Of(p->nickName).side == winner) ++Of(p->nickName).line.roundsWon;
+      if (p->actorNumber != self && !p->nickName.empty() && Of(p->nickName).side == winner) {
+        ++Of(p->nickName).line.roundsWon;
+      }
     }
   }
   roundOver_ = over;

@@ -1,9 +1,11 @@
 // The authoritative scoreboard of a refereed room: what the referee saw of each map,
 // counted on its own copy of the room rather than taken from the players' own figures.
-// A death is a player's own death flag turning on; it is a kill of the last player whose
-// hit on it the referee let through shortly before, and a human turning zombie is an
-// infection given by the last zombie whose infecting hit the referee let through. Time
-// as human and as zombie follows each player's side; a round won is one its side won.
+// A death is a player's own death flag turning on, a kill of the last player whose hit
+// on it the referee let through shortly before. A human turning zombie is a death too,
+// and an infection given by a zombie whose infecting hit on it the referee let through
+// shortly before (the one the victim's own client named, as every client shows it, else
+// the last). Time as human and as zombie follows each player's side; a round won is one
+// its side won.
 #pragma once
 
 #include <cstdint>
@@ -60,10 +62,14 @@ class RefereeScoreKeeper {
     int order = 0;
     bool dead = false;
     int side = 0;  // the player property's value: 1 human, 2 zombie
-    std::string lastHitBy, lastInfectedBy;
-    double lastHitAt = -1e9, lastInfectedAt = -1e9;
+    std::string lastHitBy;
+    double lastHitAt = -1e9;
+    std::map<std::string, double> infectingHits;  // by zombie: when the last one passed
+    std::string turnedBy;  // the zombie its own client said turned it
   };
   Tally& Of(const std::string& nickname);
+  // The zombie a human that just turned is credited to; clears what led to it.
+  static std::string InfectedBy(Tally& t, double now);
   void Raise(bool complete);
 
   engine::App& app_;
