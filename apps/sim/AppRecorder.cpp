@@ -137,14 +137,16 @@ AppRecorder::AppRecorder(engine::App& app, net::RoomClient& client, EventLog& lo
   OnRefereeScoreboard.Get(app_) += [this, alive](const MatchScoreboard& board) {
     if (!*alive) return;
     Json players = Json::array();
+    // Seconds summed frame by frame; milliseconds are all a reader needs.
+    auto ms = [](double s) { return std::round(s * 1e3) / 1e3; };
     for (const ScoreboardLine& p : board.players) {
       players.push_back(Json{{"nick", p.nickname},
                              {"account", p.accountId.empty() ? Json(nullptr) : Json(p.accountId)},
                              {"kills", p.kills},
                              {"deaths", p.deaths},
                              {"infections", p.infections},
-                             {"human_s", p.humanSeconds},
-                             {"zombie_s", p.zombieSeconds},
+                             {"human_s", ms(p.humanSeconds)},
+                             {"zombie_s", ms(p.zombieSeconds)},
                              {"rounds_won", p.roundsWon}});
     }
     Emit("scoreboard", Json{{"room", board.room},

@@ -15,9 +15,11 @@
 #include "ExampleRuns.h"
 #include "ShortRoundAssets.h"
 #include "engine/core/App.h"
+#include "game/GameTypes.h"
 #include "game/core/NetworkObjectManager.h"
 #include "game/match/GameManager.h"
 #include "game/player/PlayerManager.h"
+#include "game/referee/Referee.h"
 #include "game/weapons/PlayerHealth.h"
 #include "net/client/RoomClient.h"
 #include "net/server/RoomServer.h"
@@ -217,6 +219,33 @@ TEST(RefereeRecordSimTest, TheRefereesScoreboardAtTheMapsEndAgreesWithTheGamesBo
     roundsWon += p["rounds_won"].get<int>();
   }
   EXPECT_GT(roundsWon, 0);
+}
+
+TEST(RefereeRecordSimTest, TheBoardOfTheMapAClosingRoomWasOnReachesTheSettingsCallback) {
+  net::SimOptions o;
+  o.clients = 1;
+  o.registry = GameRegistry();
+  o.setupApp = [](engine::App& app, int) { app.log().SetEcho(false); };
+  net::SimHarness h(o);
+  std::vector<MatchScoreboard> boards;
+  RefereeSettings referee;
+  referee.echoLog = false;
+  referee.scoreboard = [&](const MatchScoreboard& board) { boards.push_back(board); };
+  InstallReferees(*h.server(), referee);
+  ASSERT_TRUE(h.ConnectAll("test"));
+  net::RoomOptions room;
+  room.customRoomProperties["Map"] = engine::Value("Warehouse");
+  h.client(0).CreateRoom("Closing", room);
+  ASSERT_TRUE(h.RunUntil([&] { return h.client(0).InRoom() && h.server()->hostedCount() == 1; }, 5));
+  h.RunFor(3);
+  EXPECT_TRUE(boards.empty());
+  h.client(0).LeaveRoom();
+  ASSERT_TRUE(h.RunUntil([&] { return !boards.empty(); },
+                         static_cast<double>(net::ServerLimits{}.emptyHostedRoomKeepUs) / 1e6 + 2));
+  ASSERT_EQ(boards.size(), 1u);
+  EXPECT_EQ(boards[0].room, "Closing");
+  EXPECT_EQ(boards[0].map, "Warehouse");
+  EXPECT_FALSE(boards[0].complete);
 }
 
 double RoomNumber(net::SimHarness& h, int phone, const char* key) {

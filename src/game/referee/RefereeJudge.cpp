@@ -49,7 +49,6 @@ bool Dead(const PlayerManager& p) {
   return health && health->death;
 }
 
-
 // The master's decisions: while a referee runs it is the master, so one of these from a
 // player is always a violation. Calls a player makes on its own view (its death, its
 // respawn) and chat lines are many and honest, and every receiver checks their sender
