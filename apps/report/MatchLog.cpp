@@ -22,7 +22,8 @@ const std::set<std::string, std::less<>>& KnownTypes() {
       "log",           "scene",       "prop",         "rpc_send",  "rpc_recv", "chat",
       "killfeed",      "hud",         "sound",        "shot",      "hit",      "replay_shot",
       "remote_weapon", "remote_body", "pool",         "explosion", "buff",     "destructible",
-      "pose",          "crosshair",   "damage_arrow", "tint",      "posture",  "advert"};
+      "pose",          "crosshair",   "damage_arrow", "tint",      "posture",  "advert",
+      "referee",       "scoreboard"};
   return types;
 }
 

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <random>
 #include <string>
@@ -31,6 +32,7 @@
 #include "services/BackendHost.h"
 #include "services/RoomTicketGate.h"
 #include "services/SharedKey.h"
+#include "sim/MatchLogs.h"
 
 namespace {
 
@@ -63,6 +65,8 @@ struct RoomNetworkOptions {
   std::string referee = "on";
   // Set: only players with a room ticket signed with this file's key are admitted.
   std::string backendKeyFile;
+  hf::RefereeLimits refereeLimits;
+  std::string matchLogs;  // a folder: one event log per refereed match; empty: none
   RoomNetworkGuardOptions guard;
 };
 
@@ -183,6 +187,21 @@ void AddOptions(CLI::App& cli, ServerOptions& o) {
                  "off: the players hand the master role among themselves")
       ->capture_default_str()
       ->check(CLI::IsMember({"on", "off"}))
+      ->group(group);
+  cli.add_option("--referee-violations", rn.refereeLimits.violations,
+                 "Violations (refused calls, impossible moves) a player may commit within the window "
+                 "before the referee removes it")
+      ->capture_default_str()
+      ->check(CLI::Range(1, 1000000))
+      ->group(group);
+  cli.add_option("--referee-window", rn.refereeLimits.windowS, "Seconds over which a player's violations count")
+      ->capture_default_str()
+      ->check(CLI::Range(0.1, 86400.0))
+      ->group(group);
+  cli.add_option("--match-logs", rn.matchLogs,
+                 "Folder (existing) where each refereed match's event log is written, one file a match, "
+                 "for hordefall-report")
+      ->check(CLI::ExistingDirectory)
       ->group(group);
 
   AddGuardOptions(cli, rn.guard);
@@ -340,10 +359,27 @@ int RunRoomNetwork(const RoomNetworkOptions& o, const FleetOptions& fleet, const
   });
   if (!backendKey.empty()) server->SetHelloCheck(hf::services::RoomTicketGate(backendKey));
   const bool referees = o.referee == "on";
+  std::unique_ptr<hf::sim::MatchLogs> matchLogs;
   if (referees) {
     hf::RefereeSettings referee;
     referee.seed = static_cast<std::uint64_t>(std::random_device{}());
+    referee.limits = o.refereeLimits;
+    if (!o.matchLogs.empty()) {
+      matchLogs = std::make_unique<hf::sim::MatchLogs>(
+          o.matchLogs, clock,
+          [](bool error, const std::string& line) {
+            if (error) {
+              spdlog::error("referee: {}", line);
+            } else {
+              spdlog::info("referee: {}", line);
+            }
+          },
+          [] { return static_cast<std::int64_t>(std::time(nullptr)); });
+      matchLogs->Install(referee);
+    }
     hf::InstallReferees(*server, std::move(referee));
+  } else if (!o.matchLogs.empty()) {
+    spdlog::warn("room network: --match-logs needs the referees (--referee on); no match logs are written");
   }
   spdlog::info("room network: up to {} peers, {} rooms, {} players a room, referees {}, room "
                "tickets {}; receive buffer {} KiB asked, {} KiB granted",
@@ -432,8 +468,10 @@ int RunRoomNetwork(const RoomNetworkOptions& o, const FleetOptions& fleet, const
 
   const std::size_t peers = server->peerCount(), rooms = server->roomCount();
   const hf::net::ServerStats stats = server->stats();
-  // The server first, then the transport, whose destruction says goodbye to every peer.
+  // The server first (its referees close their match logs), then the transport, whose
+  // destruction says goodbye to every peer.
   server.reset();
+  matchLogs.reset();
   transport.reset();
   spdlog::info("room network: closed with {} peers in {} rooms; {} messages in, {} out, {} refused, "
                "{} malformed, {} peers dropped",

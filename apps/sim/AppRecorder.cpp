@@ -18,6 +18,8 @@
 #include "game/movement/FPSController.h"
 #include "game/netsync/PlayerSync.h"
 #include "game/player/PlayerManager.h"
+#include "game/referee/RefereeScoreboard.h"
+#include "game/referee/RefereeViolation.h"
 #include "game/weapons/DestructibleObjects.h"
 #include "game/weapons/Grenade.h"
 #include "game/weapons/PlayerBuff.h"
@@ -125,10 +127,43 @@ AppRecorder::AppRecorder(engine::App& app, net::RoomClient& client, EventLog& lo
     if (*alive) Emit("destructible", Json{{"object", r.object}, {"state", r.state}});
   };
 
+  // What a referee found against the players, and its scoreboard at each map's end.
+  OnRefereeViolation.Get(app_) += [this, alive](const RefereeViolation& v) {
+    if (!*alive) return;
+    Json figures = Json::object();
+    for (const auto& [name, value] : v.figures) figures[name] = value;
+    Emit("referee", Json{{"player", v.player}, {"kind", v.kind}, {"figures", figures}, {"text", v.why}});
+  };
+  OnRefereeScoreboard.Get(app_) += [this, alive](const MatchScoreboard& board) {
+    if (!*alive) return;
+    Json players = Json::array();
+    // Seconds summed frame by frame; milliseconds are all a reader needs.
+    auto ms = [](double s) { return std::round(s * 1e3) / 1e3; };
+    for (const ScoreboardLine& p : board.players) {
+      players.push_back(Json{{"nick", p.nickname},
+                             {"account", p.accountId.empty() ? Json(nullptr) : Json(p.accountId)},
+                             {"kills", p.kills},
+                             {"deaths", p.deaths},
+                             {"infections", p.infections},
+                             {"human_s", ms(p.humanSeconds)},
+                             {"zombie_s", ms(p.zombieSeconds)},
+                             {"rounds_won", p.roundsWon}});
+    }
+    Emit("scoreboard", Json{{"room", board.room},
+                            {"map", board.map},
+                            {"mode", board.mode},
+                            {"complete", board.complete},
+                            {"players", players}});
+  };
+
+  // A second recorder of the same App (a match log beside the simulator's) hands each
+  // trace on to the one before it, which has its say first.
   net::NetworkTrace& trace = client_.trace();
+  previousTrace_ = trace;
   trace.rpcSent = [this](const net::NetworkView& view, const std::string& method,
                          net::RpcTarget target, const net::Player* player,
                          const engine::ValueArray& args) {
+    if (previousTrace_.rpcSent) previousTrace_.rpcSent(view, method, target, player, args);
     if (!log_.wanted()) return;
     Json to = target == net::RpcTarget::Player && player ? Json(player->nickName)
                                                          : Json(TargetName(target));
@@ -137,6 +172,7 @@ AppRecorder::AppRecorder(engine::App& app, net::RoomClient& client, EventLog& lo
   };
   trace.rpcReceived = [this](const net::NetworkView& view, const std::string& method,
                              const net::MessageInfo& info, const engine::ValueArray& args) {
+    if (previousTrace_.rpcReceived) previousTrace_.rpcReceived(view, method, info, args);
     if (!log_.wanted()) return;
     // A sender who has left the room since is known only by its actor number.
     Json sender = info.sender ? Json(info.sender->nickName) : Json(nullptr);
@@ -147,6 +183,7 @@ AppRecorder::AppRecorder(engine::App& app, net::RoomClient& client, EventLog& lo
   };
   trace.propertyWritten = [this](const net::Player* player, const std::string& key,
                                  const engine::Value& value) {
+    if (previousTrace_.propertyWritten) previousTrace_.propertyWritten(player, key, value);
     if (!log_.wanted()) return;
     if (player) {
       Emit("prop", Json{{"scope", "player"},
@@ -172,7 +209,7 @@ AppRecorder::~AppRecorder() {
   client_.RemoveCallbacks(this);
   app_.log().RemoveListener(logListener_);
   app_.audio().RemoveListener(audioListener_);
-  client_.trace() = net::NetworkTrace{};
+  client_.trace() = std::move(previousTrace_);
 }
 
 void AppRecorder::Emit(const char* type, const Json& fields) {

@@ -23,6 +23,7 @@
 
 #include "engine/core/Object.h"
 #include "net/client/NetworkCallbacks.h"
+#include "net/client/RoomClient.h"
 #include "sim/EventLog.h"
 
 namespace hf::engine {
@@ -47,7 +48,8 @@ using Clock = std::function<double()>;
 
 class AppRecorder : private net::NetworkCallbacks {
  public:
-  // Must go before `app` does.
+  // Must go before `app` does; several recorders of one App go in the reverse order of
+  // their making.
   AppRecorder(engine::App& app, net::RoomClient& client, EventLog& log, Clock now);
   ~AppRecorder();
   AppRecorder(const AppRecorder&) = delete;
@@ -85,6 +87,7 @@ class AppRecorder : private net::NetworkCallbacks {
   net::RoomClient& client_;
   EventLog& log_;
   Clock now_;
+  net::NetworkTrace previousTrace_;  // the App's trace before this recorder's, put back after
   bool holding_ = false;
   std::vector<EventLog::Prepared> held_;
   std::size_t heldCommitted_ = 0;  // of held_, handed on by CommitFrame()

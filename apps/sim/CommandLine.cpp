@@ -114,6 +114,17 @@ std::optional<int> ParseCommandLine(const std::vector<std::string>& args, SimCon
                  "off: the phones hand the master role among themselves")
       ->capture_default_str()
       ->check(CLI::IsMember({"on", "off"}));
+  cli.add_option("--referee-violations", config.refereeLimits.violations,
+                 "Violations a player may commit within the window before the referee removes it")
+      ->capture_default_str()
+      ->check(CLI::Range(1, 1000000));
+  cli.add_option("--referee-window", config.refereeLimits.windowS, "Seconds over which a player's violations count")
+      ->capture_default_str()
+      ->check(CLI::Range(0.1, 86400.0));
+  cli.add_option("--match-logs", config.matchLogsDir,
+                 "Folder (existing) where the embedded server's referees write each match's event log, "
+                 "as hordefall-server does")
+      ->check(CLI::ExistingDirectory);
 
   cli.add_flag("--tickets", config.tickets,
                "The embedded backend signs room tickets with a key made for the run and the "

@@ -13,6 +13,10 @@
 //   killfeed  killer, killed
 //   hud       widget, text
 //   sound     clip, source
+//   referee   player, kind, figures (object of named numbers), text: a violation a
+//             referee counted against a player
+//   scoreboard room, map, mode, complete, players (nick, account, kills, deaths,
+//             infections, human_s, zombie_s, rounds_won): a referee's at a map's end
 #pragma once
 
 #include <cstddef>

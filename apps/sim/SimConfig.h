@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <string>
 
+#include "game/referee/RefereeJudge.h"
+
 namespace hf::sim {
 
 enum class TransportKind { Loopback, Enet };
@@ -39,6 +41,10 @@ struct SimConfig {
   // The embedded backend signs room tickets and the embedded server admits only phones
   // that present one, with a key made for the run in its scratch folder.
   bool tickets = false;
+  // Violations a player may commit within the window before its referee removes it.
+  RefereeLimits refereeLimits;
+  // Set: the embedded server's referees write each match's event log in this folder.
+  std::filesystem::path matchLogsDir;
   // Not on the command line: tests point these elsewhere.
   std::filesystem::path assetsDir;  // empty: the build's assets
   double frameRate = 50;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <fstream>
 #include <iostream>
 #include <random>
@@ -30,6 +31,7 @@
 #include "services/SecureRandom.h"
 #include "services/SharedKey.h"
 #include "sim/AppRecorder.h"
+#include "sim/MatchLogs.h"
 #include "sim/CopyErrors.h"
 #include "sim/DefaultFlow.h"
 #include "sim/LiveView.h"
@@ -175,12 +177,22 @@ Simulator::Simulator(SimConfig config, std::ostream& notes, std::ostream* events
     referee.seed = config_.seed;
     referee.frameRate = config_.frameRate;
     referee.echoLog = false;
+    referee.limits = config_.refereeLimits;
     // A referee runs in the server's passes, on this thread, between the phones' frames:
     // its lines go straight into the log, at the same place in it for every thread count.
     referee.created = [this, now](engine::App& app, net::RoomClient& client) {
       refereeRecorders_[&app] = std::make_unique<AppRecorder>(app, client, events_, now);
     };
     referee.ending = [this](engine::App& app) { refereeRecorders_.erase(&app); };
+    if (!config_.matchLogsDir.empty()) {
+      matchLogs_ = std::make_unique<MatchLogs>(
+          config_.matchLogsDir, harness_->time(),
+          [this](bool error, const std::string& line) {
+            if (error) notes_ << "match logs: " << line << "\n";
+          },
+          [] { return static_cast<std::int64_t>(std::time(nullptr)); });
+      matchLogs_->Install(referee);
+    }
     InstallReferees(*harness_->server(), std::move(referee));
   }
   if (net::RoomServer* server = harness_->server()) RecordServerLog(*server, events_, now);
@@ -254,6 +266,7 @@ Simulator::~Simulator() {
   if (harness_ && harness_->server()) harness_->server()->SetLogSink({});
   harness_.reset();  // its referees end, and their recorders with them
   refereeRecorders_.clear();
+  matchLogs_.reset();
   backend_.reset();
 }
 

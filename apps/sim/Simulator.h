@@ -36,6 +36,7 @@ class Bot;
 namespace hf::sim {
 
 class AppRecorder;
+class MatchLogs;
 class DefaultFlow;
 class LiveView;
 class ScratchDir;
@@ -110,6 +111,7 @@ class Simulator {
   std::unique_ptr<net::SimHarness> harness_;
   std::vector<std::unique_ptr<AppRecorder>> recorders_;
   std::map<const engine::App*, std::unique_ptr<AppRecorder>> refereeRecorders_;  // per room
+  std::unique_ptr<MatchLogs> matchLogs_;  // goes after the harness, whose referees it records
   std::unique_ptr<ScriptRunner> runner_;
   std::unique_ptr<DefaultFlow> flow_;
   std::unique_ptr<MapWatch> watch_;

@@ -51,6 +51,8 @@ INSTANTIATE_TEST_SUITE_P(
                           EXPECT_EQ(c.threads, DefaultThreads());
                           EXPECT_GE(c.threads, 1);
                           EXPECT_EQ(c.bots, -1) << "bots play every phone unless told";
+                          EXPECT_EQ(c.refereeLimits.violations, 5);
+                          EXPECT_EQ(c.refereeLimits.windowS, 10);
                         }},
         CommandLineCase{"values",
                         {"--clients", "4",          "--mode",    "Survival",   "--map",
@@ -117,6 +119,16 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{"tickets with an external backend",
                         {"--tickets", "--backend", "http://127.0.0.1:8080"}, 2, {}},
         CommandLineCase{"tickets with an external server", {"--tickets", "--server", "h:5055"}, 2, {}},
+        CommandLineCase{"referee limits",
+                        {"--referee-violations", "3", "--referee-window", "2.5"},
+                        std::nullopt,
+                        [](const SimConfig& c) {
+                          EXPECT_EQ(c.refereeLimits.violations, 3);
+                          EXPECT_EQ(c.refereeLimits.windowS, 2.5);
+                        }},
+        CommandLineCase{"no violation allowed", {"--referee-violations", "0"}, 2, {}},
+        CommandLineCase{"a window of no time", {"--referee-window", "0"}, 2, {}},
+        CommandLineCase{"a window that is no number", {"--referee-window", "soon"}, 2, {}},
         CommandLineCase{"unknown option", {"--no-such-option", "3"}, 2, {}}),
     [](const ::testing::TestParamInfo<CommandLineCase>& info) {
       std::string name = info.param.what;

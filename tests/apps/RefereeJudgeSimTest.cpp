@@ -158,7 +158,7 @@ TEST(RefereeJudgeTest, ACheaterIsRemovedAndTheOthersPlayOn) {
   EXPECT_LT(c.h.now() - start, 3.0);
   bool told = false, logged = false;
   for (const Json& e : Lines(c.log.str(), "log", c.h.app(c.human).label())) {
-    told |= e["text"].get<std::string>().find("Removed by the referee: 5 refused calls") != std::string::npos;
+    told |= e["text"].get<std::string>().find("Removed by the referee: 5 violations") != std::string::npos;
   }
   for (const Json& e : Lines(c.log.str(), "log", "server")) {
     logged |= e["text"].get<std::string>().find(" removed: Removed by the referee") != std::string::npos;

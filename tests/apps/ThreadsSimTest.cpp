@@ -1,6 +1,7 @@
 // Phones stepped on several threads: a seeded run writes the same event log, byte for
 // byte, whatever the number of threads, both for a scripted fight and for the default
-// flow on a lossy, jittery network (whose every random draw must stay in order).
+// flow on a lossy, jittery network (whose every random draw must stay in order), and for
+// a refereed map played to its end, the referee's record of it included.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "ExampleRuns.h"
+#include "ShortRoundAssets.h"
 #include "sim/Simulator.h"
 
 namespace hf::sim {
@@ -31,6 +33,17 @@ SimConfig DefaultFlow() {
   c.latencyMs = 30;
   c.jitterMs = 20;
   c.loss = 0.1;
+  return c;
+}
+
+// A refereed room on short rounds, played to the end of its first map, so that the
+// referee's log holds its rounds, its first infections and its scoreboard.
+SimConfig RefereedMap() {
+  static const ShortRoundAssets assets(R"("roundTime": 12, "timeToStartInfection": 4, "rounds": 2,)");
+  SimConfig c = DefaultFlow();
+  c.assetsDir = assets.path();
+  c.wholeMap = true;
+  c.durationSeconds = 120;
   return c;
 }
 
@@ -70,7 +83,8 @@ INSTANTIATE_TEST_SUITE_P(
                                   {"rpc_send", "rpc_recv", "shot", "hit", "sound", "hud", "prop"}},
                       ThreadsCase{"defaultFlowOnALossyNetwork",
                                   DefaultFlow(),
-                                  {"scene", "prop", "rpc_recv", "log"}}),
+                                  {"scene", "prop", "rpc_recv", "log"}},
+                      ThreadsCase{"refereedMapOnALossyNetwork", RefereedMap(), {"scoreboard", "rpc_send", "prop"}}),
     [](const ::testing::TestParamInfo<ThreadsCase>& info) { return info.param.name; });
 
 }  // namespace

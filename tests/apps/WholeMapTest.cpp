@@ -2,7 +2,6 @@
 // first map and moved on to the next, and its final scoreboard is the game's own board
 // at that moment; every App in a match writes its player's pose four times a second.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -13,46 +12,16 @@
 #include <vector>
 
 #include "ExampleRuns.h"
+#include "ShortRoundAssets.h"
 #include "engine/core/App.h"
 #include "engine/core/Scene.h"
 #include "net/sim/SimHarness.h"
 #include "sim/Simulator.h"
-#include "support/TestCourse.h"
 
 namespace hf::sim {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The game's assets with the first mode cut to two 15-second rounds and no infection
-// of its own, so that the script decides who is a zombie.
-class ShortRoundAssets {
- public:
-  ShortRoundAssets() {
-    static int made = 0;
-    dir_ = fs::temp_directory_path() /
-           ("hf-whole-map-" + std::to_string(::getpid()) + "-" + std::to_string(++made));
-    fs::copy(testing_support::TestCourse::Assets(), dir_, fs::copy_options::recursive);
-    const fs::path modes = dir_ / "data" / "GameModes.json";
-    std::ifstream in(modes);
-    std::stringstream text;
-    text << in.rdbuf();
-    std::string s = text.str();
-    const std::string from = R"("roundTime": 150, "timeToStartInfection": 20, "rounds": 3,)";
-    const std::size_t at = s.find(from);
-    if (at == std::string::npos) throw std::runtime_error("the mode data changed its layout");
-    s.replace(at, from.size(), R"("roundTime": 15, "timeToStartInfection": 100, "rounds": 2,)");
-    std::ofstream(modes, std::ios::trunc) << s;
-  }
-  ~ShortRoundAssets() {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-  const fs::path& path() const { return dir_; }
-
- private:
-  fs::path dir_;
-};
 
 // Rounds start at about 4 s and 24 s. In the first, Player3 turns itself ("game", which
 // counts nothing) and infects Player2; in the second, Player2 does the same to Player1:

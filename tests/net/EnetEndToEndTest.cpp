@@ -198,6 +198,9 @@ TEST(EnetEndToEndTest, UsageErrorsExitWithTwoAndAnUnusablePortWithOne) {
       {{"--max-players", "0"}, 2},
       {{"--max-peers", "100000"}, 2},
       {{"--log-level", "verbose"}, 2},
+      {{"--referee-violations", "0"}, 2},
+      {{"--referee-window", "never"}, 2},
+      {{"--match-logs", "/nonexistent/match-logs"}, 2},
       {{"--help"}, 0},
   };
   for (const Case& c : cases) {
@@ -212,6 +215,10 @@ TEST(EnetEndToEndTest, UsageErrorsExitWithTwoAndAnUnusablePortWithOne) {
       bool documented = std::any_of(out.begin(), out.end(),
                                     [](auto& l) { return l.find("--max-players") != std::string::npos; });
       EXPECT_TRUE(documented);
+      for (const char* option : {"--referee-violations", "--referee-window", "--match-logs"}) {
+        EXPECT_TRUE(std::any_of(out.begin(), out.end(), [&](auto& l) { return l.find(option) != std::string::npos; }))
+            << option;
+      }
     }
   }
 

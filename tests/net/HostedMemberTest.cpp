@@ -269,16 +269,33 @@ TEST(HostedMemberTest, ARoomWithoutItsMemberStartsWithTheCreatorAsMaster) {
   EXPECT_TRUE(h.ServerSaid("no hosted member: no member today"));
 }
 
-TEST(HostedMemberTest, TheMemberGoesWithItsRoom) {
+TEST(HostedMemberTest, AnEmptiedRoomIsKeptAWhileThenTheMemberGoesWithIt) {
   HostedRoom h(1);
   ASSERT_TRUE(Enter(h.sim, 0));
   ASSERT_TRUE(h.MemberInArena());
   h.sim.client(0).LeaveRoom();
+  const double keep = static_cast<double>(ServerLimits{}.emptyHostedRoomKeepUs) / 1e6;
+  h.sim.RunFor(keep - 1);
+  EXPECT_FALSE(h.gone);
+  EXPECT_EQ(h.sim.server()->roomCount(), 1u);
+  EXPECT_EQ(h.sim.server()->hostedCount(), 1u);
   ASSERT_TRUE(h.sim.RunUntil([&] { return h.gone; }, 2));
   EXPECT_EQ(h.sim.server()->roomCount(), 0u);
   EXPECT_EQ(h.sim.server()->hostedCount(), 0u);
   h.sim.RunFor(0.5);
   EXPECT_EQ(h.sim.server()->peerCount(), 1u);  // the player's connection alone
+}
+
+TEST(HostedMemberTest, AKeptEmptyRoomClosesAsSoonAsItsMemberStops) {
+  HostedRoom h(1);
+  ASSERT_TRUE(Enter(h.sim, 0));
+  ASSERT_TRUE(h.MemberInArena());
+  h.sim.client(0).LeaveRoom();
+  h.sim.RunFor(1);
+  ASSERT_EQ(h.sim.server()->roomCount(), 1u);
+  h.member->stop = "lost its scene";
+  ASSERT_TRUE(h.sim.RunUntil([&] { return h.sim.server()->roomCount() == 0; }, 1));
+  EXPECT_EQ(h.sim.server()->hostedCount(), 0u);
 }
 
 }  // namespace

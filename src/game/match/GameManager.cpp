@@ -213,7 +213,9 @@ void GameManager::OnPlayerEnteredRoom(net::Player&) {
 }
 
 void GameManager::OnPlayerLeftRoom(net::Player&) {
-  if (!IsMaster() || PlayerCount() > 1) return;
+  // A referee's room keeps its clock and rounds while its players are away: the server
+  // holds an emptied room open for them to come back to the same match.
+  if (!IsMaster() || PlayerCount() > 1 || IsReferee(app())) return;
   gameStarted = false;
   RoomProperties::SetInfected(false);
   SetTimerText("Waiting");

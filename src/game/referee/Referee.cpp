@@ -8,6 +8,7 @@
 #include "game/core/RoomProperties.h"
 #include "game/referee/RefereeJudge.h"
 #include "game/referee/RefereeRole.h"
+#include "game/referee/RefereeScoreboard.h"
 #include "net/client/NetworkCallbacks.h"
 #include "net/client/RoomClient.h"
 #include "net/server/RoomServer.h"
@@ -47,7 +48,13 @@ class RefereeMember final : public net::HostedMember, private net::NetworkCallba
     client_ = &net::InstallRoomClient(*app_, cs);
     client_->AddCallbacks(this);
     judge_ = std::make_unique<RefereeJudge>(*app_, *client_, settings.limits);
-    client_->judge = [judge = judge_.get()](const net::JudgedCall& call) { return judge->Judge(call); };
+    scores_ = std::make_unique<RefereeScoreKeeper>(*app_, *client_, room_);
+    client_->judge = [judge = judge_.get(), scores = scores_.get()](const net::JudgedCall& call) {
+      const bool passed = judge->Judge(call);
+      if (passed) scores->Passed(call);
+      return passed;
+    };
+    if (settings_.scoreboard) OnRefereeScoreboard.Get(*app_) += settings_.scoreboard;
     stepUs_ = static_cast<std::int64_t>(std::llround(1e6 / std::max(1.0, settings.frameRate)));
     joinByUs_ = request.time->NowUs() + static_cast<std::int64_t>(settings.joinTimeoutS * 1e6);
     nextUs_ = request.time->NowUs();
@@ -60,6 +67,7 @@ class RefereeMember final : public net::HostedMember, private net::NetworkCallba
   ~RefereeMember() override {
     client_->RemoveCallbacks(this);
     client_->judge = nullptr;
+    scores_->Close();
     if (settings_.ending) settings_.ending(*app_);
   }
 
@@ -67,6 +75,7 @@ class RefereeMember final : public net::HostedMember, private net::NetworkCallba
     if (!failure_.empty()) return;
     for (int frames = 0; nowUs >= nextUs_ && frames < kMaxCatchUpFrames && failure_.empty(); ++frames) {
       app_->Tick(static_cast<float>(static_cast<double>(stepUs_) / 1e6));
+      scores_->AfterFrame(static_cast<double>(stepUs_) / 1e6);
       nextUs_ += stepUs_;
     }
     if (nowUs >= nextUs_) nextUs_ = nowUs + stepUs_;
@@ -116,6 +125,7 @@ class RefereeMember final : public net::HostedMember, private net::NetworkCallba
   std::unique_ptr<engine::App> app_;
   net::RoomClient* client_ = nullptr;
   std::unique_ptr<RefereeJudge> judge_;
+  std::unique_ptr<RefereeScoreKeeper> scores_;
   std::int64_t stepUs_ = 20'000, nextUs_ = 0, joinByUs_ = 0;
   bool joined_ = false;
   std::string failure_;

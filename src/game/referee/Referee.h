@@ -11,6 +11,7 @@
 #include <string>
 
 #include "game/referee/RefereeJudge.h"
+#include "game/referee/RefereeScoreboard.h"
 
 namespace hf::engine {
 class App;
@@ -33,8 +34,11 @@ struct RefereeSettings {
   bool echoLog = true;  // the referee's log lines also go to the process's log
   // A referee not in its room this long after it was made counts as failed.
   double joinTimeoutS = 5;
-  // Refused calls a player may send within a window before the referee removes it.
+  // Violations a player may commit within a window before the referee removes it.
   RefereeLimits limits;
+  // Called with the scoreboard of each map a referee saw to its end, and of the map its
+  // room was on when it closed; on the thread that runs the server.
+  std::function<void(const MatchScoreboard& board)> scoreboard;
   // Called for each new referee before its first frame: its App, client and label
   // ("referee", then "referee-2", ... in the order the rooms were made).
   std::function<void(engine::App& app, net::RoomClient& client)> created;

@@ -13,11 +13,11 @@
 #include <deque>
 #include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "game/core/PlayerType.h"
+#include "game/referee/RefereeViolation.h"
 #include "game/weapons/HitLimits.h"
 
 namespace hf::engine {
@@ -26,6 +26,7 @@ class App;
 namespace hf::net {
 class RoomClient;
 struct JudgedCall;
+class Player;
 }
 
 namespace hf {
@@ -35,8 +36,9 @@ class PlayerManager;
 // The remote calls the server holds for the referee.
 std::vector<std::string> RefereeJudgedCalls();
 
-// How many refused calls a player may send within a window before the referee has the
-// server remove it. Honest play sends none (the checks leave slack for latency and loss).
+// How many violations (refused calls and whatever else the referee finds) a player may
+// commit within a window before the referee has the server remove it. Honest play
+// commits none (the checks leave slack for latency and loss).
 struct RefereeLimits {
   int violations = 5;
   double windowS = 10;
@@ -49,6 +51,9 @@ class RefereeJudge {
   // Runs inside the referee's frame; a refusal is a warning line of its log and counts
   // against its sender.
   bool Judge(const net::JudgedCall& call);
+  // Counts a violation of `kind` against `player`, raises OnRefereeViolation, and past
+  // the limits has the server remove the player. Each check that finds one calls it.
+  void CountViolation(const net::Player& player, std::string kind, RefereeFigures figures, std::string why);
   std::uint64_t refused() const { return refused_; }
 
  private:
@@ -63,13 +68,19 @@ class RefereeJudge {
   float SceneryLimit();
   float MaxDistance(PlayerType side);
 
-  void Count(const net::JudgedCall& call, const std::string& why);
+  // Notes the kind and figures of the refusal that Check() returns `why` for.
+  std::string Refuse(std::string kind, RefereeFigures figures, std::string why);
+
+  struct Refusal {
+    std::string kind;
+    RefereeFigures figures;
+  } refusal_;  // of the call being judged
 
   engine::App& app_;
   net::RoomClient& client_;
   RefereeLimits limits_;
   std::map<std::string, std::deque<double>> violations_;  // by nickname: when, in network time
-  std::set<std::string> removed_;
+  std::map<std::string, double> removed_;  // by nickname: when, in network time
   std::map<PlayerType, HitLimits> hitLimits_;
   std::optional<float> sceneryLimit_;
   std::map<PlayerType, float> maxDistance_;

@@ -121,7 +121,36 @@ std::int64_t RoomServer::NextDueUs() const {
   // A ticket's answer comes from the directory's thread, not the transport: look for it
   // often while one is awaited, so a redirect costs a round trip to the store, not a wait.
   if (!pendingTickets_.empty()) due = std::min(due, NowUs() + kTicketPollUs);
+  for (const auto& [version, name] : keptRooms_) {
+    if (const Room* room = FindRoom(version, name); room && room->keptUntilUs > 0) {
+      due = std::min(due, room->keptUntilUs);
+    }
+  }
   return due;
+}
+
+RoomServer::Room* RoomServer::FindRoom(const std::string& version, const std::string& name) const {
+  auto lobby = lobbies_.find(version);
+  if (lobby == lobbies_.end()) return nullptr;
+  auto it = lobby->second.rooms.find(name);
+  return it != lobby->second.rooms.end() ? it->second.get() : nullptr;
+}
+
+void RoomServer::CloseKeptRooms() {
+  std::vector<std::pair<std::string, std::string>> kept;
+  kept.swap(keptRooms_);
+  const std::int64_t now = NowUs();
+  for (auto& [version, name] : kept) {
+    Room* found = FindRoom(version, name);
+    if (!found || found->keptUntilUs == 0) continue;  // gone, or its players came back
+    Room& room = *found;
+    if (room.activeCount() == 0 && (now >= room.keptUntilUs || !room.hosted)) {
+      room.keptUntilUs = now;  // closes now
+      CloseRoomIfEmpty(room);
+      continue;
+    }
+    keptRooms_.emplace_back(version, name);
+  }
 }
 
 void RoomServer::SetHostedMembers(HostedMemberFactory factory, std::vector<std::string> judgedCalls) {
@@ -342,6 +371,7 @@ void RoomServer::Service() {
     PollLink(*hostedLink_, kHostedPeerBit);
   }
   if (directory_) ServiceDirectory();
+  if (!keptRooms_.empty()) CloseKeptRooms();
   PushRoomLists();
   FlushPeers();
   transport_.Flush();
@@ -782,6 +812,7 @@ std::int32_t RoomServer::LowestFreeActor(const Room& room) {
 }
 
 void RoomServer::EnterRoom(Peer& peer, Room& room, ValueDict playerProps) {
+  room.keptUntilUs = 0;
   if (peer.inLobby) LobbyOf(peer.version).members.erase(peer.id);
   peer.inLobby = false;
   if (Slot* back = ReclaimableSlot(room, peer)) {
@@ -926,6 +957,15 @@ void RoomServer::ExpireInactive(Room& room) {
 
 void RoomServer::CloseRoomIfEmpty(Room& room) {
   if (room.activeCount() > 0) return;
+  // A room its hosted member runs keeps its clock and rounds a while for its players to
+  // come back; one whose member stopped has nothing to keep.
+  if (room.hosted && limits_.emptyHostedRoomKeepUs > 0) {
+    if (room.keptUntilUs == 0) {
+      room.keptUntilUs = NowUs() + limits_.emptyHostedRoomKeepUs;
+      keptRooms_.emplace_back(room.version, room.name);
+    }
+    if (NowUs() < room.keptUntilUs) return;
+  }
   if (room.hosted) EndHosted(room, "");
   for (auto& [actor, slot] : room.players) inactiveSlots_ -= slot.inactive ? 1 : 0;
   MarkListDirty(room);

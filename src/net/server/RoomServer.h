@@ -172,6 +172,7 @@ class RoomServer {
       RpcEventMsg event;
     };
     std::map<std::uint32_t, HeldCall> held;  // awaiting the member's verdict, by id
+    std::int64_t keptUntilUs = 0;  // while empty and kept for its players: when it closes
     std::size_t activeCount() const;
   };
   // The members a message from one active member of `room` goes to.
@@ -243,6 +244,9 @@ class RoomServer {
   void OnSerialize(Peer& peer, SerializeMsg& m);
   void OnInstantiate(Peer& peer, InstantiateMsg& m);
   void OnDestroy(Peer& peer, const ViewMsg& m);
+  // Closes the kept empty rooms whose time is up or whose hosted member stopped.
+  void CloseKeptRooms();
+  Room* FindRoom(const std::string& version, const std::string& name) const;
   void OnDestroyAll(Peer& peer);
   void OnLoadScene(Peer& peer, const SceneMsg& m);
   void OnResume(Peer& peer, const ResumeMsg& m);
@@ -363,6 +367,8 @@ class RoomServer {
   std::unique_ptr<Transport> hostedLink_;
   std::vector<Hosted> hosted_;  // in the order they were made
   std::uint64_t hostedMade_ = 0;
+  // Empty rooms kept open for their players to come back, by lobby and name.
+  std::vector<std::pair<std::string, std::string>> keptRooms_;
   std::unordered_set<std::string> judgedCalls_;
   std::uint32_t nextHeldId_ = 0;
 

@@ -54,6 +54,10 @@ struct ServerLimits {
   // transport still holds); past it the peer cannot keep up and is dropped. Well above a
   // worst-case join snapshot plus a worst-case room list.
   std::size_t maxQueuedBytes = 32u * 1024 * 1024;
+  // A room whose hosted member runs stays open this long once its last player has left,
+  // its clock and rounds going on, so that players who lost their connection come back to
+  // the same match; 0 closes it at once, as a room without one is.
+  std::int64_t emptyHostedRoomKeepUs = 60'000'000;
   DecodeContext decode = ClientDecodeContext();
 };
 

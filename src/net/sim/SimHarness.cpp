@@ -144,10 +144,17 @@ void SimHarness::Step() {
     loopback_->SetLaneCut(c.lane, false);
     return true;
   });
-  if (server_) server_->Service();
+  ServeTimed();
   StepApps(static_cast<float>(dt));
   if (afterFrames_) afterFrames_();
-  if (server_) server_->Service();
+  ServeTimed();
+}
+
+void SimHarness::ServeTimed() {
+  if (!server_) return;
+  const auto start = std::chrono::steady_clock::now();
+  server_->Service();
+  serverSeconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 void SimHarness::StepApps(float dt) {

@@ -74,6 +74,11 @@ class SimHarness {
   const std::deque<std::string>& serverLog() const { return serverLog_; }
   // Seconds since the start of the run, on the run's clock.
   double now() const;
+  // The clock the server and the phones run on.
+  const TimeSource& time() const { return *time_; }
+  // Wall seconds the embedded server (and the members it hosts) took in the frames'
+  // passes so far: what a room costs the server.
+  double serverSeconds() const { return serverSeconds_; }
   const SimOptions& options() const { return options_; }
 
   // Adds one more App (a late joiner); returns its index.
@@ -109,6 +114,7 @@ class SimHarness {
  private:
   ClientSettings SettingsFor(int lane);
   void StepApps(float dt);
+  void ServeTimed();
 
   SimOptions options_;
   VirtualTimeSource virtualTime_;
@@ -128,6 +134,7 @@ class SimHarness {
   std::vector<Cut> cuts_;
   std::deque<std::string> serverLog_;
   double simulated_ = 0;
+  double serverSeconds_ = 0;
   int created_ = 0;
   std::unique_ptr<FramePool> pool_;
   std::function<void(int)> afterFrame_;
