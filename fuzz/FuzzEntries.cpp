@@ -238,6 +238,7 @@ bool WithBodyType(std::uint8_t op, F&& f) {
     case Op::JudgeCall: f(JudgeCallMsg{}); return true;
     case Op::Verdict: f(VerdictMsg{}); return true;
     case Op::RemovePlayer: f(RemovePlayerMsg{}); return true;
+    case Op::HoldStream: f(HoldStreamMsg{}); return true;
   }
   return false;
 }

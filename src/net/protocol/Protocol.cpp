@@ -22,6 +22,7 @@ const char* OpName(Op op) {
     case Op::TimeRequest: return "TimeRequest";
     case Op::Verdict: return "Verdict";
     case Op::RemovePlayer: return "RemovePlayer";
+    case Op::HoldStream: return "HoldStream";
     case Op::Welcome: return "Welcome";
     case Op::Error: return "Error";
     case Op::LobbyJoined: return "LobbyJoined";
@@ -51,7 +52,7 @@ const char* OpName(Op op) {
 
 bool IsClientOp(std::uint8_t op) {
   return op >= static_cast<std::uint8_t>(Op::Hello) &&
-         op <= static_cast<std::uint8_t>(Op::RemovePlayer);
+         op <= static_cast<std::uint8_t>(Op::HoldStream);
 }
 
 bool IsServerOp(std::uint8_t op) {

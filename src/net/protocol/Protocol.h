@@ -20,7 +20,8 @@ namespace hf::net {
 // 3: stream values that stand on an earlier value of their write or on the last write.
 // 4: views of a stream message run to its end (no count), relay times take 16 bits of
 //    milliseconds, and a player's stream leaves out what its copies rebuild.
-inline constexpr std::uint32_t kProtocolVersion = 4;
+// 5: a hosted member holds a player's streams back from the room (HoldStream).
+inline constexpr std::uint32_t kProtocolVersion = 5;
 
 // Views of network-instantiated objects get ids actor * kViewsPerActor + n (n from 1);
 // ids below kViewsPerActor belong to scene objects, which the master client owns.
@@ -36,9 +37,9 @@ enum class Op : std::uint8_t {
   Hello = 1, JoinLobby, CreateRoom, JoinRoom, LeaveRoom, SetRoomProps, SetPlayerProps,
   SetNickname, SetMaster, Rpc, Serialize, Instantiate, Destroy, DestroyAll, LoadScene,
   TimeRequest,
-  // A hosted member's verdict on a call it was asked to judge, and its removal of a
-  // player from its room (both refused from any other peer).
-  Verdict, RemovePlayer,
+  // A hosted member's verdict on a call it was asked to judge, its removal of a player
+  // from its room, and its hold on a player's streams (all refused from any other peer).
+  Verdict, RemovePlayer, HoldStream,
   // server -> client
   Welcome = 64, Error, LobbyJoined, RoomList, RoomJoined, JoinFailed, LeftRoom,
   PlayerJoined, PlayerLeft, RoomPropsChanged, PlayerPropsChanged, NicknameChanged,

@@ -61,6 +61,7 @@ struct ServerStats {
   std::uint64_t streamsThrottled = 0;
   std::uint64_t callsJudged = 0;   // held for a hosted member's verdict
   std::uint64_t callsTurnedDown = 0;  // of those, refused: they reached nobody
+  std::uint64_t streamHolds = 0;      // a hosted member held a player's streams or let them go
   std::uint64_t drops_of(DropReason r) const { return drops[static_cast<std::size_t>(r)]; }
 };
 
@@ -159,6 +160,8 @@ class RoomServer {
     Room* room = nullptr;
     std::int32_t actor = 0;
     int strikes = 0;
+    // The room's hosted member holds this player's streams back: they reach it alone.
+    bool streamHeld = false;
     PacketBuilder out;        // reliable messages of this pass
     PacketBuilder streamOut;  // relayed streams of this pass
   };
@@ -196,6 +199,11 @@ class RoomServer {
   void OnVerdict(Peer& peer, const VerdictMsg& m);
   void OnRemovePlayer(Peer& peer, const RemovePlayerMsg& m);
   void OnSerialize(Peer& peer, SerializeMsg& m);
+  // Relays a stream message to the room's active players but the one it speaks for (each
+  // within its share) and to the hosted member, unless `from` is that member. A message
+  // too large to relay is refused to `from`.
+  void RelayStream(Room& room, Peer& from, const SerializeEventMsg& event, bool toPlayers, bool toObserver);
+  void OnHoldStream(Peer& peer, HoldStreamMsg& m);
   void OnInstantiate(Peer& peer, InstantiateMsg& m);
   void OnDestroy(Peer& peer, const ViewMsg& m);
   void OnDestroyAll(Peer& peer);
