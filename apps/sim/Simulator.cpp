@@ -169,6 +169,7 @@ Simulator::Simulator(SimConfig config, std::ostream& notes, std::ostream* events
   harness_->SetAfterFrame([this](int i) {
     auto at = static_cast<std::size_t>(i);
     if (at < botOf_.size() && botOf_[at]) botOf_[at]->Update();
+    if (afterPhoneFrame_) afterPhoneFrame_(i);
     recorders_[at]->Poll();
   });
   harness_->SetAfterFrames([this] {
@@ -342,6 +343,12 @@ void Simulator::Step() {
   if (runner_) runner_->Update();
   if (flow_) flow_->Update();
   if (watch_) watch_->Update();
+}
+
+std::vector<engine::App*> Simulator::Referees() const {
+  std::vector<engine::App*> out;
+  for (const auto& [app, recorder] : refereeRecorders_) out.push_back(const_cast<engine::App*>(app));
+  return out;
 }
 
 std::string Simulator::Describe() {

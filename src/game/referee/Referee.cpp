@@ -4,10 +4,19 @@
 #include <cmath>
 
 #include "engine/core/App.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Transform.h"
 #include "game/GameTypes.h"
 #include "game/core/RoomProperties.h"
+#include "game/core/NetworkObjectManager.h"
+#include "game/player/PlayerManager.h"
+#include "game/referee/RefereeHealthWatch.h"
 #include "game/referee/RefereeJudge.h"
+#include "game/referee/RefereeMoves.h"
+#include "game/referee/RefereeReport.h"
 #include "game/referee/RefereeRole.h"
+#include "game/weapons/DestructibleObjects.h"
+#include "net/view/NetworkView.h"
 #include "net/client/NetworkCallbacks.h"
 #include "net/client/RoomClient.h"
 #include "net/server/RoomServer.h"
@@ -19,6 +28,11 @@ namespace {
 // Frames a referee runs in one pass to catch up with the clock; further behind, it
 // skips ahead rather than falling further behind with every pass.
 constexpr int kMaxCatchUpFrames = 5;
+
+// A referee's report, as a service of its App.
+struct RefereeReportSlot {
+  RefereeReport report;
+};
 
 std::string RefereeLabel(std::uint64_t sequence) {
   return sequence == 0 ? "referee" : "referee-" + std::to_string(sequence + 1);
@@ -37,6 +51,8 @@ class RefereeMember final : public net::HostedMember, private net::NetworkCallba
     app_ = std::make_unique<engine::App>(config);
     physics::InstallPhysics(*app_);
     InstallRefereeRole(*app_, room_);
+    report_ = std::make_shared<RefereeReportSlot>();
+    app_->services().Set(report_);
     net::ClientSettings cs;
     cs.time = request.time;
     // Verdicts leave in the frame that made them.
@@ -48,6 +64,19 @@ class RefereeMember final : public net::HostedMember, private net::NetworkCallba
     client_->AddCallbacks(this);
     judge_ = std::make_unique<RefereeJudge>(*app_, *client_, settings.limits);
     client_->judge = [judge = judge_.get()](const net::JudgedCall& call) { return judge->Judge(call); };
+    // Every violation, whatever it broke, counts in the one place.
+    auto count = [this](const net::Player& player, const std::string& kind, const std::string& why) {
+      judge_->CountViolation(player, client_->Time(), kind, why);
+    };
+    moves_ = std::make_unique<RefereeMoves>(*app_, *client_, count, settings.moveSlack);
+    health_ = std::make_unique<RefereeHealthWatch>(*client_, count);
+    client_->screenStream = [this](net::NetworkView& view, const engine::ValueArray& values,
+                                   const net::MessageInfo& info) {
+      if (!moves_->Screen(view, values, info)) return false;
+      health_->Streamed(view, values);
+      return true;
+    };
+    judge_->passed = [this](const net::JudgedCall& call) { HitPassed(call); };
     stepUs_ = static_cast<std::int64_t>(std::llround(1e6 / std::max(1.0, settings.frameRate)));
     joinByUs_ = request.time->NowUs() + static_cast<std::int64_t>(settings.joinTimeoutS * 1e6);
     nextUs_ = request.time->NowUs();
@@ -60,6 +89,7 @@ class RefereeMember final : public net::HostedMember, private net::NetworkCallba
   ~RefereeMember() override {
     client_->RemoveCallbacks(this);
     client_->judge = nullptr;
+    client_->screenStream = nullptr;
     if (settings_.ending) settings_.ending(*app_);
   }
 
@@ -68,6 +98,10 @@ class RefereeMember final : public net::HostedMember, private net::NetworkCallba
     for (int frames = 0; nowUs >= nextUs_ && frames < kMaxCatchUpFrames && failure_.empty(); ++frames) {
       app_->Tick(static_cast<float>(static_cast<double>(stepUs_) / 1e6));
       nextUs_ += stepUs_;
+      engine::AppScope scope(*app_);
+      moves_->Update();
+      health_->Update();
+      report_->report = RefereeReport{moves_->figures(), health_->figures()};
     }
     if (nowUs >= nextUs_) nextUs_ = nowUs + stepUs_;
     // A map that cannot be loaded leaves the App in no scene at all.
@@ -83,6 +117,21 @@ class RefereeMember final : public net::HostedMember, private net::NetworkCallba
   std::string failure() const override { return failure_; }
 
  private:
+  // A hit on a player that the referee passed on: it pushes its victim, whose health has
+  // to show it.
+  void HitPassed(const net::JudgedCall& call) {
+    if (call.method != "TakeDamage" || !call.view || !call.sender) return;
+    if (call.view->gameObject().GetComponent<DestructibleObjects>()) return;
+    PlayerManager* victim = call.view->gameObject().transform().root().gameObject().GetComponent<PlayerManager>();
+    NetworkObjectManager* registry = NetworkObjectManager::Instance();
+    PlayerManager* shooter = registry ? registry->GetPlayer(call.sender->nickName) : nullptr;
+    const float* damage = call.args.size() > 0 ? call.args[0].get<float>() : nullptr;
+    const float* impact = call.args.size() > 3 ? call.args[3].get<float>() : nullptr;
+    if (!victim || !shooter || victim == shooter || !damage) return;
+    if (impact) moves_->HitPassed(*victim, *impact);
+    health_->HitPassed(*shooter, *victim, *damage);
+  }
+
   void OnJoinedLobby() override {
     if (!client_->JoinRoom(room_)) failure_ = "it could not ask to join its room";
   }
@@ -116,12 +165,20 @@ class RefereeMember final : public net::HostedMember, private net::NetworkCallba
   std::unique_ptr<engine::App> app_;
   net::RoomClient* client_ = nullptr;
   std::unique_ptr<RefereeJudge> judge_;
+  std::unique_ptr<RefereeMoves> moves_;
+  std::unique_ptr<RefereeHealthWatch> health_;
+  std::shared_ptr<RefereeReportSlot> report_;
   std::int64_t stepUs_ = 20'000, nextUs_ = 0, joinByUs_ = 0;
   bool joined_ = false;
   std::string failure_;
 };
 
 }  // namespace
+
+const RefereeReport* RefereeReportOf(const engine::App& app) {
+  const RefereeReportSlot* slot = app.services().Get<RefereeReportSlot>();
+  return slot ? &slot->report : nullptr;
+}
 
 void InstallReferees(net::RoomServer& server, RefereeSettings settings) {
   server.SetHostedMembers(

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "game/referee/RefereeJudge.h"
+#include "game/referee/RefereeMoves.h"
 
 namespace hf::engine {
 class App;
@@ -35,6 +36,8 @@ struct RefereeSettings {
   double joinTimeoutS = 5;
   // Refused calls a player may send within a window before the referee removes it.
   RefereeLimits limits;
+  // The room the move checks leave a late or lost write.
+  MoveSlack moveSlack;
   // Called for each new referee before its first frame: its App, client and label
   // ("referee", then "referee-2", ... in the order the rooms were made).
   std::function<void(engine::App& app, net::RoomClient& client)> created;

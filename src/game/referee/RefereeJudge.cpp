@@ -53,7 +53,10 @@ std::vector<std::string> RefereeJudgedCalls() { return {"TakeDamage", "Infection
 
 bool RefereeJudge::Judge(const net::JudgedCall& call) {
   const std::string why = Check(call);
-  if (why.empty()) return true;
+  if (why.empty()) {
+    if (passed) passed(call);
+    return true;
+  }
   ++refused_;
   app_.log().Warning("Referee: refused " + call.method + " from " +
                      (call.sender ? call.sender->nickName : "actor " + std::to_string(call.senderActor)) +
@@ -63,18 +66,23 @@ bool RefereeJudge::Judge(const net::JudgedCall& call) {
 }
 
 void RefereeJudge::Count(const net::JudgedCall& call, const std::string& why) {
-  if (!call.sender || removed_.count(call.sender->nickName)) return;
-  std::deque<double>& times = violations_[call.sender->nickName];
-  times.push_back(call.timestamp);
-  while (!times.empty() && times.front() < call.timestamp - limits_.windowS) times.pop_front();
+  if (call.sender) CountViolation(*call.sender, call.timestamp, call.method, why);
+}
+
+void RefereeJudge::CountViolation(const net::Player& player, double time, const std::string& kind,
+                                  const std::string& why) {
+  if (removed_.count(player.nickName)) return;
+  std::deque<double>& times = violations_[player.nickName];
+  times.push_back(time);
+  while (!times.empty() && times.front() < time - limits_.windowS) times.pop_front();
   if (static_cast<int>(times.size()) < limits_.violations) return;
-  removed_.insert(call.sender->nickName);
+  removed_.insert(player.nickName);
   // What the player is told has to fit a name on the wire.
   std::string reason = "Removed by the referee: " + std::to_string(times.size()) + " refused calls within " +
-                       fmt::format("{:g}", limits_.windowS) + " s, the last " + call.method + ": " + why;
+                       fmt::format("{:g}", limits_.windowS) + " s, the last " + kind + ": " + why;
   if (reason.size() > 200) reason.resize(200);
-  app_.log().Warning("Referee: " + call.sender->nickName + " " + reason);
-  client_.RemovePlayer(*call.sender, reason);
+  app_.log().Warning("Referee: " + player.nickName + " " + reason);
+  client_.RemovePlayer(player, reason);
 }
 
 std::string RefereeJudge::Check(const net::JudgedCall& call) {

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -24,6 +25,7 @@ namespace hf::engine {
 class App;
 }
 namespace hf::net {
+class Player;
 class RoomClient;
 struct JudgedCall;
 }
@@ -50,6 +52,11 @@ class RefereeJudge {
   // against its sender.
   bool Judge(const net::JudgedCall& call);
   std::uint64_t refused() const { return refused_; }
+  // Told of every call the referee passes on.
+  std::function<void(const net::JudgedCall& call)> passed;
+  // Counts a violation of `kind` against `player` (a refused call, a move, health that
+  // ignores its hits) at network time `time`; past the limits the player is removed.
+  void CountViolation(const net::Player& player, double time, const std::string& kind, const std::string& why);
 
  private:
   // Why the call may not pass; empty when it may.
