@@ -185,6 +185,10 @@ Simulator::Simulator(SimConfig config, std::ostream& notes, std::ostream* events
   }
   if (scripted_) {
     runner_ = std::make_unique<ScriptRunner>(*harness_, script_, notes_);
+    // A placing is the script's, not a phone's teleport: the referees let it pass.
+    runner_->placed = [this](const std::string& nickname) {
+      for (engine::App* referee : Referees()) RefereeAllowPlacing(*referee, nickname);
+    };
   } else {
     flow_ = std::make_unique<DefaultFlow>(*harness_, RoomRequest{"", mode_, map_, config_.clients},
                                           notes_);

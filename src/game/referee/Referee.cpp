@@ -29,9 +29,10 @@ namespace {
 // skips ahead rather than falling further behind with every pass.
 constexpr int kMaxCatchUpFrames = 5;
 
-// A referee's report, as a service of its App.
+// A referee's report and move checks, as a service of its App.
 struct RefereeReportSlot {
   RefereeReport report;
+  RefereeMoves* moves = nullptr;
 };
 
 std::string RefereeLabel(std::uint64_t sequence) {
@@ -69,6 +70,7 @@ class RefereeMember final : public net::HostedMember, private net::NetworkCallba
       judge_->CountViolation(player, client_->Time(), kind, why);
     };
     moves_ = std::make_unique<RefereeMoves>(*app_, *client_, count, settings.moveSlack);
+    report_->moves = moves_.get();
     health_ = std::make_unique<RefereeHealthWatch>(*client_, count);
     client_->screenStream = [this](net::NetworkView& view, const engine::ValueArray& values,
                                    const net::MessageInfo& info) {
@@ -87,6 +89,7 @@ class RefereeMember final : public net::HostedMember, private net::NetworkCallba
   }
 
   ~RefereeMember() override {
+    report_->moves = nullptr;
     client_->RemoveCallbacks(this);
     client_->judge = nullptr;
     client_->screenStream = nullptr;
@@ -178,6 +181,11 @@ class RefereeMember final : public net::HostedMember, private net::NetworkCallba
 const RefereeReport* RefereeReportOf(const engine::App& app) {
   const RefereeReportSlot* slot = app.services().Get<RefereeReportSlot>();
   return slot ? &slot->report : nullptr;
+}
+
+void RefereeAllowPlacing(engine::App& referee, const std::string& nickname) {
+  RefereeReportSlot* slot = referee.services().Get<RefereeReportSlot>();
+  if (slot && slot->moves) slot->moves->AllowPlacing(nickname);
 }
 
 void InstallReferees(net::RoomServer& server, RefereeSettings settings) {

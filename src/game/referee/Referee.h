@@ -48,4 +48,8 @@ struct RefereeSettings {
 // From now on every room `server` creates gets a referee.
 void InstallReferees(net::RoomServer& server, RefereeSettings settings);
 
+// The process that hosts referee `referee` placed `nickname`'s player itself (a script of
+// the simulator): its next jump is no teleport. Nothing for an App that is no referee.
+void RefereeAllowPlacing(engine::App& referee, const std::string& nickname);
+
 }  // namespace hf

@@ -8,6 +8,7 @@
 #include "engine/core/App.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
+#include "game/core/NetworkObjectManager.h"
 #include "game/match/GameManager.h"
 #include "game/match/GameModeData.h"
 #include "game/movement/FPSController.h"
@@ -226,6 +227,12 @@ bool RefereeMoves::Screen(net::NetworkView& view, const engine::ValueArray& valu
     Accept(t, *player, *at, now, &step);
     return true;
   }
+  if (std::abs(now - t.placedT) <= slack_.respawnWindowS) {
+    t.placedT = -1e9;
+    ++figures_.spawns;
+    Accept(t, *player, *at, now, nullptr);
+    return true;
+  }
   if (NearSpawnPoint(*at) || (t.spawn && Try(t, *t.spawn, *at).fits)) {
     if (SpawnAllowed(t, *player, now)) {
       ++figures_.spawns;
@@ -238,6 +245,15 @@ bool RefereeMoves::Screen(net::NetworkView& view, const engine::ValueArray& valu
     return false;
   }
   return Refuse(t, *player, step.why, now);
+}
+
+void RefereeMoves::AllowPlacing(const std::string& nickname) {
+  engine::AppScope scope(app_);
+  NetworkObjectManager* registry = NetworkObjectManager::Instance();
+  PlayerManager* player = registry ? registry->GetPlayer(nickname) : nullptr;
+  const net::NetworkView* view = player ? player->photonView() : nullptr;
+  auto it = view ? tracks_.find(view->viewId) : tracks_.end();
+  if (it != tracks_.end()) it->second.placedT = client_.Time();
 }
 
 void RefereeMoves::HitPassed(const PlayerManager& victim, float impact) {

@@ -4,7 +4,7 @@
 // a moving platform, or being pushed by the hits the referee passed, within a budget
 // that absorbs a late write and the bunch that follows it. A jump anywhere else is a
 // teleport, unless it lands on a spawn point of a player that died, respawned or began
-// a round just then.
+// a round just then, or the room's host placed the player there itself.
 //
 // A write that is not let through is not read by the referee's copy, and the server holds
 // the player's streams back from the room, showing everyone the last good write instead,
@@ -72,6 +72,9 @@ class RefereeMoves {
 
   // Whether the referee's copy reads this write of a player's view.
   bool Screen(net::NetworkView& view, const engine::ValueArray& values, const net::MessageInfo& info);
+  // The host of the room placed `nickname`'s player itself (a scripted placing): its next
+  // jump, within the respawn window, is no teleport.
+  void AllowPlacing(const std::string& nickname);
   // A hit the referee passed pushes its victim (where the mode pushes at all).
   void HitPassed(const PlayerManager& victim, float impact);
   // Once a referee frame: spawns still waiting for their respawn, holds that go on.
@@ -93,7 +96,7 @@ class RefereeMoves {
     float push = 0;                          // of pushes still to come, units
     double pushT = 0;                        // when the last push came
     std::deque<std::pair<double, float>> heights;  // recent heights let through
-    double respawnT = -1e9;
+    double respawnT = -1e9, placedT = -1e9;
     std::optional<engine::Vector3> spawn;  // a jump to a spawn point waiting for its respawn
     double spawnSince = 0;
     bool held = false;

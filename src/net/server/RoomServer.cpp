@@ -183,6 +183,10 @@ void RoomServer::EndHosted(Room& room, const std::string& why) {
   if (!why.empty()) {
     for (auto& [id, call] : held) RelayRpc(nullptr, room, call.target, call.targetActor, call.event);
   }
+  // Nobody is left to let a held stream go.
+  for (auto& [actor, slot] : room.players) {
+    if (auto p = peers_.find(slot.peer); p != peers_.end()) p->second.streamHeld = false;
+  }
   if (room.observer != 0) {
     auto p = peers_.find(room.observer);
     room.observer = 0;
