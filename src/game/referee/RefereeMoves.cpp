@@ -4,11 +4,13 @@
 #include <cmath>
 
 #include <fmt/format.h>
+#include <glm/geometric.hpp>
 
 #include "engine/core/App.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "game/core/NetworkObjectManager.h"
+#include "game/core/RoomProperties.h"
 #include "game/match/GameManager.h"
 #include "game/match/GameModeData.h"
 #include "game/movement/FPSController.h"
@@ -28,6 +30,8 @@ namespace {
 constexpr float kSqrt2 = 1.41421356f;
 // Heights this recent bound how fast a fall may have become.
 constexpr double kFallMemoryS = 3;
+// Further than this in one write is a jump, when it lands on a spawn point.
+constexpr float kSpawnJumpM = 1.0f;
 // A push lasts no longer than this after the hit that gave it (its length shrinks by a
 // tenth a frame: a hit's 20 / 3 in under 70 frames).
 constexpr double kPushLastsS = 3;
@@ -57,11 +61,11 @@ MoveLimits RefereeMoves::LimitsOf(PlayerManager& player) {
   const FPSController defaults;
   const FPSController* fps = player.fpsController.Get();
   if (!fps) fps = &defaults;
-  const float factor = MatchSpeedFactorLimit();
-  const float walk = static_cast<float>(std::max(fps->walkSpeed, fps->airSpeed)) * factor * kSqrt2;
+  out.walk = static_cast<float>(std::max(fps->walkSpeed, fps->airSpeed)) * kSqrt2;
   const float climb = player.useLadder ? player.useLadder->climbSpeed : 0.0f;
   // Leaving a ladder at the top throws the player forward at 5; a swimming stroke goes 6.
-  out.horizontal = std::max({walk, fps->slideSpeed, climb * kSqrt2, 6.0f}) + platformSpeed_;
+  out.others = std::max({fps->slideSpeed, climb * kSqrt2, 6.0f});
+  out.horizontal = std::max(out.walk * MatchSpeedFactorLimit(PlayerType::Zombie), out.others) + platformSpeed_;
   out.up = std::max({fps->jumpSpeed, climb, 6.0f}) + platformSpeed_;
   out.gravity = std::max(fps->baseGravity, fps->gravity);
   return out;
@@ -98,6 +102,12 @@ float RefereeMoves::HighestRecent(const Track& t) const {
   float top = t.good.y;
   for (const auto& [when, y] : t.heights) top = std::max(top, y);
   return top;
+}
+
+void RefereeMoves::SetSide(Track& t, const PlayerManager& player) {
+  // A side's weapons set how fast it walks; the spectator (between lives) the faster one.
+  const PlayerType side = player.IsHuman() ? PlayerType::Human : PlayerType::Zombie;
+  t.limits.horizontal = std::max(t.limits.walk * MatchSpeedFactorLimit(side), t.limits.others) + platformSpeed_;
 }
 
 void RefereeMoves::Refill(Track& t, double now, float y) {
@@ -221,7 +231,16 @@ bool RefereeMoves::Screen(net::NetworkView& view, const engine::ValueArray& valu
     Accept(t, *player, *at, now, nullptr);
     return true;
   }
+  SetSide(t, *player);
   Refill(t, now, at->y);
+  // A respawn starts afresh even when its spawn point is near enough to have walked to;
+  // each respawn the room was told of passes one jump.
+  if (glm::distance(t.good, *at) > kSpawnJumpM && NearSpawnPoint(*at) && SpawnAllowed(t, *player, now)) {
+    t.respawnT = -1e9;
+    ++figures_.spawns;
+    Accept(t, *player, *at, now, nullptr);
+    return true;
+  }
   const Step step = Try(t, t.good, *at);
   if (step.fits) {
     Accept(t, *player, *at, now, &step);
@@ -234,11 +253,6 @@ bool RefereeMoves::Screen(net::NetworkView& view, const engine::ValueArray& valu
     return true;
   }
   if (NearSpawnPoint(*at) || (t.spawn && Try(t, *t.spawn, *at).fits)) {
-    if (SpawnAllowed(t, *player, now)) {
-      ++figures_.spawns;
-      Accept(t, *player, *at, now, nullptr);
-      return true;
-    }
     // The respawn may be told after the pose: it waits for it, unread, for a while.
     if (!t.spawn) t.spawnSince = now;
     t.spawn = *at;
@@ -276,6 +290,11 @@ void RefereeMoves::HitPassed(const PlayerManager& victim, float impact) {
 
 void RefereeMoves::Update() {
   const double now = client_.Time();
+  // A new round deals every player a spawn point.
+  if (const int round = RoomProperties::GetRound(); round != round_) {
+    round_ = round;
+    for (auto& [id, t] : tracks_) t.respawnT = now;
+  }
   for (auto it = tracks_.begin(); it != tracks_.end();) {
     Track& t = it->second;
     engine::GameObject* object = t.object.Get();

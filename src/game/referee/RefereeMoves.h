@@ -3,8 +3,8 @@
 // through: walking, jumping, sliding, falling under gravity, climbing, swimming, riding
 // a moving platform, or being pushed by the hits the referee passed, within a budget
 // that absorbs a late write and the bunch that follows it. A jump anywhere else is a
-// teleport, unless it lands on a spawn point of a player that died, respawned or began
-// a round just then, or the room's host placed the player there itself.
+// teleport, unless it lands on a spawn point of a player that died or respawned just then
+// (a new round respawns everyone), or the room's host placed the player there itself.
 //
 // A write that is not let through is not read by the referee's copy, and the server holds
 // the player's streams back from the room, showing everyone the last good write instead,
@@ -44,15 +44,17 @@ class PlayerManager;
 // with jitter and loss (see the referee's tests).
 struct MoveSlack {
   double budgetS = 0.6;        // the budget holds this long of the fastest movement
-  float budgetM = 1.5f;        // and this far besides
+  float budgetM = 2.5f;        // and this far besides
   float spawnRadiusM = 3.0f;   // a spawn lands this near a spawn point
   double respawnWindowS = 2;   // before or after the respawn the room was told of
-  double countEveryS = 1;      // a hold counts again each time this passes
+  double countEveryS = 0.5;    // a hold counts again each time this passes
 };
 
 // The fastest the movement of one player's template lets it go, units per second.
 struct MoveLimits {
   float horizontal = 0, up = 0, gravity = 0;
+  // What of the horizontal speed a weapon's factor scales (walking, air control).
+  float walk = 0, others = 0;
 };
 
 // The worst figures of the writes let through: how deep into its budget a player went.
@@ -119,6 +121,8 @@ class RefereeMoves {
   bool SpawnAllowed(const Track& t, const PlayerManager& player, double now) const;
   float HighestRecent(const Track& t) const;
   MoveLimits LimitsOf(PlayerManager& player);
+  // The fastest across for the player's side now.
+  void SetSide(Track& t, const PlayerManager& player);
 
   engine::App& app_;
   net::RoomClient& client_;
@@ -126,6 +130,7 @@ class RefereeMoves {
   MoveSlack slack_;
   std::map<std::int32_t, Track> tracks_;  // by view id
   std::shared_ptr<RefereeMoves*> self_;  // for the respawn handlers on the players' copies
+  int round_ = -1;
   std::string platformScene_;
   float platformSpeed_ = 0;
   MoveFigures figures_;

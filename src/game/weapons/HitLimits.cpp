@@ -113,19 +113,17 @@ float MatchSceneryDamageLimit() {
   return SceneryDamageLimit(all);
 }
 
-float MatchSpeedFactorLimit() {
+float MatchSpeedFactorLimit(PlayerType side) {
   GameManager* match = GameManager::Instance->Get();
   const WeaponDatabase* weapons = match ? match->weaponDatabase : nullptr;
   const LocalWeapon defaults;
   float most = 1;
   if (weapons) {
-    for (const auto* list : {&weapons->humanWeapons, &weapons->zombieWeapons}) {
-      for (const WeaponData* w : *list) {
-        if (!w || !w->localWeapon) continue;
-        ForEachFields<LocalWeapon>(w->localWeapon->root, [&](const Json& fields) {
-          most = std::max(most, Number(fields, "speedModifyFactor", defaults.speedModifyFactor));
-        });
-      }
+    for (const WeaponData* w : side == PlayerType::Zombie ? weapons->zombieWeapons : weapons->humanWeapons) {
+      if (!w || !w->localWeapon) continue;
+      ForEachFields<LocalWeapon>(w->localWeapon->root, [&](const Json& fields) {
+        most = std::max(most, Number(fields, "speedModifyFactor", defaults.speedModifyFactor));
+      });
     }
   }
   return most;
