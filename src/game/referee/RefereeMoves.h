@@ -9,7 +9,7 @@
 // A write that is not let through is not read by the referee's copy, and the server holds
 // the player's streams back from the room, showing everyone the last good write instead,
 // until the player streams a pose its last good one could have reached. The first refusal
-// counts as a violation, and each further second of the hold counts again.
+// counts as a violation, and the hold counts again each `countEveryS` it lasts.
 #pragma once
 
 #include <cstdint>
