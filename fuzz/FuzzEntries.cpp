@@ -246,6 +246,7 @@ bool WithBodyType(std::uint8_t op, F&& f) {
     case Op::Resumed: f(ResumedMsg{}); return true;
     case Op::RedeemTicket: f(RedeemTicketMsg{}); return true;
     case Op::Redirect: f(RedirectMsg{}); return true;
+    case Op::HoldStream: f(HoldStreamMsg{}); return true;
   }
   return false;
 }

@@ -219,6 +219,7 @@ ScriptRunner::Result ScriptRunner::Run(const ScriptStep& step) {
       // The look keeps its own target heading; level it there, or it turns the body back.
       if (auto* look = self->GetComponent<MouseLookCustom>()) look->ResetRotation();
       fps->moveDirection = engine::Vector3(0);
+      if (placed) placed(sim_.client(step.client).NickName());
       return {Outcome::Done, ""};
     }
     case Action::Kill: {

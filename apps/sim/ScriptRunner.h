@@ -4,6 +4,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <iosfwd>
 #include <map>
 #include <string>
@@ -27,6 +28,8 @@ class ScriptRunner {
   int done() const { return done_; }
   int failed() const { return failed_; }
   std::size_t pending() const;
+  // Told of each player a "place" step moved, by nickname, right after it moved it.
+  std::function<void(const std::string& nickname)> placed;
 
  private:
   enum class Outcome { Done, Wait, Failed };

@@ -206,6 +206,7 @@ Simulator::Simulator(SimConfig config, std::ostream& notes, std::ostream* events
   harness_->SetAfterFrame([this](int i) {
     auto at = static_cast<std::size_t>(i);
     if (at < botOf_.size() && botOf_[at]) botOf_[at]->Update();
+    if (afterPhoneFrame_) afterPhoneFrame_(i);
     recorders_[at]->Poll();
   });
   harness_->SetAfterFrames([this] {
@@ -221,6 +222,10 @@ Simulator::Simulator(SimConfig config, std::ostream& notes, std::ostream* events
   }
   if (scripted_) {
     runner_ = std::make_unique<ScriptRunner>(*harness_, script_, notes_);
+    // A placing is the script's, not a phone's teleport: the referees let it pass.
+    runner_->placed = [this](const std::string& nickname) {
+      for (engine::App* referee : Referees()) RefereeAllowPlacing(*referee, nickname);
+    };
   } else {
     flow_ = std::make_unique<DefaultFlow>(*harness_, RoomRequest{"", mode_, map_, config_.clients},
                                           notes_);
@@ -380,6 +385,12 @@ void Simulator::Step() {
   if (runner_) runner_->Update();
   if (flow_) flow_->Update();
   if (watch_) watch_->Update();
+}
+
+std::vector<engine::App*> Simulator::Referees() const {
+  std::vector<engine::App*> out;
+  for (const auto& [app, recorder] : refereeRecorders_) out.push_back(const_cast<engine::App*>(app));
+  return out;
 }
 
 std::string Simulator::Describe() {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <iosfwd>
 #include <map>
 #include <memory>
@@ -92,6 +93,11 @@ class Simulator {
   const MapWatch* mapWatch() const { return watch_.get(); }
   // Where the phones are at the end, for the summary.
   std::string Describe();
+  // Runs after each frame of each phone, after its bot, on the phone's thread (tests
+  // play a modified phone with it).
+  void SetAfterPhoneFrame(std::function<void(int phone)> hook) { afterPhoneFrame_ = std::move(hook); }
+  // The referees running now, one per room.
+  std::vector<engine::App*> Referees() const;
 
  private:
   void ChooseRoom();
@@ -118,6 +124,7 @@ class Simulator {
   std::vector<std::unique_ptr<bots::Bot>> bots_;  // in App order
   std::vector<std::string> botProblems_;          // the last one told, per bot
   std::vector<bots::Bot*> botOf_;                 // per App: its bot, or null
+  std::function<void(int phone)> afterPhoneFrame_;
 };
 
 // "60.0 s simulated in 2.41 s wall (24.9 simulated s per wall s), peak memory 181.2 MB, ..."

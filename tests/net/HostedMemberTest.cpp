@@ -157,8 +157,9 @@ TEST(HostedMemberTest, JudgedCallsReachTheirTargetsOnlyWhenTheMemberPassesThem) 
   EXPECT_EQ(h.sim.server()->stats().callsTurnedDown, 1u);
 }
 
-// Verdicts and removals are the member's alone: a player that answers for its own held
-// call (or any other) or removes another is refused, and nothing changes.
+// Verdicts, removals and holds are the member's alone: a player that answers for its own
+// held call (or any other), removes another or holds its streams is refused, and nothing
+// changes.
 TEST(HostedMemberTest, APlayerCannotPassAHeldCallOrRemoveAnother) {
   HostedRoom h(2, true, {"Ping"});
   for (int i : {0, 1}) ASSERT_TRUE(Enter(h.sim, i));
@@ -178,10 +179,12 @@ TEST(HostedMemberTest, APlayerCannotPassAHeldCallOrRemoveAnother) {
   raw.Send(Op::Rpc, RpcMsg{1, "Ping", RpcTarget::Others, 0, {engine::Value("forged")}});
   for (std::uint32_t id = 1; id <= 4; ++id) raw.Send(Op::Verdict, VerdictMsg{id, true});
   raw.Send(Op::RemovePlayer, RemovePlayerMsg{h.sim.client(0).LocalPlayer().actorNumber, "gone"});
-  ASSERT_TRUE(until([&] { return raw.Count(Op::Error) >= 5; }));
+  raw.Send(Op::HoldStream, HoldStreamMsg{h.sim.client(0).LocalPlayer().actorNumber, true, 0, {}});
+  ASSERT_TRUE(until([&] { return raw.Count(Op::Error) >= 6; }));
   h.sim.RunFor(0.3);
   for (const ErrorMsg& e : raw.All<ErrorMsg>(Op::Error)) {
-    EXPECT_TRUE(e.op == static_cast<std::uint8_t>(Op::Verdict) || e.op == static_cast<std::uint8_t>(Op::RemovePlayer));
+    EXPECT_TRUE(e.op == static_cast<std::uint8_t>(Op::Verdict) || e.op == static_cast<std::uint8_t>(Op::RemovePlayer) ||
+                e.op == static_cast<std::uint8_t>(Op::HoldStream));
     EXPECT_EQ(e.code, ErrorCode::NotAllowed);
   }
   EXPECT_TRUE(h.sim.client(0).InRoom());

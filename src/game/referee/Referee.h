@@ -12,6 +12,7 @@
 
 #include "game/referee/RefereeJudge.h"
 #include "game/referee/RefereeScoreboard.h"
+#include "game/referee/RefereeMoves.h"
 
 namespace hf::engine {
 class App;
@@ -39,6 +40,8 @@ struct RefereeSettings {
   // Called with the scoreboard of each map a referee saw to its end, and of the map its
   // room was on when it closed; on the thread that runs the server.
   std::function<void(const MatchScoreboard& board)> scoreboard;
+  // The room the move checks leave a late or lost write.
+  MoveSlack moveSlack;
   // Called for each new referee before its first frame: its App, client and label
   // ("referee", then "referee-2", ... in the order the rooms were made).
   std::function<void(engine::App& app, net::RoomClient& client)> created;
@@ -48,5 +51,9 @@ struct RefereeSettings {
 
 // From now on every room `server` creates gets a referee.
 void InstallReferees(net::RoomServer& server, RefereeSettings settings);
+
+// The process that hosts referee `referee` placed `nickname`'s player itself (a script of
+// the simulator): its next jump is no teleport. Nothing for an App that is no referee.
+void RefereeAllowPlacing(engine::App& referee, const std::string& nickname);
 
 }  // namespace hf

@@ -70,7 +70,10 @@ std::vector<std::string> RefereeJudgedCalls() {
 bool RefereeJudge::Judge(const net::JudgedCall& call) {
   refusal_ = {};
   const std::string why = Check(call);
-  if (why.empty()) return true;
+  if (why.empty()) {
+    if (passed) passed(call);
+    return true;
+  }
   ++refused_;
   app_.log().Warning("Referee: refused " + call.method + " from " +
                      (call.sender ? call.sender->nickName : "actor " + std::to_string(call.senderActor)) +

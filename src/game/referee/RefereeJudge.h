@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -24,6 +25,7 @@ namespace hf::engine {
 class App;
 }
 namespace hf::net {
+class Player;
 class RoomClient;
 struct JudgedCall;
 class Player;
@@ -51,10 +53,13 @@ class RefereeJudge {
   // Runs inside the referee's frame; a refusal is a warning line of its log and counts
   // against its sender.
   bool Judge(const net::JudgedCall& call);
-  // Counts a violation of `kind` against `player`, raises OnRefereeViolation, and past
-  // the limits has the server remove the player. Each check that finds one calls it.
+  // Counts a violation of `kind` against `player` (a refused call, a move, health that
+  // ignores its hits), raises OnRefereeViolation, and past the limits has the server
+  // remove the player. Each check that finds one calls it.
   void CountViolation(const net::Player& player, std::string kind, RefereeFigures figures, std::string why);
   std::uint64_t refused() const { return refused_; }
+  // Told of every call the referee passes on.
+  std::function<void(const net::JudgedCall& call)> passed;
 
  private:
   // Why the call may not pass; empty when it may.

@@ -113,4 +113,20 @@ float MatchSceneryDamageLimit() {
   return SceneryDamageLimit(all);
 }
 
+float MatchSpeedFactorLimit(PlayerType side) {
+  GameManager* match = GameManager::Instance->Get();
+  const WeaponDatabase* weapons = match ? match->weaponDatabase : nullptr;
+  const LocalWeapon defaults;
+  float most = 1;
+  if (weapons) {
+    for (const WeaponData* w : side == PlayerType::Zombie ? weapons->zombieWeapons : weapons->humanWeapons) {
+      if (!w || !w->localWeapon) continue;
+      ForEachFields<LocalWeapon>(w->localWeapon->root, [&](const Json& fields) {
+        most = std::max(most, Number(fields, "speedModifyFactor", defaults.speedModifyFactor));
+      });
+    }
+  }
+  return most;
+}
+
 }  // namespace hf

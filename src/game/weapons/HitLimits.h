@@ -32,5 +32,8 @@ float SceneryDamageLimit(const std::vector<WeaponData*>& weapons);
 // and one shot of any weapon on scenery. Without a match (no arsenal) nothing passes.
 HitLimits MatchHitLimits(PlayerType side);
 float MatchSceneryDamageLimit();
+// The largest factor any weapon of `side` in this App's match puts on its holder's speed
+// (at least 1).
+float MatchSpeedFactorLimit(PlayerType side);
 
 }  // namespace hf

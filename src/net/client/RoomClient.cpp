@@ -228,6 +228,7 @@ void RoomClient::ClearRoom() {
   DestroyAllInstances();
   sent_.Clear();
   received_.Clear();
+  passed_.clear();
   room_.reset();
   memberAccounts_.clear();
   local_->actorNumber = 0;
@@ -270,6 +271,29 @@ bool RoomClient::IsMasterClient() const {
 bool RoomClient::RemovePlayer(const Player& player, const std::string& reason) {
   if (!InRoom()) return false;
   Queue(Op::RemovePlayer, RemovePlayerMsg{player.actorNumber, reason});
+  return true;
+}
+
+bool RoomClient::HoldStream(const Player& player, bool hold) {
+  if (!InRoom()) return false;
+  HoldStreamMsg m{player.actorNumber, hold, 0, {}};
+  if (hold) {
+    for (auto it = passed_.begin(); it != passed_.end();) {
+      if (!FindView(it->first)) {
+        it = passed_.erase(it);
+        continue;
+      }
+      if (it->first / kViewsPerActor == player.actorNumber) {
+        ViewStream& v = m.restore.emplace_back(it->first, engine::ValueArray{});
+        PackViewStream(v, it->second.wire);
+        // Far from the ticks the player writes, so that no receiver completes one of its
+        // delta writes from this one: the next full write takes over.
+        m.seq = static_cast<std::uint16_t>(it->second.seq + 128);
+      }
+      ++it;
+    }
+  }
+  Queue(Op::HoldStream, m);
   return true;
 }
 
@@ -640,9 +664,14 @@ void RoomClient::OnSerializeEvent(SerializeEventMsg& m) {
                          " from actor " + std::to_string(m.sender) + " cannot be rebuilt");
       continue;
     }
-    SerializeStream s(values, nullptr);
     MessageInfo info{room_->GetPlayer(m.sender), m.sender,
                      static_cast<double>(m.serverTimeUs) / 1e6, view};
+    if (screenStream && !view->isSceneView()) {
+      engine::ValueArray wire = *complete;
+      if (!screenStream(*view, values, info)) continue;
+      passed_[stream.view] = Passed{std::move(wire), m.seq};
+    }
+    SerializeStream s(values, nullptr);
     const MessageInfo* outer = current_;
     current_ = &info;
     view->Serialize(s, info);

@@ -185,6 +185,14 @@ class RoomClient : public std::enable_shared_from_this<RoomClient> {
   // A room's hosted member only: the server removes `player` from the room and
   // disconnects it, telling it `reason`.
   bool RemovePlayer(const Player& player, const std::string& reason);
+  // A room's hosted member only: decides each stream write before the view reads it
+  // (`values` as its components read them); a write it turns down is not read here. None:
+  // every write is read.
+  std::function<bool(NetworkView& view, const engine::ValueArray& values, const MessageInfo& info)> screenStream;
+  // A room's hosted member only: the server holds `player`'s streams back from everyone
+  // else (`hold`), or lets them through again. A hold shows the others, in their place,
+  // the last write of each of the player's views that the screen passed here.
+  bool HoldStream(const Player& player, bool hold);
 
   void AddCallbacks(NetworkCallbacks* target);
   void RemoveCallbacks(NetworkCallbacks* target);
@@ -280,6 +288,12 @@ class RoomClient : public std::enable_shared_from_this<RoomClient> {
   std::unordered_map<std::int32_t, Instance> instances_;  // by first view id
   StreamDeltaWriter sent_;
   StreamDeltaReader received_;
+  // The last write the screen passed of each view, as it travelled, and its tick.
+  struct Passed {
+    engine::ValueArray wire;
+    std::uint16_t seq = 0;
+  };
+  std::unordered_map<std::int32_t, Passed> passed_;
   std::uint16_t streamSeq_ = 0;
   bool fullWritesDue_ = false;
   std::int32_t lastViewSlot_ = 0;

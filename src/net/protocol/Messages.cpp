@@ -447,6 +447,22 @@ bool SerializeMsg::WithSender(std::int32_t sender) {
   return ok;
 }
 
+void HoldStreamMsg::Write(WireWriter& w) const {
+  I32(w, actor);
+  w.U8(hold ? 1 : 0);
+  w.U8(static_cast<std::uint8_t>(seq));
+  Streams(w, restore, FirstViewOf(actor));
+}
+bool HoldStreamMsg::Read(WireReader& r, const DecodeContext& c) {
+  actor = I32(r);
+  std::uint8_t h = r.U8();
+  if (h > 1) r.Fail("bad hold flag");
+  hold = h == 1;
+  seq = r.U8();
+  if (r.ok()) restore = Streams(r, c, FirstViewOf(actor));
+  return r.ok();
+}
+
 std::int64_t UnwrapRelayTimeUs(std::int64_t wrappedUs, std::int64_t nowUs) {
   const std::int64_t nowMs = nowUs / 1000;
   const std::int64_t low = (wrappedUs / 1000) & (kRelayTimeWrapMs - 1);

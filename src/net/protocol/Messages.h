@@ -225,6 +225,18 @@ struct SerializeMsg {
   bool WithSender(std::int32_t sender);
 };
 
+// A hosted member holds a player's streams back from the room's other members (`hold`),
+// or lets them through again. With a hold come the writes the others are to see instead
+// of what they were sent last: full writes of the player's views, at tick `seq`.
+struct HoldStreamMsg {
+  std::int32_t actor = 0;
+  bool hold = false;
+  std::uint16_t seq = 0;
+  std::vector<ViewStream> restore;
+  void Write(WireWriter& w) const;
+  bool Read(WireReader& r, const DecodeContext& c);
+};
+
 // A relayed stream's server time travels as the low 16 bits of the server's clock in
 // milliseconds (Read leaves that, in microseconds); the receiver, whose network time
 // follows the server's, takes the time nearest its own that ends in those bits.

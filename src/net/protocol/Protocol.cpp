@@ -24,6 +24,7 @@ const char* OpName(Op op) {
     case Op::RemovePlayer: return "RemovePlayer";
     case Op::Resume: return "Resume";
     case Op::RedeemTicket: return "RedeemTicket";
+    case Op::HoldStream: return "HoldStream";
     case Op::Welcome: return "Welcome";
     case Op::Error: return "Error";
     case Op::LobbyJoined: return "LobbyJoined";
@@ -70,7 +71,7 @@ bool IsRoomMessage(Op op) {
 
 bool IsClientOp(std::uint8_t op) {
   return op >= static_cast<std::uint8_t>(Op::Hello) &&
-         op <= static_cast<std::uint8_t>(Op::RedeemTicket);
+         op <= static_cast<std::uint8_t>(Op::HoldStream);
 }
 
 bool IsServerOp(std::uint8_t op) {

@@ -24,6 +24,7 @@ namespace hf::net {
 //    presents it within the room's player TTL takes the slot back (Resume).
 //    And a fleet of servers: Redirect to the server that hosts a room, RedeemTicket
 //    there.
+//    And a hosted member holds a player's streams back from the room (HoldStream).
 inline constexpr std::uint32_t kProtocolVersion = 5;
 
 // Views of network-instantiated objects get ids actor * kViewsPerActor + n (n from 1);
@@ -47,6 +48,8 @@ enum class Op : std::uint8_t {
   Resume,
   // The ticket a Redirect gave, presented to the server it sent the client to.
   RedeemTicket,
+  // A hosted member's hold on a player's streams (refused from any other peer).
+  HoldStream,
   // server -> client
   Welcome = 64, Error, LobbyJoined, RoomList, RoomJoined, JoinFailed, LeftRoom,
   PlayerJoined, PlayerLeft, RoomPropsChanged, PlayerPropsChanged, NicknameChanged,

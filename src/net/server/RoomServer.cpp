@@ -219,6 +219,10 @@ void RoomServer::EndHosted(Room& room, const std::string& why) {
   if (!why.empty()) {
     for (auto& [id, call] : held) RelayRpc(nullptr, room, call.target, call.targetActor, call.event);
   }
+  // Nobody is left to let a held stream go.
+  for (auto& [actor, slot] : room.players) {
+    if (auto p = peers_.find(slot.peer); p != peers_.end()) p->second.streamHeld = false;
+  }
   if (room.observer != 0) {
     auto p = peers_.find(room.observer);
     room.observer = 0;
@@ -624,6 +628,7 @@ void RoomServer::Handle(Peer& peer, std::uint8_t op, WireReader& body) {
     HF_OP(RemovePlayer, RemovePlayerMsg, OnRemovePlayer(peer, m))
     HF_OP(Resume, ResumeMsg, OnResume(peer, m))
     HF_OP(RedeemTicket, RedeemTicketMsg, OnRedeemTicket(peer, m))
+    HF_OP(HoldStream, HoldStreamMsg, OnHoldStream(peer, m))
     case Op::TimeRequest: {
       TimeRequestMsg m;
       if (Decode(peer, op, body, m)) Send(peer, Op::TimeResponse, TimeResponseMsg{m.clientTimeUs, NowUs()});
@@ -1162,13 +1167,17 @@ void RoomServer::OnSerialize(Peer& peer, SerializeMsg& m) {
     Refuse(peer, Op::Serialize, ErrorCode::NotAllowed, "stream for a view this client does not own");
   }
   if (event.views.empty()) return;
+  RelayStream(room, peer, event, /*toPlayers=*/!peer.streamHeld, /*toObserver=*/true);
+}
+
+void RoomServer::RelayStream(Room& room, Peer& from, const SerializeEventMsg& event, bool toPlayers,
+                             bool toObserver) {
   PacketBuilder packet;
   packet.Add(Op::SerializeEvent, event);
   if (packet.size() > kMaxUnsequencedPacket) {
-    return Refuse(peer, Op::Serialize, ErrorCode::BadMessage, "stream too large to relay");
+    return Refuse(from, Op::Serialize, ErrorCode::BadMessage, "stream too large to relay");
   }
   // Every receiver gets the streams of one pass together, in as few packets as fit.
-  const std::size_t senders = OthersIn(room);
   auto relay = [&](Peer& receiver) {
     PacketBuilder& out = receiver.streamOut;
     if (out.size() + packet.size() > kMaxUnsequencedPacket) {
@@ -1178,20 +1187,42 @@ void RoomServer::OnSerialize(Peer& peer, SerializeMsg& m) {
     out.Append(packet.bytes());
     ++stats_.messagesSent;
   };
-  for (auto& [actor, slot] : room.players) {
-    if (actor == peer.actor || slot.inactive) continue;
-    auto it = peers_.find(slot.peer);
-    if (it == peers_.end()) continue;
-    if (!TakeStreamShare(it->second, peer.actor, senders, packet.size())) {
-      ++stats_.streamsThrottled;
-      continue;
+  if (toPlayers) {
+    const std::size_t senders = OthersIn(room);
+    for (auto& [actor, slot] : room.players) {
+      if (actor == event.sender || slot.inactive) continue;
+      auto it = peers_.find(slot.peer);
+      if (it == peers_.end()) continue;
+      if (!TakeStreamShare(it->second, event.sender, senders, packet.size())) {
+        ++stats_.streamsThrottled;
+        continue;
+      }
+      relay(it->second);
     }
-    relay(it->second);
   }
   // The referee is in this process: no link of its own to share out.
-  if (room.observer != 0 && room.observer != peer.id) {
+  if (toObserver && room.observer != 0 && room.observer != from.id) {
     if (auto it = peers_.find(room.observer); it != peers_.end()) relay(it->second);
   }
+}
+
+void RoomServer::OnHoldStream(Peer& peer, HoldStreamMsg& m) {
+  if (!peer.hosted || !peer.room) {
+    return Refuse(peer, Op::HoldStream, ErrorCode::NotAllowed, "only a room's hosted member holds streams");
+  }
+  Room& room = *peer.room;
+  Peer* target = m.actor == kHostedActor ? nullptr : PeerOf(room, m.actor);
+  if (!target) return;
+  if (target->streamHeld != m.hold) ++stats_.streamHolds;
+  target->streamHeld = m.hold;
+  if (!m.hold) return;
+  // What the others see of the held player from now on, until the hold ends: only views
+  // of its own are restored.
+  SerializeEventMsg event{m.actor, NowUs(), {}, m.seq};
+  for (auto& v : m.restore) {
+    if (v.view > 0 && v.view / kViewsPerActor == m.actor && !v.delta) event.views.push_back(std::move(v));
+  }
+  if (!event.views.empty()) RelayStream(room, peer, event, /*toPlayers=*/true, /*toObserver=*/false);
 }
 
 void RoomServer::OnInstantiate(Peer& peer, InstantiateMsg& m) {

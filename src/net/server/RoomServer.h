@@ -70,6 +70,7 @@ struct ServerStats {
   std::uint64_t redirects = 0;        // joins and creates sent to another node
   std::uint64_t ticketsRedeemed = 0;
   std::uint64_t ticketsRefused = 0;   // forged, used, expired or for another node
+  std::uint64_t streamHolds = 0;      // a hosted member held a player's streams or let them go
   std::uint64_t drops_of(DropReason r) const { return drops[static_cast<std::size_t>(r)]; }
 };
 
@@ -205,6 +206,8 @@ class RoomServer {
     Room* room = nullptr;
     std::int32_t actor = 0;
     int strikes = 0;
+    // The room's hosted member holds this player's streams back: they reach it alone.
+    bool streamHeld = false;
     PacketBuilder out;        // reliable messages of this pass
     PacketBuilder streamOut;  // relayed streams of this pass
   };
@@ -242,6 +245,11 @@ class RoomServer {
   void OnVerdict(Peer& peer, const VerdictMsg& m);
   void OnRemovePlayer(Peer& peer, const RemovePlayerMsg& m);
   void OnSerialize(Peer& peer, SerializeMsg& m);
+  // Relays a stream message to the room's active players but the one it speaks for (each
+  // within its share) and to the hosted member, unless `from` is that member. A message
+  // too large to relay is refused to `from`.
+  void RelayStream(Room& room, Peer& from, const SerializeEventMsg& event, bool toPlayers, bool toObserver);
+  void OnHoldStream(Peer& peer, HoldStreamMsg& m);
   void OnInstantiate(Peer& peer, InstantiateMsg& m);
   void OnDestroy(Peer& peer, const ViewMsg& m);
   // Closes the kept empty rooms whose time is up or whose hosted member stopped.
