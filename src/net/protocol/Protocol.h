@@ -20,7 +20,7 @@ namespace hf::net {
 // 3: stream values that stand on an earlier value of their write or on the last write.
 // 4: views of a stream message run to its end (no count), relay times take 16 bits of
 //    milliseconds, and a player's stream leaves out what its copies rebuild.
-inline constexpr std::uint32_t kProtocolVersion = 4;
+inline constexpr std::uint32_t kProtocolVersion = 5;
 
 // Views of network-instantiated objects get ids actor * kViewsPerActor + n (n from 1);
 // ids below kViewsPerActor belong to scene objects, which the master client owns.
