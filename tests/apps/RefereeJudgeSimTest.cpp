@@ -14,6 +14,7 @@
 #include "game/core/NetworkObjectManager.h"
 #include "game/match/GameManager.h"
 #include "game/player/PlayerManager.h"
+#include "game/referee/StaticSight.h"
 #include "game/weapons/PlayerHealth.h"
 #include "net/client/RoomClient.h"
 #include "net/sim/SimHarness.h"
@@ -23,12 +24,24 @@
 namespace hf::sim {
 namespace {
 
-int Refusals(const std::string& events) {
-  int n = 0;
+// The referee's refusals, one a line.
+std::string Refusals(const std::string& events) {
+  std::string out;
   for (const Json& e : Lines(events, "log", "referee")) {
-    n += e["text"].get<std::string>().rfind("Referee: refused", 0) == 0;
+    const std::string text = e["text"];
+    if (text.rfind("Referee: refused", 0) == 0) out += text + "\n";
   }
-  return n;
+  return out;
+}
+
+// The referee's last account of how much of its slack honest play used.
+std::string WorstPassed(const std::string& events) {
+  std::string last;
+  for (const Json& e : Lines(events, "log", "referee")) {
+    const std::string text = e["text"];
+    if (text.rfind("Referee: worst passed", 0) == 0) last = text;
+  }
+  return last;
 }
 
 class HonestLatencyTest : public ::testing::TestWithParam<double> {};
@@ -40,7 +53,9 @@ TEST_P(HonestLatencyTest, NoHitOfHonestBotsIsRefused) {
   config.loss = 0.05;
   config.threads = 4;
   FinishedRun run(config);
-  EXPECT_EQ(Refusals(run.events), 0) << "the referee refused honest hits";
+  EXPECT_EQ(Refusals(run.events), "") << "the referee refused honest hits";
+  std::cout << GetParam() << " ms: " << WorstPassed(run.events) << "\n";
+
   EXPECT_GT(run.sim.harness().server()->stats().callsJudged, 20u);
   EXPECT_EQ(run.sim.harness().server()->stats().callsTurnedDown, 0u);
   // The hits it passed reached their victims.
@@ -177,8 +192,25 @@ TEST(RefereeJudgeTest, AnHonestHitGoesOnWithItsSender) {
   Cheats c;
   ASSERT_GE(c.zombie, 0);
   ASSERT_GE(c.human, 0);
+  // A moment the human has the zombie in plain sight and near, as a hit needs.
+  engine::Vector3 from(0);
+  auto inSight = [&] {
+    engine::AppScope scope(c.h.app(c.human));
+    PlayerManager* me = c.Own(c.human);
+    PlayerManager* copy = NetworkObjectManager::Instance()->GetPlayer(c.Nick(c.zombie));
+    if (!me || !copy || !me->IsHuman() || me->playerHealth->death || !copy->IsZombie()) return false;
+    from = me->transform().position();
+    const engine::Vector3 eye = me->playerCamera->transform().position();
+    const engine::Vector3 chest = copy->transform().position() + engine::Vector3(0, 1.2f, 0);
+    return engine::math::Distance(eye, chest) < 30 && !StaticSceneryBetween(eye, chest);
+  };
+  const double start = c.h.now();
+  while (c.h.now() < start + 60 && !inSight()) c.sim.Step();
+  ASSERT_TRUE(inSight()) << "the human never saw the zombie";
   const std::size_t refused = c.h.server()->stats().callsTurnedDown;
-  c.Send(c.human, c.zombie, "TakeDamage", Damage(1, c.Nick(c.human)));
+  engine::ValueArray hit = Damage(1, c.Nick(c.human));
+  hit[1] = engine::Value(from);
+  c.Send(c.human, c.zombie, "TakeDamage", std::move(hit));
   for (int i = 0; i < 10; ++i) c.sim.Step();
   EXPECT_EQ(c.h.server()->stats().callsTurnedDown, refused);
   bool reached = false;

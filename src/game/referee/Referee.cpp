@@ -67,6 +67,10 @@ class RefereeMember final : public net::HostedMember, private net::NetworkCallba
     if (!failure_.empty()) return;
     for (int frames = 0; nowUs >= nextUs_ && frames < kMaxCatchUpFrames && failure_.empty(); ++frames) {
       app_->Tick(static_cast<float>(static_cast<double>(stepUs_) / 1e6));
+      {
+        engine::AppScope scope(*app_);
+        judge_->Record();
+      }
       nextUs_ += stepUs_;
     }
     if (nowUs >= nextUs_) nextUs_ = nowUs + stepUs_;

@@ -1,0 +1,80 @@
+// What the referee keeps of one player between its calls: the poses it streamed, the
+// weapons it was seen holding, and its shots as the referee counted them (against each
+// weapon's fire rate and clip). Fixed rings: a frame's recording never allocates.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+
+#include "engine/core/Object.h"
+#include "game/referee/PoseHistory.h"
+
+namespace hf::net {
+class NetworkTransformSync;
+}
+
+namespace hf {
+
+class PlayerManager;
+class WeaponData;
+
+struct PlayerTrack {
+  engine::Ref<PlayerManager> player;  // the object this track follows; a new one starts afresh
+  net::NetworkTransformSync* sync = nullptr;
+  PoseHistory poses;
+
+  // The weapons it was seen holding, each from when the referee saw it in its hands.
+  struct Held {
+    const WeaponData* weapon = nullptr;
+    double since = 0;  // network time
+  };
+  static constexpr std::size_t kHeldKept = 8;
+  std::array<Held, kHeldKept> held{};
+  std::size_t heldCount = 0;  // total seen; the ring keeps the last kHeldKept
+  std::string heldName;
+  void Hold(const WeaponData* weapon, double now);
+  // Calls `visit` with each weapon it held at some time from `from` on, newest first.
+  template <class Visit>
+  void ForEachHeldSince(double from, Visit&& visit) const {
+    for (std::size_t k = 0; k < heldCount && k < kHeldKept; ++k) {
+      const Held& h = held[(heldCount - 1 - k) % kHeldKept];
+      if (h.weapon) visit(*h.weapon);
+      if (h.since <= from) break;  // held since before `from`: the older ones had gone
+    }
+  }
+
+  // Shots: the earliest time the next may come by the fire rates of the shots before it
+  // (its theoretical arrival), the shot the last pellets belonged to, and per weapon the
+  // rounds used since the referee last saw a reload.
+  double nextShotAt = 0;
+  double lastShotAt = -1;
+  const WeaponData* lastShotWeapon = nullptr;
+  int pelletsLeft = 0;
+  struct Clip {
+    const WeaponData* weapon = nullptr;
+    int used = 0;
+  };
+  std::array<Clip, kHeldKept> clips{};
+  Clip& ClipOf(const WeaponData& weapon);
+  void Reloaded(const WeaponData& weapon) { ClipOf(weapon).used = 0; }
+  // A new life (a respawn or a new round): full clips again.
+  void NewLife() {
+    clips = {};
+    pelletsLeft = 0;
+  }
+
+  void Reset() {
+    sync = nullptr;
+    poses.Clear();
+    held = {};
+    heldCount = 0;
+    heldName.clear();
+    nextShotAt = 0;
+    lastShotAt = -1;
+    lastShotWeapon = nullptr;
+    NewLife();
+  }
+};
+
+}  // namespace hf
