@@ -102,6 +102,16 @@ struct Cheats {
     net::NetworkView* view = copy->photonView();
     view->RPC(method, *view->Owner(), std::move(args));
   }
+  // A grenade thrown from phone `from`'s own player to every client.
+  void Throw(int from, const std::string& grenade, engine::Vector3 offset) {
+    engine::AppScope scope(h.app(from));
+    PlayerManager* me = Own(from);
+    ASSERT_NE(me, nullptr);
+    const engine::Vector3 at = me->playerCamera->transform().position() + offset;
+    me->photonView()->RPC("ThrowGrenadeRpc", net::RpcTarget::All,
+                          {engine::Value(grenade), engine::Value(at), engine::Value(engine::Vector3(0)),
+                           engine::Value(Nick(from))});
+  }
   // What phone `i` received of `method` so far.
   int Received(int i, const std::string& method) {
     int n = 0;
@@ -142,6 +152,12 @@ TEST(RefereeJudgeTest, CallsNoHonestPhoneSendsReachNobody) {
        bystander, "Infection", "no zombie"},
       {"infection in another zombie's name", [&] { c.Send(c.zombie, c.human, "Infection", {engine::Value(c.Nick(bystander))}); },
        c.human, "Infection", "names another zombie"},
+      {"a grenade from 30 m off the thrower", [&] { c.Throw(c.human, "FireGrenade", engine::Vector3(30, 0, 0)); },
+       bystander, "ThrowGrenadeRpc", "off the thrower's hands"},
+      {"a rifle thrown as a grenade", [&] { c.Throw(c.human, "Ak47", engine::Vector3(0)); }, bystander,
+       "ThrowGrenadeRpc", "no such grenade"},
+      {"a zombie's grenade", [&] { c.Throw(c.zombie, "FreezeGrenade", engine::Vector3(0)); }, bystander,
+       "ThrowGrenadeRpc", "only humans throw"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
