@@ -106,8 +106,11 @@ TEST_P(HitCheatTest, IsRefusedAndTheCheaterRemoved) {
   }
   ASSERT_GE(firstRefused, 0);
   EXPECT_LT(firstRefused - firstSent, 1.0);
-  // Calls sent in the last moments before the removal may have found the cheater gone.
-  EXPECT_GE(refused + k.mayPass + 10, sent) << refused << " of " << sent << " refused";
+  // Calls still on their way when the server removed the cheater are judged by nobody.
+  constexpr int kInFlight = 10;
+  EXPECT_GE(refused + k.mayPass + kInFlight, sent) << refused << " of " << sent << " refused";
+  std::cout << bots::CheatName(k.cheat) << ": " << refused << " of " << sent << " forged calls refused, removed "
+            << removedAt - firstSent << " s after the first\n";
   for (int i = 0; i < h.size(); ++i) {
     if (i != cheater) {
       EXPECT_TRUE(h.client(i).InRoom()) << "honest phone " << i << " removed";

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include <fmt/format.h>
+#include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/core/App.h"
@@ -12,6 +13,7 @@
 #include "engine/core/Transform.h"
 #include "engine/math/MathUtil.h"
 #include "game/core/NetworkObjectManager.h"
+#include "game/movement/FPSController.h"
 #include "game/netsync/PlayerSync.h"
 #include "game/player/PlayerEvents.h"
 #include "game/referee/StaticSight.h"
@@ -49,9 +51,12 @@ constexpr float kDamageSlack = 1.001f;
 // The span around each rewound moment searched for a pose that fits: the measured round
 // trip, the clocks and the frames are each off by some milliseconds, and a lost pose
 // leaves a copy going on along its last step.
-constexpr double kTimeSlackS = 0.15;
+constexpr double kTimeSlackS = 0.25;
 // How far a shooter's own place in its call may lie from its rewound path.
 constexpr float kClaimSlackM = 1.0f;
+// How far beside the line from camera to hit box a shot may pass (the muzzle sits beside
+// the camera; a ray that hit a box's edge passed beside its centre).
+constexpr float kEdgeM = 0.4f;
 // The fastest a player runs (a slide), for where it may have gone since its newest pose.
 constexpr float kRunSpeed = 8.0f;
 // A grenade leaves from the thrower's camera; this far off its rewound place is allowed.
@@ -64,12 +69,12 @@ constexpr double kHeldSlackS = 0.5;
 constexpr double kSwitchS = 1.0;
 // Shots may come this much sooner than their weapon's fire rate allows, together:
 // calls held up behind a lost packet arrive in a bunch.
-constexpr double kBurstS = 0.6;
+constexpr double kBurstS = 0.3;
 // The fire rate as the referee holds it, for clocks that run a little apart.
 constexpr double kRateSlack = 0.9;
 // Rounds past a clip between the reloads the referee sees (a hit fired before a reload
 // can arrive after the stream that showed it).
-constexpr int kClipSlack = 3;
+constexpr int kClipSlack = 2;
 // Pellets of one shotgun shot reach the server together.
 constexpr double kPelletWindowS = 0.002;
 // How often the referee logs the worst it passed.
@@ -297,8 +302,10 @@ std::string RefereeJudge::CheckThrow(const net::JudgedCall& call, PlayerManager&
     tt.poses.ForEachIn(FiredAt(call) - kTimeSlackS, call.timestamp, [&](const PoseSample& p) {
       nearest = std::min(nearest, engine::math::Distance(p.camera(), *from));
     });
-    if (nearest > kThrowSlackM) return fmt::format("thrown from {:.1f} m off the thrower's hands", nearest);
-    figures_.throwM = std::max(figures_.throwM, static_cast<double>(nearest));
+    const double unseen = std::clamp(call.timestamp - tt.poses.newest().time, 0.0, kMaxRewindS);
+    const float allowed = kThrowSlackM + kRunSpeed * static_cast<float>(unseen);
+    if (nearest > allowed) return fmt::format("thrown from {:.1f} m off the thrower's hands", nearest);
+    figures_.throwM = std::max(figures_.throwM, static_cast<double>(nearest - kRunSpeed * unseen));
   }
   CheckShot(tt, *grenade, call.timestamp, true);
   return "";
@@ -419,6 +426,13 @@ std::string RefereeJudge::CheckSight(PlayerTrack& shooter, PlayerTrack& victim, 
   }
   const engine::Vector3 eye = from.camera();
   const float bound = longest + kRangeSlack;
+  // The copy's camera stands at its standing height; its owner may have been crouching
+  // or swimming, with the camera lower.
+  engine::Vector3 crouchedEye = eye, proneEye = eye;
+  if (PlayerManager* p = shooter.player.Get(); p && p->fpsController) {
+    crouchedEye.y = from.body.y + p->fpsController->crouchHeight;
+    proneEye.y = from.body.y + p->fpsController->proneHeight;
+  }
   // A spawn just then moved one of them while the other's copy still showed it where it
   // was (or already where it went): no pose of that span says what the shooter saw.
   const double seen = firedAt - streamDelay_;
@@ -433,11 +447,29 @@ std::string RefereeJudge::CheckSight(PlayerTrack& shooter, PlayerTrack& victim, 
   const engine::Vector3 rootNow = victimPlayer.transform().position();
   const engine::Quaternion turnNow = glm::inverse(victimPlayer.transform().rotation());
   float nearestSeen = std::numeric_limits<float>::max(), nearest = std::numeric_limits<float>::max();
-  auto look = [&](const PoseSample& pose) {
+  // `widened`: also the box's edges and the shooter's muzzle beside its camera, for a
+  // shot past a corner that the centre-to-centre line just misses.
+  auto look = [&](const PoseSample& pose, bool widened) {
     auto consider = [&](const engine::Vector3& point) {
       const float d = engine::math::Distance(eye, point);
       nearest = std::min(nearest, d);
-      if (d <= bound && d < nearestSeen && !StaticSceneryBetween(eye, point)) nearestSeen = d;
+      if (d > bound || d >= nearestSeen) return;
+      if (!widened) {
+        if (!StaticSceneryBetween(eye, point)) nearestSeen = d;
+        return;
+      }
+      engine::Vector3 side = glm::cross(point - eye, engine::Vector3(0, 1, 0));
+      const float length = glm::length(side);
+      side = length > 1e-4f ? side * (kEdgeM / length) : engine::Vector3(kEdgeM, 0, 0);
+      const engine::Vector3 up(0, kEdgeM, 0);
+      for (const engine::Vector3& from : {eye, eye + side, eye - side, crouchedEye, proneEye}) {
+        for (const engine::Vector3& to : {point, point + side, point - side, point + up, point - up}) {
+          if (!StaticSceneryBetween(from, to)) {
+            nearestSeen = d;
+            return;
+          }
+        }
+      }
     };
     bool any = false;
     for (HitBox* box : boxes) {
@@ -448,10 +480,15 @@ std::string RefereeJudge::CheckSight(PlayerTrack& shooter, PlayerTrack& victim, 
     }
     if (!any) consider(pose.body);
   };
-  look(victim.poses.At(seen));
+  const PoseSample shown = victim.poses.At(seen);
+  look(shown, false);
   if (nearestSeen > shortest + kRangeSlack) {
     ++figures_.sightRetries;
-    victim.poses.ForEachIn(seen - kTimeSlackS, seen + kTimeSlackS, look);
+    victim.poses.ForEachIn(seen - kTimeSlackS, seen + kTimeSlackS, [&](const PoseSample& v) { look(v, false); });
+  }
+  if (nearestSeen > shortest + kRangeSlack) {
+    ++figures_.sightWidened;
+    victim.poses.ForEachIn(seen - kTimeSlackS, seen + kTimeSlackS, [&](const PoseSample& v) { look(v, true); });
   }
   if (nearestSeen <= bound) {
     distance = nearestSeen;
@@ -485,9 +522,9 @@ void RefereeJudge::Record() {
     if (nextFiguresLogAt_ > 0 && figures_.judged > 0) {
       app_.log().Info(fmt::format(
           "Referee: worst passed: claim {:.2f} m, reach {:.2f} m, range {:.1f} m, burst {:.3f} s, clip {:+d}, "
-          "throw {:.2f} m, sight retries {} of {}",
+          "throw {:.2f} m, sight retries {} (widened {}) of {}",
           figures_.claimM, figures_.reachM, figures_.rangeM, figures_.burstS, figures_.clipOver, figures_.throwM,
-          figures_.sightRetries, figures_.judged));
+          figures_.sightRetries, figures_.sightWidened, figures_.judged));
     }
     nextFiguresLogAt_ = now + kFiguresLogIntervalS;
   }

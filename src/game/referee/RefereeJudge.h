@@ -58,8 +58,9 @@ struct RefereeFigures {
   double rangeM = -kNone;       // a hit's distance past its weapon's range
   double burstS = -kNone;       // a shot's earliness against its weapon's fire rate
   int clipOver = -999;        // rounds used past a weapon's clip between reloads seen
-  double throwM = 0;        // a grenade's start off the thrower's rewound camera
+  double throwM = -kNone;   // a grenade's start off the thrower's rewound camera
   std::uint64_t sightRetries = 0;  // hits whose first sight line was blocked
+  std::uint64_t sightWidened = 0;  // and then every line from the span's poses too
   std::uint64_t judged = 0;
 };
 
