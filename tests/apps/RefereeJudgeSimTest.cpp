@@ -44,18 +44,23 @@ std::string WorstPassed(const std::string& events) {
   return last;
 }
 
-class HonestLatencyTest : public ::testing::TestWithParam<double> {};
+struct HonestCase {
+  const char* mode;  // each mode's rules send other hits: zombies' hands, humans on humans, grenades
+  double latencyMs;
+};
+
+class HonestLatencyTest : public ::testing::TestWithParam<HonestCase> {};
 
 TEST_P(HonestLatencyTest, NoHitOfHonestBotsIsRefused) {
   SimConfig config = QuietConfig(10, 60, 4);
-  config.latencyMs = GetParam();
+  config.mode = GetParam().mode;
+  config.latencyMs = GetParam().latencyMs;
   config.jitterMs = 20;
   config.loss = 0.05;
   config.threads = 4;
   FinishedRun run(config);
   EXPECT_EQ(Refusals(run.events), "") << "the referee refused honest hits";
-  std::cout << GetParam() << " ms: " << WorstPassed(run.events) << "\n";
-
+  std::cout << GetParam().mode << " " << GetParam().latencyMs << " ms: " << WorstPassed(run.events) << "\n";
   EXPECT_GT(run.sim.harness().server()->stats().callsJudged, 20u);
   EXPECT_EQ(run.sim.harness().server()->stats().callsTurnedDown, 0u);
   // The hits it passed reached their victims.
@@ -64,9 +69,14 @@ TEST_P(HonestLatencyTest, NoHitOfHonestBotsIsRefused) {
   EXPECT_GT(damage, 20);
 }
 
-INSTANTIATE_TEST_SUITE_P(Latency, HonestLatencyTest, ::testing::Values(0.0, 100.0, 250.0),
-                         [](const ::testing::TestParamInfo<double>& i) {
-                           return std::to_string(static_cast<int>(i.param)) + "ms";
+INSTANTIATE_TEST_SUITE_P(Latency, HonestLatencyTest,
+                         ::testing::Values(HonestCase{"Infection", 0}, HonestCase{"Infection", 100},
+                                           HonestCase{"Infection", 250}, HonestCase{"Outbreak", 100},
+                                           HonestCase{"Outbreak", 250}, HonestCase{"Survival", 100},
+                                           HonestCase{"Survival", 250}),
+                         [](const ::testing::TestParamInfo<HonestCase>& i) {
+                           return std::string(i.param.mode) + "_" + std::to_string(static_cast<int>(i.param.latencyMs)) +
+                                  "ms";
                          });
 
 // A room of four bots until the first infection, then calls sent from phones as no honest

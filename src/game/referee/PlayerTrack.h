@@ -44,24 +44,39 @@ struct PlayerTrack {
     }
   }
 
-  // Shots: the earliest time the next may come by the fire rates of the shots before it
-  // (its theoretical arrival), the shot the last pellets belonged to, and per weapon the
-  // rounds used since the referee last saw a reload.
-  double nextShotAt = 0;
+  // When it last took up weapons it was not seen with before (it turned, or spawned).
+  double rearmedAt = -1;
+  int side = -1;  // its PlayerType as last seen
+
+  // Shots: the shot the last pellets belonged to, and per weapon the rounds used since
+  // the referee last saw a reload and the earliest time its next shot may come by the
+  // fire rate of the shots before (its theoretical arrival; each weapon keeps its own).
   double lastShotAt = -1;
   const WeaponData* lastShotWeapon = nullptr;
   int pelletsLeft = 0;
   struct Clip {
     const WeaponData* weapon = nullptr;
     int used = 0;
+    double nextShotAt = 0;
   };
   std::array<Clip, kHeldKept> clips{};
   Clip& ClipOf(const WeaponData& weapon);
   void Reloaded(const WeaponData& weapon) { ClipOf(weapon).used = 0; }
-  // A new life (a respawn or a new round): full clips again.
+  // A new life (a respawn or a new round): full clips again, and the weapons it carries
+  // this life start over.
   void NewLife() {
-    clips = {};
+    for (Clip& c : clips) c.used = 0;
     pelletsLeft = 0;
+    carriedCount = 0;
+  }
+  // The weapons seen in its hands this life: its loadout, as far as the referee saw it.
+  std::array<const WeaponData*, kHeldKept> carried{};
+  std::size_t carriedCount = 0;
+  void Carry(const WeaponData* weapon) {
+    for (std::size_t i = 0; i < carriedCount; ++i) {
+      if (carried[i] == weapon) return;
+    }
+    if (carriedCount < carried.size()) carried[carriedCount++] = weapon;
   }
 
   void Reset() {
@@ -70,7 +85,9 @@ struct PlayerTrack {
     held = {};
     heldCount = 0;
     heldName.clear();
-    nextShotAt = 0;
+    rearmedAt = -1;
+    side = -1;
+    clips = {};
     lastShotAt = -1;
     lastShotWeapon = nullptr;
     NewLife();

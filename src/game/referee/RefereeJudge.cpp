@@ -37,30 +37,31 @@ namespace hf {
 namespace {
 
 // Every slack below was set from the worst that honest bots used (RefereeFigures, printed
-// by the referee's simulator tests) at 0, 100 and 250 ms with 5 % loss and jitter, with
-// margin on top.
+// by the referee's simulator tests) at 0, 100 and 250 ms with 5 % loss and 20 ms jitter,
+// in each mode, with margin on top. Worst seen over 27 runs of 240 s: claim 0.83 m, reach
+// 0.91 m, range 1.9 m past the weapon's, burst 0.08 s, clip 0 rounds over, throw 0.94 m.
 //
 // A zombie's hands reach this far past the weapon's own reach between the rewound poses
 // of the two bodies (its ray starts at the camera and ends on a hit box, not at the
 // victim's feet).
-constexpr float kReachSlack = 1.5f;
+constexpr float kReachSlack = 2.0f;
 // Shots reach this far past a weapon's range, for the same reason.
-constexpr float kRangeSlack = 2.0f;
+constexpr float kRangeSlack = 3.5f;
 // Rounding of the damage as it travels.
 constexpr float kDamageSlack = 1.001f;
 // The span around each rewound moment searched for a pose that fits: the measured round
 // trip, the clocks and the frames are each off by some milliseconds, and a lost pose
 // leaves a copy going on along its last step.
-constexpr double kTimeSlackS = 0.25;
+constexpr double kTimeSlackS = 0.35;
 // How far a shooter's own place in its call may lie from its rewound path.
-constexpr float kClaimSlackM = 1.0f;
+constexpr float kClaimSlackM = 1.5f;
 // How far beside the line from camera to hit box a shot may pass (the muzzle sits beside
 // the camera; a ray that hit a box's edge passed beside its centre).
 constexpr float kEdgeM = 0.4f;
 // The fastest a player runs (a slide), for where it may have gone since its newest pose.
 constexpr float kRunSpeed = 8.0f;
 // A grenade leaves from the thrower's camera; this far off its rewound place is allowed.
-constexpr float kThrowSlackM = 1.5f;
+constexpr float kThrowSlackM = 2.0f;
 // A weapon counts as held this long before the referee saw it in the player's hands
 // (the stream that shows a switch may come after the first shot's call).
 constexpr double kHeldSlackS = 0.5;
@@ -205,19 +206,24 @@ std::string RefereeJudge::CheckPlayerDamage(const net::JudgedCall& call, PlayerM
     return why;
   }
   if (count == 0) return "";
+  // First a weapon that explains the hit without slack (the pellets of one shotgun shot
+  // would otherwise pass as a rifle's shots fired together, a rifle's hit as a knife's),
+  // then any.
   std::string first;
-  for (std::size_t i = 0; i < count; ++i) {
-    const WeaponData& w = *weapons[i];
-    std::string reason = distance > w.distance + kRangeSlack
-                             ? fmt::format("from {:.1f} m, out of its {}'s range ({:.1f} m)", distance, w.name(),
-                                           w.distance + kRangeSlack)
-                             : CheckShot(st, w, call.timestamp, false);
-    if (reason.empty()) {
-      figures_.rangeM = std::max(figures_.rangeM, static_cast<double>(distance - w.distance));
-      CheckShot(st, w, call.timestamp, true);
-      return "";
+  for (bool strict : {true, false}) {
+    for (std::size_t i = 0; i < count; ++i) {
+      const WeaponData& w = *weapons[i];
+      std::string reason = distance > w.distance + (strict ? 0.0f : kRangeSlack)
+                               ? fmt::format("from {:.1f} m, out of its {}'s range ({:.1f} m)", distance, w.name(),
+                                             w.distance + kRangeSlack)
+                               : CheckShot(st, w, call.timestamp, false, strict);
+      if (reason.empty()) {
+        figures_.rangeM = std::max(figures_.rangeM, static_cast<double>(distance - w.distance));
+        CheckShot(st, w, call.timestamp, true);
+        return "";
+      }
+      if (first.empty() && !strict) first = reason;
     }
-    if (first.empty()) first = reason;
   }
   return first;
 }
@@ -349,19 +355,24 @@ void RefereeJudge::WeaponsFor(PlayerTrack& track, PlayerType side, double firedA
       ++exactCount;
     }
   });
-  // Just after a switch or a spawn the stream that shows the new weapon may come after
-  // the first shot's call: any weapon of its side whose figures give the hit exactly.
-  const PlayerTrack::Held& last = track.held[(track.heldCount - 1) % PlayerTrack::kHeldKept];
+  // A quick switch may never show in the stream, or show only after the shot's call:
+  // the weapons it carries this life whose figures give the hit exactly, and just after
+  // a spawn or a turn (a new loadout the stream has not shown yet) any of its side's.
+  auto add = [&](const WeaponData* w) {
+    if (!w || count >= out.size() || !exact(*w) || std::find(out.begin(), out.begin() + count, w) != out.begin() + count) {
+      return;
+    }
+    out[count++] = w;
+    for (std::size_t i = count - 1; i > exactCount; --i) std::swap(out[i], out[i - 1]);
+    ++exactCount;
+  };
+  for (std::size_t i = 0; i < track.carriedCount; ++i) add(track.carried[i]);
   GameManager* match = GameManager::Instance->Get();
-  if (exactCount == 0 && last.since >= firedAt - kSwitchS && match && match->weaponDatabase) {
+  const PlayerTrack::Held& last = track.held[(track.heldCount - 1) % PlayerTrack::kHeldKept];
+  if (std::max(last.since, track.rearmedAt) >= firedAt - kSwitchS && match && match->weaponDatabase) {
     for (const WeaponData* w : side == PlayerType::Zombie ? match->weaponDatabase->zombieWeapons
                                                           : match->weaponDatabase->humanWeapons) {
-      if (!w || count >= out.size() || !exact(*w) || std::find(out.begin(), out.begin() + count, w) != out.begin() + count) {
-        continue;
-      }
-      out[count++] = w;
-      for (std::size_t i = count - 1; i > exactCount; --i) std::swap(out[i], out[i - 1]);
-      ++exactCount;
+      add(w);
     }
   }
   if (count == 0) {
@@ -370,7 +381,8 @@ void RefereeJudge::WeaponsFor(PlayerTrack& track, PlayerType side, double firedA
   }
 }
 
-std::string RefereeJudge::CheckShot(PlayerTrack& track, const WeaponData& weapon, double at, bool commit) {
+std::string RefereeJudge::CheckShot(PlayerTrack& track, const WeaponData& weapon, double at, bool commit,
+                                    bool strict) {
   const WeaponFigures& figures = FiguresOfWeapon(weapon);
   if (track.lastShotWeapon == &weapon && track.pelletsLeft > 0 && at - track.lastShotAt <= kPelletWindowS) {
     if (commit) --track.pelletsLeft;
@@ -378,25 +390,25 @@ std::string RefereeJudge::CheckShot(PlayerTrack& track, const WeaponData& weapon
   }
   // The shot's theoretical time by the rate of the shots before it: no sooner than the
   // allowed burst ahead of it.
-  if (weapon.fireRate > 0 && at < track.nextShotAt - kBurstS) {
+  PlayerTrack::Clip& clip = track.ClipOf(weapon);
+  if (weapon.fireRate > 0 && at < clip.nextShotAt - (strict ? 0.0 : kBurstS)) {
     return fmt::format("fires faster than its {} allows ({:.0f} ms early)", weapon.name(),
-                       (track.nextShotAt - at) * 1000);
+                       (clip.nextShotAt - at) * 1000);
   }
   using Type = LocalWeapon::TypeWeapon;
   const Type type = static_cast<Type>(figures.type);
   const bool clipped = type == Type::Rifle || type == Type::Pistol || type == Type::Shotgun || type == Type::Grenade;
-  PlayerTrack::Clip& clip = track.ClipOf(weapon);
   if (clipped && weapon.clipSize >= 0 && clip.used + 1 > weapon.clipSize + kClipSlack) {
     return fmt::format("more rounds than its {} holds ({} since the last reload)", weapon.name(), clip.used + 1);
   }
   if (!commit) return "";
-  figures_.burstS = std::max(figures_.burstS, track.nextShotAt - at);
+  figures_.burstS = std::max(figures_.burstS, clip.nextShotAt - at);
   if (clipped) {
     ++clip.used;
     figures_.clipOver = std::max(figures_.clipOver, clip.used - weapon.clipSize);
   }
   const double interval = weapon.fireRate > 0 ? kRateSlack / weapon.fireRate : 0;
-  track.nextShotAt = std::max(at, track.nextShotAt) + interval;
+  clip.nextShotAt = std::max(at, clip.nextShotAt) + interval;
   track.lastShotAt = at;
   track.lastShotWeapon = &weapon;
   track.pelletsLeft = figures.pellets - 1;
@@ -506,7 +518,12 @@ PlayerTrack& RefereeJudge::TrackOf(PlayerManager& player) {
     track.sync = player.GetComponent<net::NetworkTransformSync>();
     if (PlayerEvents* events = player.playerEvents.Get()) {
       PlayerTrack* t = &track;
-      events->OnPlayerRespawn += [t](PlayerType, std::string) { t->NewLife(); };
+      events->OnPlayerRespawn += [t, this](PlayerType, std::string) {
+        t->NewLife();
+        t->rearmedAt = client_.Time();
+        // What it holds now it carries this life.
+        if (t->heldCount > 0) t->Carry(t->held[(t->heldCount - 1) % PlayerTrack::kHeldKept].weapon);
+      };
     }
   }
   return track;
@@ -527,6 +544,9 @@ void RefereeJudge::Record() {
           figures_.sightRetries, figures_.sightWidened, figures_.judged));
     }
     nextFiguresLogAt_ = now + kFiguresLogIntervalS;
+    // The tracks of players gone (their objects, and the handlers that named the track,
+    // with them).
+    std::erase_if(tracks_, [](const auto& entry) { return !entry.second.player.Get(); });
   }
   for (auto& [name, ref] : registry->players) {
     PlayerManager* player = ref.Get();
@@ -543,11 +563,21 @@ void RefereeJudge::Record() {
       sample.cameraRotation = sync && sync->cameraRotationNetwork ? *sync->cameraRotationNetwork : sample.bodyRotation;
       track.poses.Record(sample);
     }
+    if (static_cast<int>(player->playerType) != track.side) {
+      // Turned (or first seen): a new loadout.
+      track.side = static_cast<int>(player->playerType);
+      track.rearmedAt = now;
+      track.NewLife();
+      if (track.heldCount > 0) track.Carry(track.held[(track.heldCount - 1) % PlayerTrack::kHeldKept].weapon);
+    }
     PlayerWeaponManager* weapons = player->playerWeaponManager.Get();
     if (!weapons) continue;
     if (weapons->currentNetworkWeapon != track.heldName) {
       track.heldName = weapons->currentNetworkWeapon;
-      if (const WeaponData* w = match->weaponDatabase->Find(track.heldName)) track.Hold(w, now);
+      if (const WeaponData* w = match->weaponDatabase->Find(track.heldName)) {
+        track.Hold(w, now);
+        track.Carry(w);
+      }
     }
     if (weapons->networkReload && track.heldCount > 0) {
       track.Reloaded(*track.held[(track.heldCount - 1) % PlayerTrack::kHeldKept].weapon);

@@ -89,8 +89,8 @@ class RefereeJudge {
   void WeaponsFor(PlayerTrack& track, PlayerType side, double firedAt, float damage, bool onBody,
                   std::array<const WeaponData*, PlayerTrack::kHeldKept>& out, std::size_t& count, std::string& why);
   // Whether this hit is a new shot the weapon's rate and clip allow, or a further pellet
-  // of the last; `commit` books it.
-  std::string CheckShot(PlayerTrack& track, const WeaponData& weapon, double at, bool commit);
+  // of the last; `commit` books it; `strict` allows no burst.
+  std::string CheckShot(PlayerTrack& track, const WeaponData& weapon, double at, bool commit, bool strict = false);
   // Whether the shooter, near `claimed` (its own place in the call, if any) when it fired,
   // could see one of the victim's hit boxes as the shooter's copy showed it, within the
   // longest range; `distance` is then the nearest such box. The poses around the rewound
