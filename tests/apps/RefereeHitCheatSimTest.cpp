@@ -3,7 +3,9 @@
 // honest player's call is refused or its player removed on the way.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 #include <string>
 
 #include "ExampleRuns.h"
@@ -63,6 +65,7 @@ TEST_P(HitCheatTest, IsRefusedAndTheCheaterRemoved) {
   bool cheating = false;
   int sent = 0;
   double firstSent = -1;
+  std::vector<double> sentAt;
   net::NetworkTrace& trace = h.client(cheater).trace();
   auto recorded = trace.rpcSent;
   trace.rpcSent = [&](const net::NetworkView& v, const std::string& m, net::RpcTarget t, const net::Player* p,
@@ -70,6 +73,7 @@ TEST_P(HitCheatTest, IsRefusedAndTheCheaterRemoved) {
     if (recorded) recorded(v, m, t, p, a);
     if (!cheating) return;
     ++sent;
+    sentAt.push_back(h.now());
     if (firstSent < 0) firstSent = h.now();
   };
   double removedAt = -1;
@@ -86,12 +90,12 @@ TEST_P(HitCheatTest, IsRefusedAndTheCheaterRemoved) {
   }
   trace.rpcSent = recorded;
   ASSERT_GT(sent, 0) << "the cheat found nothing to do";
-  ASSERT_GE(removedAt, 0) << "the cheater played on";
+  ASSERT_GE(removedAt, 0) << "the cheater played on, " << sent << " forged calls sent";
   EXPECT_LT(removedAt - firstSent, 10.0);
 
   // Refused, in the cheater's name only; every forged call but the few an honest phone
   // could send was among them.
-  double firstRefused = -1;
+  double firstRefused = -1, lastRefused = -1;
   int refused = 0;
   for (const Json& e : Lines(log.str(), "log", "referee")) {
     const std::string text = e["text"];
@@ -99,6 +103,7 @@ TEST_P(HitCheatTest, IsRefusedAndTheCheaterRemoved) {
     EXPECT_NE(text.find("from " + nick + ":"), std::string::npos) << "an honest call refused: " << text;
     if (text.find("from " + nick + ":") == std::string::npos) continue;
     ++refused;
+    lastRefused = e["t"];
     if (firstRefused < 0) {
       firstRefused = e["t"];
       EXPECT_NE(text.find(k.why), std::string::npos) << text;
@@ -106,9 +111,10 @@ TEST_P(HitCheatTest, IsRefusedAndTheCheaterRemoved) {
   }
   ASSERT_GE(firstRefused, 0);
   EXPECT_LT(firstRefused - firstSent, 1.0);
-  // Calls still on their way when the server removed the cheater are judged by nobody.
-  constexpr int kInFlight = 10;
-  EXPECT_GE(refused + k.mayPass + kInFlight, sent) << refused << " of " << sent << " refused";
+  // Every forged call the referee judged before the removal was refused (those sent
+  // after its last refusal found the cheater gone).
+  const auto judged = std::count_if(sentAt.begin(), sentAt.end(), [&](double t) { return t <= lastRefused; });
+  EXPECT_GE(refused + k.mayPass, judged) << refused << " of " << judged << " refused";
   std::cout << bots::CheatName(k.cheat) << ": " << refused << " of " << sent << " forged calls refused, removed "
             << removedAt - firstSent << " s after the first\n";
   for (int i = 0; i < h.size(); ++i) {

@@ -3,6 +3,10 @@
 // forged gun or hands would, straight through the victim's network view.
 #include <cmath>
 #include <limits>
+#include <map>
+#include <string>
+
+#include <glm/geometric.hpp>
 
 #include "bots/cheat/CheatFamilies.h"
 #include "engine/core/App.h"
@@ -24,6 +28,9 @@ namespace {
 
 // How far from its victim the far infection strikes.
 constexpr float kFarInfectionM = 10;
+// How far beside the line to its victim a shot through walls finds scenery all the same.
+constexpr float kHiddenMarginM = 0.6f;
+constexpr double kHiddenForS = 0.5;
 
 bool Alive(const PlayerManager& p) { return p.playerHealth && !p.playerHealth->death; }
 
@@ -75,13 +82,38 @@ class HitCheater final : public Cheater {
       if (!p || p == &me || !p->IsZombie() || !Alive(*p)) continue;
       const float d = engine::math::Distance(eye, Chest(*p));
       if (d > range || d >= bestDistance) continue;
-      const bool hidden = StaticSceneryBetween(eye, Chest(*p)) && StaticSceneryBetween(eye, p->transform().position()) &&
-                          StaticSceneryBetween(eye, Chest(*p) + engine::Vector3(0, 0.6f, 0));
-      if (hidden != (cheat_ == Cheat::ThroughWalls)) continue;
+      if (cheat_ == Cheat::ThroughWalls ? !HiddenAWhile(name, eye, *p) : StaticSceneryBetween(eye, Chest(*p))) continue;
       best = p;
       bestDistance = d;
     }
     return best;
+  }
+
+  // Behind fixed scenery from well beside its camera to well beside its body: no shot of
+  // an honest phone near a corner could have reached it.
+  static bool Hidden(const engine::Vector3& eye, const PlayerManager& victim) {
+    engine::Vector3 side = glm::cross(Chest(victim) - eye, engine::Vector3(0, 1, 0));
+    const float length = glm::length(side);
+    side = length > 1e-4f ? side * (kHiddenMarginM / length) : engine::Vector3(kHiddenMarginM, 0, 0);
+    const engine::Vector3 feet = victim.transform().position();
+    for (const engine::Vector3& from : {eye, eye + side, eye - side}) {
+      for (const engine::Vector3& to : {feet, Chest(victim), Chest(victim) + engine::Vector3(0, 0.6f, 0),
+                                        Chest(victim) + side, Chest(victim) - side}) {
+        if (!StaticSceneryBetween(from, to)) return false;
+      }
+    }
+    return true;
+  }
+
+  // Hidden for longer than any rewind looks back: a player who just stepped behind a
+  // wall was in sight when the shooter's copy showed it.
+  bool HiddenAWhile(const std::string& name, const engine::Vector3& eye, const PlayerManager& victim) {
+    const double now = app_.clock().timeAsDouble();
+    if (!Hidden(eye, victim)) {
+      hiddenSince_.erase(name);
+      return false;
+    }
+    return now - hiddenSince_.try_emplace(name, now).first->second >= kHiddenForS;
   }
 
   // As a zombie, the nearest human at least kFarInfectionM away, at the hands' own rate.
@@ -106,6 +138,7 @@ class HitCheater final : public Cheater {
   engine::App& app_;
   net::RoomClient& client_;
   double next_ = 0;
+  std::map<std::string, double> hiddenSince_;  // by nickname
 };
 
 }  // namespace
