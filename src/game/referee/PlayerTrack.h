@@ -34,6 +34,8 @@ struct PlayerTrack {
   std::size_t heldCount = 0;  // total seen; the ring keeps the last kHeldKept
   std::string heldName;
   void Hold(const WeaponData* weapon, double now);
+  // What it was seen holding last; null before the first.
+  const Held* newestHeld() const { return heldCount > 0 ? &held[(heldCount - 1) % kHeldKept] : nullptr; }
   // Calls `visit` with each weapon it held at some time from `from` on, newest first.
   template <class Visit>
   void ForEachHeldSince(double from, Visit&& visit) const {

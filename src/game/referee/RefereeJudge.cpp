@@ -368,8 +368,7 @@ void RefereeJudge::WeaponsFor(PlayerTrack& track, PlayerType side, double firedA
   };
   for (std::size_t i = 0; i < track.carriedCount; ++i) add(track.carried[i]);
   GameManager* match = GameManager::Instance->Get();
-  const PlayerTrack::Held& last = track.held[(track.heldCount - 1) % PlayerTrack::kHeldKept];
-  if (std::max(last.since, track.rearmedAt) >= firedAt - kSwitchS && match && match->weaponDatabase) {
+  if (std::max(track.newestHeld()->since, track.rearmedAt) >= firedAt - kSwitchS && match && match->weaponDatabase) {
     for (const WeaponData* w : side == PlayerType::Zombie ? match->weaponDatabase->zombieWeapons
                                                           : match->weaponDatabase->humanWeapons) {
       add(w);
@@ -522,7 +521,7 @@ PlayerTrack& RefereeJudge::TrackOf(PlayerManager& player) {
         t->NewLife();
         t->rearmedAt = client_.Time();
         // What it holds now it carries this life.
-        if (t->heldCount > 0) t->Carry(t->held[(t->heldCount - 1) % PlayerTrack::kHeldKept].weapon);
+        if (const PlayerTrack::Held* h = t->newestHeld()) t->Carry(h->weapon);
       };
     }
   }
@@ -568,7 +567,7 @@ void RefereeJudge::Record() {
       track.side = static_cast<int>(player->playerType);
       track.rearmedAt = now;
       track.NewLife();
-      if (track.heldCount > 0) track.Carry(track.held[(track.heldCount - 1) % PlayerTrack::kHeldKept].weapon);
+      if (const PlayerTrack::Held* h = track.newestHeld()) track.Carry(h->weapon);
     }
     PlayerWeaponManager* weapons = player->playerWeaponManager.Get();
     if (!weapons) continue;
@@ -579,9 +578,7 @@ void RefereeJudge::Record() {
         track.Carry(w);
       }
     }
-    if (weapons->networkReload && track.heldCount > 0) {
-      track.Reloaded(*track.held[(track.heldCount - 1) % PlayerTrack::kHeldKept].weapon);
-    }
+    if (const PlayerTrack::Held* h = track.newestHeld(); weapons->networkReload && h) track.Reloaded(*h->weapon);
   }
 }
 
