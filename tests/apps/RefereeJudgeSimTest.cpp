@@ -14,6 +14,7 @@
 #include "game/core/NetworkObjectManager.h"
 #include "game/match/GameManager.h"
 #include "game/player/PlayerManager.h"
+#include "game/referee/StaticSight.h"
 #include "game/weapons/PlayerHealth.h"
 #include "net/client/RoomClient.h"
 #include "net/sim/SimHarness.h"
@@ -23,24 +24,43 @@
 namespace hf::sim {
 namespace {
 
-int Refusals(const std::string& events) {
-  int n = 0;
+// The referee's refusals, one a line.
+std::string Refusals(const std::string& events) {
+  std::string out;
   for (const Json& e : Lines(events, "log", "referee")) {
-    n += e["text"].get<std::string>().rfind("Referee: refused", 0) == 0;
+    const std::string text = e["text"];
+    if (text.rfind("Referee: refused", 0) == 0) out += text + "\n";
   }
-  return n;
+  return out;
 }
 
-class HonestLatencyTest : public ::testing::TestWithParam<double> {};
+// The referee's last account of how much of its slack honest play used.
+std::string WorstPassed(const std::string& events) {
+  std::string last;
+  for (const Json& e : Lines(events, "log", "referee")) {
+    const std::string text = e["text"];
+    if (text.rfind("Referee: worst passed", 0) == 0) last = text;
+  }
+  return last;
+}
+
+struct HonestCase {
+  const char* mode;  // each mode's rules send other hits: zombies' hands, humans on humans, grenades
+  double latencyMs;
+};
+
+class HonestLatencyTest : public ::testing::TestWithParam<HonestCase> {};
 
 TEST_P(HonestLatencyTest, NoHitOfHonestBotsIsRefused) {
   SimConfig config = QuietConfig(10, 60, 4);
-  config.latencyMs = GetParam();
+  config.mode = GetParam().mode;
+  config.latencyMs = GetParam().latencyMs;
   config.jitterMs = 20;
   config.loss = 0.05;
   config.threads = 4;
   FinishedRun run(config);
-  EXPECT_EQ(Refusals(run.events), 0) << "the referee refused honest hits";
+  EXPECT_EQ(Refusals(run.events), "") << "the referee refused honest hits";
+  std::cout << GetParam().mode << " " << GetParam().latencyMs << " ms: " << WorstPassed(run.events) << "\n";
   EXPECT_GT(run.sim.harness().server()->stats().callsJudged, 20u);
   EXPECT_EQ(run.sim.harness().server()->stats().callsTurnedDown, 0u);
   // The hits it passed reached their victims.
@@ -49,9 +69,14 @@ TEST_P(HonestLatencyTest, NoHitOfHonestBotsIsRefused) {
   EXPECT_GT(damage, 20);
 }
 
-INSTANTIATE_TEST_SUITE_P(Latency, HonestLatencyTest, ::testing::Values(0.0, 100.0, 250.0),
-                         [](const ::testing::TestParamInfo<double>& i) {
-                           return std::to_string(static_cast<int>(i.param)) + "ms";
+INSTANTIATE_TEST_SUITE_P(Latency, HonestLatencyTest,
+                         ::testing::Values(HonestCase{"Infection", 0}, HonestCase{"Infection", 100},
+                                           HonestCase{"Infection", 250}, HonestCase{"Outbreak", 100},
+                                           HonestCase{"Outbreak", 250}, HonestCase{"Survival", 100},
+                                           HonestCase{"Survival", 250}),
+                         [](const ::testing::TestParamInfo<HonestCase>& i) {
+                           return std::string(i.param.mode) + "_" + std::to_string(static_cast<int>(i.param.latencyMs)) +
+                                  "ms";
                          });
 
 // A room of four bots until the first infection, then calls sent from phones as no honest
@@ -86,6 +111,16 @@ struct Cheats {
     ASSERT_NE(copy, nullptr);
     net::NetworkView* view = copy->photonView();
     view->RPC(method, *view->Owner(), std::move(args));
+  }
+  // A grenade thrown from phone `from`'s own player to every client.
+  void Throw(int from, const std::string& grenade, engine::Vector3 offset) {
+    engine::AppScope scope(h.app(from));
+    PlayerManager* me = Own(from);
+    ASSERT_NE(me, nullptr);
+    const engine::Vector3 at = me->playerCamera->transform().position() + offset;
+    me->photonView()->RPC("ThrowGrenadeRpc", net::RpcTarget::All,
+                          {engine::Value(grenade), engine::Value(at), engine::Value(engine::Vector3(0)),
+                           engine::Value(Nick(from))});
   }
   // What phone `i` received of `method` so far.
   int Received(int i, const std::string& method) {
@@ -127,6 +162,12 @@ TEST(RefereeJudgeTest, CallsNoHonestPhoneSendsReachNobody) {
        bystander, "Infection", "no zombie"},
       {"infection in another zombie's name", [&] { c.Send(c.zombie, c.human, "Infection", {engine::Value(c.Nick(bystander))}); },
        c.human, "Infection", "names another zombie"},
+      {"a grenade from 30 m off the thrower", [&] { c.Throw(c.human, "FireGrenade", engine::Vector3(30, 0, 0)); },
+       bystander, "ThrowGrenadeRpc", "off the thrower's hands"},
+      {"a rifle thrown as a grenade", [&] { c.Throw(c.human, "Ak47", engine::Vector3(0)); }, bystander,
+       "ThrowGrenadeRpc", "no such grenade"},
+      {"a zombie's grenade", [&] { c.Throw(c.zombie, "FreezeGrenade", engine::Vector3(0)); }, bystander,
+       "ThrowGrenadeRpc", "only humans throw"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -177,8 +218,25 @@ TEST(RefereeJudgeTest, AnHonestHitGoesOnWithItsSender) {
   Cheats c;
   ASSERT_GE(c.zombie, 0);
   ASSERT_GE(c.human, 0);
+  // A moment the human has the zombie in plain sight and near, as a hit needs.
+  engine::Vector3 from(0);
+  auto inSight = [&] {
+    engine::AppScope scope(c.h.app(c.human));
+    PlayerManager* me = c.Own(c.human);
+    PlayerManager* copy = NetworkObjectManager::Instance()->GetPlayer(c.Nick(c.zombie));
+    if (!me || !copy || !me->IsHuman() || me->playerHealth->death || !copy->IsZombie()) return false;
+    from = me->transform().position();
+    const engine::Vector3 eye = me->playerCamera->transform().position();
+    const engine::Vector3 chest = copy->transform().position() + engine::Vector3(0, 1.2f, 0);
+    return engine::math::Distance(eye, chest) < 30 && !StaticSceneryBetween(eye, chest);
+  };
+  const double start = c.h.now();
+  while (c.h.now() < start + 60 && !inSight()) c.sim.Step();
+  ASSERT_TRUE(inSight()) << "the human never saw the zombie";
   const std::size_t refused = c.h.server()->stats().callsTurnedDown;
-  c.Send(c.human, c.zombie, "TakeDamage", Damage(1, c.Nick(c.human)));
+  engine::ValueArray hit = Damage(1, c.Nick(c.human));
+  hit[1] = engine::Value(from);
+  c.Send(c.human, c.zombie, "TakeDamage", std::move(hit));
   for (int i = 0; i < 10; ++i) c.sim.Step();
   EXPECT_EQ(c.h.server()->stats().callsTurnedDown, refused);
   bool reached = false;

@@ -109,6 +109,10 @@ class RefereeMember final : public net::HostedMember, private net::NetworkCallba
     for (int frames = 0; nowUs >= nextUs_ && frames < kMaxCatchUpFrames && failure_.empty(); ++frames) {
       app_->Tick(static_cast<float>(static_cast<double>(stepUs_) / 1e6));
       scores_->AfterFrame(static_cast<double>(stepUs_) / 1e6);
+      {
+        engine::AppScope scope(*app_);
+        judge_->Record();
+      }
       nextUs_ += stepUs_;
       engine::AppScope scope(*app_);
       moves_->Update();

@@ -41,11 +41,6 @@ float Number(const Json& fields, const char* key, float fallback) {
   return it != fields.end() && it->is_number() ? it->get<float>() : fallback;
 }
 
-struct WeaponFigures {
-  float damage = 0;
-  float impact = 0;
-};
-
 WeaponFigures Strongest(const std::vector<WeaponData*>& weapons) {
   const LocalWeapon defaults;
   WeaponFigures most;
@@ -59,23 +54,58 @@ WeaponFigures Strongest(const std::vector<WeaponData*>& weapons) {
   return most;
 }
 
-float LargestFactor(const SkinDatabase* skins) {
+// The data files name a weapon's type as the enumeration's names.
+int TypeNamed(const std::string& name, int fallback) {
+  static constexpr const char* kNames[] = {"Knife", "Rifle", "Pistol", "Shotgun", "DualPistols", "Grenade",
+                                           "ZombieHands"};
+  for (int i = 0; i < static_cast<int>(std::size(kNames)); ++i) {
+    if (name == kNames[i]) return i;
+  }
+  return fallback;
+}
+
+}  // namespace
+
+std::vector<float> HitFactors(const SkinDatabase* skins) {
   const HitBox defaults;
-  float most = 0;
+  std::vector<float> out;
   if (skins) {
     for (const auto* list : {&skins->playerSkins, &skins->zombieSkins}) {
       for (const engine::Template* t : *list) {
         if (!t) continue;
         ForEachFields<HitBox>(t->root, [&](const Json& fields) {
-          most = std::max(most, Number(fields, "multiplier", defaults.multiplier));
+          const float f = Number(fields, "multiplier", defaults.multiplier);
+          if (f > 0 && std::find(out.begin(), out.end(), f) == out.end()) out.push_back(f);
         });
       }
     }
   }
-  return most > 0 ? most : 1.0f;
+  if (out.empty()) out.push_back(1.0f);
+  return out;
 }
 
-}  // namespace
+float LargestHitFactor(const SkinDatabase* skins) {
+  const std::vector<float> factors = HitFactors(skins);
+  return *std::max_element(factors.begin(), factors.end());
+}
+
+WeaponFigures FiguresOf(const WeaponData& weapon) {
+  const LocalWeapon defaults;
+  WeaponFigures out{defaults.damage, defaults.impact, 1, static_cast<int>(defaults.type_weapon)};
+  int fraction = defaults.fraction;
+  if (weapon.localWeapon) {
+    ForEachFields<LocalWeapon>(weapon.localWeapon->root, [&](const Json& fields) {
+      out.damage = Number(fields, "damage", out.damage);
+      out.impact = Number(fields, "impact", out.impact);
+      auto f = fields.find("fraction");
+      if (f != fields.end() && f->is_number()) fraction = f->get<int>();
+      auto t = fields.find("type_weapon");
+      if (t != fields.end() && t->is_string()) out.type = TypeNamed(t->get<std::string>(), out.type);
+    });
+  }
+  if (out.type == static_cast<int>(LocalWeapon::TypeWeapon::Shotgun)) out.pellets = std::max(1, fraction);
+  return out;
+}
 
 bool HitLimits::Allows(float d, float i) const {
   // The sender multiplies in floats as we do; the slack only absorbs a last-bit rounding.
@@ -86,7 +116,7 @@ bool HitLimits::Allows(float d, float i) const {
 
 HitLimits BodyHitLimits(const std::vector<WeaponData*>& weapons, const SkinDatabase* skins) {
   const WeaponFigures most = Strongest(weapons);
-  const float factor = LargestFactor(skins);
+  const float factor = LargestHitFactor(skins);
   return {most.damage * factor, most.impact * factor};
 }
 

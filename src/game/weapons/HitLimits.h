@@ -23,6 +23,19 @@ struct HitLimits {
   bool Allows(float damage, float impact) const;
 };
 
+// One weapon's own figures, from its first-person template.
+struct WeaponFigures {
+  float damage = 0;  // per ray, before the body part's factor
+  float impact = 0;
+  int pellets = 1;   // rays per shot (a shotgun's `fraction`)
+  int type = 0;      // LocalWeapon::TypeWeapon
+};
+WeaponFigures FiguresOf(const WeaponData& weapon);
+// The strongest body part's factor over every skin of `skins` (none: 1).
+float LargestHitFactor(const SkinDatabase* skins);
+// Every body part's factor there is over the skins of `skins`, each once (none: just 1).
+std::vector<float> HitFactors(const SkinDatabase* skins);
+
 // One ray of any of `weapons` on any body part of any skin of `skins` (none: factor 1).
 HitLimits BodyHitLimits(const std::vector<WeaponData*>& weapons, const SkinDatabase* skins);
 // One shot of any of `weapons` on breakable scenery, which has no body parts.

@@ -363,6 +363,8 @@ double RoomClient::Time() const { return static_cast<double>(NowUs() + offsetUs_
 void RoomClient::OnTimeResponse(const TimeResponseMsg& m, std::int64_t now) {
   std::int64_t rtt = now - m.clientTimeUs;
   if (rtt < 0) return;
+  lastServerTimeUs_ = m.serverTimeUs;
+  lastServerTimeAtUs_ = now;
   // The sample with the shortest round trip is the least disturbed by queueing; keep
   // it until a faster one comes, and let the estimate age out slowly.
   if (timeSamples_ == 0 || rtt <= rttUs_ + rttUs_ / 4 + 1000) {
@@ -790,7 +792,7 @@ void RoomClient::SendTick() {
   if (IsConnected() && now >= nextTimeSyncUs_ && (!ticking || tick)) {
     // Sent now with what else leaves now: a request held for a later flush would read
     // as a longer, lopsided round trip.
-    Queue(Op::TimeRequest, TimeRequestMsg{now});
+    Queue(Op::TimeRequest, TimeRequestMsg{now, lastServerTimeUs_, lastServerTimeUs_ ? now - lastServerTimeAtUs_ : 0});
     FlushReliable();
     nextTimeSyncUs_ = now + (timeSamples_ < kFastTimeSamples ? kTimeSyncFastUs : kTimeSyncSlowUs);
   }
@@ -1118,7 +1120,7 @@ void RoomClient::Dispatch(const Incoming& in) {
       if (!Decode(in, m)) return;
       JudgedCall call{room_->GetPlayer(m.call.sender), m.call.sender,
                       static_cast<double>(m.call.serverTimeUs) / 1e6, FindView(m.call.view),
-                      m.call.method, m.call.args, m.target,
+                      static_cast<double>(m.senderRoundTripUs) / 1e6, m.call.method, m.call.args, m.target,
                       m.target == RpcTarget::Player ? room_->GetPlayer(m.targetActor) : nullptr};
       Queue(Op::Verdict, VerdictMsg{m.id, !judge || judge(call)});
       return;

@@ -86,6 +86,7 @@ struct JudgedCall {
   std::int32_t senderActor = 0;
   double timestamp = 0;           // when the server took it, in network time
   NetworkView* view = nullptr;    // null: no such view here
+  double senderRoundTrip = 0;     // seconds, as the server measured it; 0: not yet
   const std::string& method;
   const engine::ValueArray& args;
   RpcTarget target = RpcTarget::All;
@@ -312,6 +313,9 @@ class RoomClient : public std::enable_shared_from_this<RoomClient> {
   std::int64_t nextSendUs_ = 0, nextTimeSyncUs_ = 0;
   std::int64_t lastSerializeTick_ = -1;
   int timeSamples_ = 0;
+  // The server time of the last time answer and when it came, handed back with the next
+  // request so the server can measure the round trip too.
+  std::int64_t lastServerTimeUs_ = 0, lastServerTimeAtUs_ = 0;
   std::int64_t offsetUs_ = 0, rttUs_ = 0;
   DecodeContext decode_;
   bool sceneJustLoaded_ = false;

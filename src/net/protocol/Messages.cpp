@@ -338,6 +338,7 @@ void JudgeCallMsg::Write(WireWriter& w) const {
   w.VarU64(id);
   w.U8(static_cast<std::uint8_t>(target));
   I32(w, targetActor);
+  w.VarI64(senderRoundTripUs);
   call.Write(w);
 }
 bool JudgeCallMsg::Read(WireReader& r, const DecodeContext& c) {
@@ -346,6 +347,7 @@ bool JudgeCallMsg::Read(WireReader& r, const DecodeContext& c) {
   if (t > static_cast<std::uint8_t>(RpcTarget::Player)) r.Fail("bad remote-call target");
   target = static_cast<RpcTarget>(t);
   targetActor = I32(r);
+  senderRoundTripUs = r.VarI64();
   return call.Read(r, c) && r.ok();
 }
 
@@ -519,9 +521,15 @@ bool SceneMsg::Read(WireReader& r, const DecodeContext& c) {
   return r.ok();
 }
 
-void TimeRequestMsg::Write(WireWriter& w) const { w.VarI64(clientTimeUs); }
+void TimeRequestMsg::Write(WireWriter& w) const {
+  w.VarI64(clientTimeUs);
+  w.VarI64(echoServerTimeUs);
+  w.VarI64(heldUs);
+}
 bool TimeRequestMsg::Read(WireReader& r, const DecodeContext&) {
   clientTimeUs = r.VarI64();
+  echoServerTimeUs = r.VarI64();
+  heldUs = r.VarI64();
   return r.ok();
 }
 

@@ -154,6 +154,7 @@ struct JudgeCallMsg {
   std::uint32_t id = 0;
   RpcTarget target = RpcTarget::All;
   std::int32_t targetActor = 0;
+  std::int64_t senderRoundTripUs = 0;  // as the server measured it; 0: not yet
   RpcEventMsg call;
   void Write(WireWriter& w) const;
   bool Read(WireReader& r, const DecodeContext& c);
@@ -277,8 +278,12 @@ struct SceneMsg {
   bool Read(WireReader& r, const DecodeContext& c);
 };
 
+// The client also hands back the server time of the last answer it had and how long it
+// held it, so the server measures the round trip to each client itself.
 struct TimeRequestMsg {
   std::int64_t clientTimeUs = 0;
+  std::int64_t echoServerTimeUs = 0;  // 0: no answer yet
+  std::int64_t heldUs = 0;
   void Write(WireWriter& w) const;
   bool Read(WireReader& r, const DecodeContext& c);
 };

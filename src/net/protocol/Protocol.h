@@ -25,6 +25,8 @@ namespace hf::net {
 //    And a fleet of servers: Redirect to the server that hosts a room, RedeemTicket
 //    there.
 //    And a hosted member holds a player's streams back from the room (HoldStream).
+//    And each held call carries the round trip the server measured to its sender, and
+//    time responses say how long the server held the request.
 inline constexpr std::uint32_t kProtocolVersion = 5;
 
 // Views of network-instantiated objects get ids actor * kViewsPerActor + n (n from 1);

@@ -76,6 +76,8 @@ PeerId LinkId(PeerId id) { return id & 0x7fffffffu; }
 
 // Where the server's own members connect on its in-process link.
 constexpr const char* kHostedAddress = "hosted";
+// A longer round trip is no sample worth keeping (a client that slept, or lies).
+constexpr std::int64_t kMaxRoundTripUs = 5'000'000;
 
 }  // namespace
 
@@ -631,7 +633,7 @@ void RoomServer::Handle(Peer& peer, std::uint8_t op, WireReader& body) {
     HF_OP(HoldStream, HoldStreamMsg, OnHoldStream(peer, m))
     case Op::TimeRequest: {
       TimeRequestMsg m;
-      if (Decode(peer, op, body, m)) Send(peer, Op::TimeResponse, TimeResponseMsg{m.clientTimeUs, NowUs()});
+      if (Decode(peer, op, body, m)) OnTimeRequest(peer, m);
       break;
     }
     default: Strike(peer, Op::Hello, "unknown operation " + std::to_string(op)); break;
@@ -1083,6 +1085,18 @@ void RoomServer::OnSetMaster(Peer& peer, const ActorMsg& m) {
   SendToRoom(room, Op::MasterChanged, m);
 }
 
+void RoomServer::OnTimeRequest(Peer& peer, const TimeRequestMsg& m) {
+  const std::int64_t now = NowUs();
+  Send(peer, Op::TimeResponse, TimeResponseMsg{m.clientTimeUs, now});
+  // A client can make its round trip look longer (it can always be slower), never
+  // shorter than the time its answer really took to come back.
+  const std::int64_t rtt = now - m.echoServerTimeUs - std::max<std::int64_t>(0, m.heldUs);
+  if (m.echoServerTimeUs <= 0 || m.echoServerTimeUs > now || rtt < 0 || rtt > kMaxRoundTripUs) return;
+  // A running mean: what a referee rewinds by is the typical delay, jitter included.
+  peer.roundTripUs = peer.roundTripSamples == 0 ? rtt : peer.roundTripUs + (rtt - peer.roundTripUs) / 4;
+  ++peer.roundTripSamples;
+}
+
 void RoomServer::OnRpc(Peer& peer, RpcMsg& m) {
   if (!peer.room) return Refuse(peer, Op::Rpc, ErrorCode::NotInRoom, "not in a room");
   Room& room = *peer.room;
@@ -1091,7 +1105,7 @@ void RoomServer::OnRpc(Peer& peer, RpcMsg& m) {
     Peer* member = PeerOf(room, kHostedActor);
     if (member) {
       std::uint32_t id = ++nextHeldId_;
-      Send(*member, Op::JudgeCall, JudgeCallMsg{id, m.target, m.targetActor, event});
+      Send(*member, Op::JudgeCall, JudgeCallMsg{id, m.target, m.targetActor, peer.roundTripUs, event});
       room.held[id] = Room::HeldCall{m.target, m.targetActor, std::move(event)};
       ++stats_.callsJudged;
       return;

@@ -208,6 +208,10 @@ class RoomServer {
     int strikes = 0;
     // The room's hosted member holds this player's streams back: they reach it alone.
     bool streamHeld = false;
+    // The round trip to this peer, measured from the server time its time requests hand
+    // back; 0 until the first.
+    std::int64_t roundTripUs = 0;
+    int roundTripSamples = 0;
     PacketBuilder out;        // reliable messages of this pass
     PacketBuilder streamOut;  // relayed streams of this pass
   };
@@ -229,6 +233,7 @@ class RoomServer {
   void DropSilentPeers();
 
   void OnHello(Peer& peer, const HelloMsg& m);
+  void OnTimeRequest(Peer& peer, const TimeRequestMsg& m);
   void OnJoinLobby(Peer& peer);
   void OnCreateRoom(Peer& peer, CreateRoomMsg& m);
   void OnJoinRoom(Peer& peer, JoinRoomMsg& m);

@@ -30,6 +30,17 @@ class NetworkTransformSync : public engine::Component, public StreamObserver {
 
   // Poses received and not yet passed (for tests and tools).
   std::size_t bufferedPoses() const { return poses_.size(); }
+  // How far behind the newest pose a copy is shown, seconds.
+  double Delay() const;
+  // The newest pose received, as its owner streamed it, with the network time the server
+  // took it in, for observers that keep a history of their own; false before the first.
+  bool NewestPose(double& time, engine::Vector3& position, engine::Quaternion& rotation) const {
+    if (poses_.empty()) return false;
+    time = poses_.back().time;
+    position = poses_.back().position;
+    rotation = poses_.back().rotation;
+    return true;
+  }
 
  private:
   struct Pose {
@@ -39,7 +50,6 @@ class NetworkTransformSync : public engine::Component, public StreamObserver {
     bool teleport;
   };
   double Interval() const;
-  double Delay() const;
   double Extrapolation() const;
 
   NetworkView* view_ = nullptr;
