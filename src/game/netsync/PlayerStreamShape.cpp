@@ -40,10 +40,9 @@ bool Is(net::StreamObserver* o) {
 
 const std::vector<PlayerStreamShape::Observed>& PlayerStreamShape::Parts() const {
   const std::vector<net::StreamObserver*> live = view_->observers();
-  const bool same = std::equal(live.begin(), live.end(), parts_.begin(), parts_.end(),
-                               [](net::StreamObserver* o, const Observed& p) {
-                                 return o == p.observer;
-                               });
+  const bool same =
+      std::equal(live.begin(), live.end(), parts_.begin(), parts_.end(),
+                 [](net::StreamObserver* o, const Observed& p) { return o == p.observer; });
   if (same) return parts_;
   parts_.clear();
   for (net::StreamObserver* o : live) {

@@ -76,8 +76,9 @@ std::vector<TriggerTracker::Event> TriggerTracker::Update(WorldImpl& world) {
       trigger.bt.getCollisionShape()->getAabb(trigger.bt.getWorldTransform(), lo, hi);
       const btDbvtVolume bounds = btDbvtVolume::FromMM(lo, hi);
       for (ColliderProxy* other : movers_) {
-        if (other == t || !CountsForTrigger(trigger, *other)) continue;
-        if (MeetsInBroadphase(bounds, *other)) world.bullet().contactPairTest(&trigger.bt, &other->bt, cb);
+        if (CountsForTrigger(trigger, *other) && MeetsInBroadphase(bounds, *other)) {
+          world.bullet().contactPairTest(&trigger.bt, &other->bt, cb);
+        }
       }
     }
     for (ColliderProxy* other : touching) {
