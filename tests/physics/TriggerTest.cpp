@@ -142,6 +142,39 @@ TEST(Trigger, StaticCollidersInsideAStaticTriggerReportNothing) {
   EXPECT_EQ(Without(j, "fixed"), Journal{});
 }
 
+TEST(Trigger, AStaticTriggerCountsWhatABodyHoldsOnlyWhereTheShapesMeet) {
+  // The zone spans -1 to 1 on each axis. A ball off its edge by the corner meets its
+  // bounds, not its shape, and counts for nothing; nor does a ball without a body.
+  struct Case {
+    const char* what;
+    Vector3 at;          // of a ball of radius 0.25
+    bool body;           // held by a body without gravity
+    bool ballIsTrigger;  // the ball's collider is a trigger itself
+    Journal expected;
+  };
+  const Journal inside = {"Zone enter Ball", "Ball enter Zone"};
+  const std::vector<Case> cases = {
+      {"a body's ball reaching in", {1.2f, 0, 0}, true, false, inside},
+      {"a body's trigger reaching in", {1.2f, 0, 0}, true, true, inside},
+      {"a body's ball reaching the corner", {1.15f, 1.15f, 0}, true, false, inside},
+      {"a ball without a body reaching in", {1.2f, 0, 0}, false, false, {}},
+      {"a body's ball by the corner", {1.2f, 1.2f, 0}, true, false, {}},
+      {"a body's trigger by the corner", {1.2f, 1.2f, 0}, true, true, {}},
+      {"a body's ball far off", {3, 0, 0}, true, false, {}},
+  };
+  for (const Case& c : cases) {
+    Journal j;
+    PhysicsScene s;
+    Zone(s, "Zone", {0, 0, 0}, {2, 2, 2}, &j);
+    GameObject* ball = s.Sphere("Ball", c.at, 0.25f);
+    ball->AddComponent<TriggerLog>(&j);
+    ball->GetComponent<SphereCollider>()->SetIsTrigger(c.ballIsTrigger);
+    if (c.body) ball->AddComponent<Rigidbody>()->SetUseGravity(false);
+    s.Steps(3);
+    EXPECT_EQ(Without(j, "fixed"), c.expected) << c.what;
+  }
+}
+
 // A controller standing inside a trigger, both with journals.
 class Occupied : public ::testing::Test {
  protected:

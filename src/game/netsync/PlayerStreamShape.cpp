@@ -1,5 +1,6 @@
 #include "game/netsync/PlayerStreamShape.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <glm/gtc/quaternion.hpp>
@@ -30,7 +31,32 @@ std::int32_t TurnSteps(float degrees) {
   return static_cast<std::int32_t>(std::lround(a * PlayerStreamShape::kTurnStepsPerDegree));
 }
 
+template <class T>
+bool Is(net::StreamObserver* o) {
+  return dynamic_cast<T*>(o) != nullptr;
+}
+
 }  // namespace
+
+const std::vector<PlayerStreamShape::Observed>& PlayerStreamShape::Parts() const {
+  const std::vector<net::StreamObserver*> live = view_->observers();
+  const bool same =
+      std::equal(live.begin(), live.end(), parts_.begin(), parts_.end(),
+                 [](net::StreamObserver* o, const Observed& p) { return o == p.observer; });
+  if (same) return parts_;
+  parts_.clear();
+  for (net::StreamObserver* o : live) {
+    Part part = Is<net::NetworkTransformSync>(o) ? Part::Transform
+                : Is<PlayerSync>(o)              ? Part::Sync
+                : Is<V_LookSync>(o)              ? Part::Look
+                : Is<PlayerWeaponManager>(o)     ? Part::Weapons
+                : Is<PlayerHealth>(o)            ? Part::Health
+                : Is<PlayerAnimationSync>(o)     ? Part::Animation
+                                                 : Part::Unknown;
+    parts_.push_back({o, part});
+  }
+  return parts_;
+}
 
 std::optional<PlayerStreamShape::Layout> PlayerStreamShape::Find() const {
   Layout out;
@@ -39,28 +65,37 @@ std::optional<PlayerStreamShape::Layout> PlayerStreamShape::Find() const {
   const V_LookSync* look = nullptr;
   std::size_t lookAt = 0;
   std::size_t at = 0;
-  for (net::StreamObserver* o : view_->observers()) {
-    if (auto* t = dynamic_cast<net::NetworkTransformSync*>(o)) {
-      if (t->syncPosition) position = at;
-      at += (t->syncPosition ? 1 : 0) + (t->syncRotation ? 1 : 0);
-    } else if (auto* s = dynamic_cast<PlayerSync*>(o)) {
-      sync = s;
-      camera = at + 4;
-      at += PlayerSync::kStreamValues;
-    } else if (auto* l = dynamic_cast<V_LookSync*>(o)) {
-      look = l;
-      lookAt = at;
-      at += V_LookSync::kStreamValues;
-    } else if (dynamic_cast<PlayerWeaponManager*>(o)) {
-      out.muzzlePosition = at + PlayerWeaponManager::kStreamMuzzlePosition;
-      out.muzzleRotation = at + PlayerWeaponManager::kStreamMuzzleRotation;
-      at += PlayerWeaponManager::kStreamValues;
-    } else if (dynamic_cast<PlayerHealth*>(o)) {
-      at += PlayerHealth::kStreamValues;
-    } else if (dynamic_cast<PlayerAnimationSync*>(o)) {
-      at += PlayerAnimationSync::kStreamValues;
-    } else {
-      return std::nullopt;
+  for (const Observed& o : Parts()) {
+    switch (o.part) {
+      case Part::Transform: {
+        const auto* t = static_cast<const net::NetworkTransformSync*>(o.observer);
+        if (t->syncPosition) position = at;
+        at += (t->syncPosition ? 1 : 0) + (t->syncRotation ? 1 : 0);
+        break;
+      }
+      case Part::Sync:
+        sync = static_cast<const PlayerSync*>(o.observer);
+        camera = at + 4;
+        at += PlayerSync::kStreamValues;
+        break;
+      case Part::Look:
+        look = static_cast<const V_LookSync*>(o.observer);
+        lookAt = at;
+        at += V_LookSync::kStreamValues;
+        break;
+      case Part::Weapons:
+        out.muzzlePosition = at + PlayerWeaponManager::kStreamMuzzlePosition;
+        out.muzzleRotation = at + PlayerWeaponManager::kStreamMuzzleRotation;
+        at += PlayerWeaponManager::kStreamValues;
+        break;
+      case Part::Health:
+        at += PlayerHealth::kStreamValues;
+        break;
+      case Part::Animation:
+        at += PlayerAnimationSync::kStreamValues;
+        break;
+      case Part::Unknown:
+        return std::nullopt;
     }
   }
   if (!position || !camera) return std::nullopt;

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <vector>
 
 #include "net/view/NetworkView.h"
 #include "net/view/StreamShape.h"
@@ -42,7 +43,18 @@ class PlayerStreamShape : public net::StreamShape {
   // unknown layout: its stream then travels as it is written.
   std::optional<Layout> Find() const;
 
+  // What an observer of the view is to the layout. Found by type once for each list of
+  // live observers and kept: looking the types up for every message was a measurable
+  // share of a full room's frame. The list only shrinks, as observers go away.
+  enum class Part { Transform, Sync, Look, Weapons, Health, Animation, Unknown };
+  struct Observed {
+    net::StreamObserver* observer = nullptr;
+    Part part = Part::Unknown;
+  };
+  const std::vector<Observed>& Parts() const;
+
   const net::NetworkView* view_;
+  mutable std::vector<Observed> parts_;
 };
 
 }  // namespace hf

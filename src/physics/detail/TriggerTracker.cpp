@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
+
 #include "physics/Collider.h"
 #include "physics/detail/Filters.h"
 #include "physics/detail/WorldImpl.h"
@@ -39,17 +41,46 @@ class TouchingCallback final : public btCollisionWorld::ContactResultCallback {
   std::vector<ColliderProxy*>& out_;
 };
 
+// What Bullet's broadphase query for the trigger's bounds would offer it of the
+// candidates: those whose bounds in the broadphase tree meet them.
+bool MeetsInBroadphase(const btDbvtVolume& bounds, const ColliderProxy& candidate) {
+  const auto* handle = static_cast<const btDbvtProxy*>(candidate.bt.getBroadphaseHandle());
+  return handle && handle->leaf && Intersect(handle->leaf->volume, bounds);
+}
+
 }  // namespace
 
 std::vector<TriggerTracker::Event> TriggerTracker::Update(WorldImpl& world) {
   std::map<Key, Pair> now;
   std::vector<ColliderProxy*> touching;
+  // A trigger without a body counts only controllers and colliders of bodies, a handful
+  // among a map's many colliders: it is tested against those alone, as Bullet's contact
+  // test would test each of them (the same pair test, in the same order of the pair),
+  // instead of walking the broadphase for everything its bounds meet.
+  triggers_.clear();
+  movers_.clear();
   for (const auto& owned : world.colliders()) {
-    ColliderProxy& trigger = *owned;
-    if (!trigger.isTrigger || !trigger.inBullet) continue;
+    ColliderProxy& p = *owned;
+    if (!p.inBullet) continue;
+    if (p.isTrigger) triggers_.push_back(&p);
+    if (p.isController || p.body) movers_.push_back(&p);
+  }
+  for (ColliderProxy* t : triggers_) {
+    ColliderProxy& trigger = *t;
     touching.clear();
     TouchingCallback cb(trigger, touching);
-    world.bullet().contactTest(&trigger.bt, cb);
+    if (trigger.body) {
+      world.bullet().contactTest(&trigger.bt, cb);
+    } else {
+      btVector3 lo, hi;
+      trigger.bt.getCollisionShape()->getAabb(trigger.bt.getWorldTransform(), lo, hi);
+      const btDbvtVolume bounds = btDbvtVolume::FromMM(lo, hi);
+      for (ColliderProxy* other : movers_) {
+        if (CountsForTrigger(trigger, *other) && MeetsInBroadphase(bounds, *other)) {
+          world.bullet().contactPairTest(&trigger.bt, &other->bt, cb);
+        }
+      }
+    }
     for (ColliderProxy* other : touching) {
       std::uint64_t a = Packed(trigger.collider->id());
       std::uint64_t b = Packed(other->collider->id());

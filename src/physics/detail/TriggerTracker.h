@@ -18,6 +18,7 @@ class Collider;
 namespace hf::physics::detail {
 
 class WorldImpl;
+struct ColliderProxy;
 
 class TriggerTracker {
  public:
@@ -38,6 +39,10 @@ class TriggerTracker {
     engine::Ref<Collider> b;
   };
   std::map<Key, Pair> touching_;
+  // Scratch of Update, kept for their capacity: the triggers in the world, and the
+  // controllers and colliders of bodies.
+  std::vector<ColliderProxy*> triggers_;
+  std::vector<ColliderProxy*> movers_;
 };
 
 }  // namespace hf::physics::detail
