@@ -84,35 +84,31 @@ layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 uniform mat4 uModel;
 uniform mat4 uViewProj;
-uniform vec4 uColor;
-uniform vec3 uEye;
-uniform vec3 uSun;
-uniform vec3 uLight;  // ambient, fog start, fog range
-out vec3 vLit;
-out vec3 vFromEye;
-// The light is worked out per corner: the shapes' faces are flat (one normal each) or
-// small, so the picture is the same and the fragments cost less. The fog depends on the
-// distance, which is not linear across a face, so only the offset from the eye is
-// handed on and the fragment takes its length.
+out vec3 vNormal;
+out vec3 vWorld;
 void main() {
   vec4 w = uModel * vec4(aPos, 1.0);
-  vFromEye = w.xyz - uEye;
-  vec3 n = normalize(mat3(transpose(inverse(uModel))) * aNormal);
-  float light = uLight.x + (1.0 - uLight.x) * max(dot(n, uSun), 0.0) + 0.1 * max(n.y, 0.0);
-  vLit = uColor.rgb * light;
+  vWorld = w.xyz;
+  vNormal = mat3(transpose(inverse(uModel))) * aNormal;
   gl_Position = uViewProj * w;
 })";
 
 const char* kFragment = R"(#version 330 core
-in vec3 vLit;
-in vec3 vFromEye;
+in vec3 vNormal;
+in vec3 vWorld;
 uniform vec4 uColor;
+uniform vec3 uEye;
 uniform vec4 uFog;
+uniform vec3 uSun;
 uniform vec3 uLight;  // ambient, fog start, fog range
 out vec4 fragColor;
 void main() {
-  float fog = clamp((length(vFromEye) - uLight.y) / max(uLight.z, 1.0), 0.0, 0.85);
-  fragColor = vec4(mix(vLit, uFog.rgb, fog), uColor.a);
+  vec3 n = normalize(vNormal);
+  float light = uLight.x + (1.0 - uLight.x) * max(dot(n, uSun), 0.0) + 0.1 * max(n.y, 0.0);
+  vec3 lit = uColor.rgb * light;
+  float d = length(vWorld - uEye);
+  float fog = clamp((d - uLight.y) / max(uLight.z, 1.0), 0.0, 0.85);
+  fragColor = vec4(mix(lit, uFog.rgb, fog), uColor.a);
 })";
 
 // A triangle over the whole window, from the vertex index alone.
@@ -389,21 +385,6 @@ void SceneRenderer::Upload(Mesh& mesh, const std::vector<float>& data) {
   mesh.count = static_cast<int>(data.size() / 6);
 }
 
-void SceneRenderer::QueueMesh(const Mesh& mesh, const Matrix4& model, const Color& color,
-                              const Vector3& centre) {
-  const Vector3 d = centre - eye_;
-  queued_.push_back({&mesh, model, color, glm::dot(d, d)});
-}
-
-void SceneRenderer::DrawQueued() {
-  // Near to far: what a near shape hides fails the depth test before it is shaded, and
-  // shading is most of what a software renderer spends on a frame.
-  std::sort(queued_.begin(), queued_.end(),
-            [](const Queued& a, const Queued& b) { return a.distance2 < b.distance2; });
-  for (const Queued& q : queued_) DrawMesh(*q.mesh, q.model, q.color);
-  queued_.clear();
-}
-
 void SceneRenderer::DrawMesh(const Mesh& mesh, const Matrix4& model, const Color& color) {
   glUniformMatrix4fv(uModel_, 1, GL_FALSE, glm::value_ptr(model));
   glUniform4f(uColor_, color.r, color.g, color.b, color.a);
@@ -506,25 +487,22 @@ bool SceneRenderer::Draw(engine::App& app, int width, int height) {
       Matrix4 placed = glm::translate(Matrix4(1), pose.position) * glm::mat4_cast(pose.rotation);
       using Kind = physics::ShapeGeometry::Kind;
       if (g.kind == Kind::Box) {
-        QueueMesh(cube_, glm::scale(placed, g.halfExtents * 2.0f), color, pose.position);
+        DrawMesh(cube_, glm::scale(placed, g.halfExtents * 2.0f), color);
       } else if (g.kind == Kind::Sphere) {
-        QueueMesh(sphere_, glm::scale(placed, Vector3(g.radius)), color, pose.position);
+        DrawMesh(sphere_, glm::scale(placed, Vector3(g.radius)), color);
       } else {
         // The capsule's axis turned onto y, then a cylinder and two end spheres.
         Matrix4 along = placed;
         if (g.axis == 0) along = glm::rotate(placed, glm::radians(90.0f), Vector3(0, 0, 1));
         if (g.axis == 2) along = glm::rotate(placed, glm::radians(90.0f), Vector3(1, 0, 0));
-        QueueMesh(cylinder_, glm::scale(along, Vector3(g.radius, g.halfSegment, g.radius)), color,
-                  pose.position);
+        DrawMesh(cylinder_, glm::scale(along, Vector3(g.radius, g.halfSegment, g.radius)), color);
         for (float end : {-g.halfSegment, g.halfSegment}) {
-          QueueMesh(sphere_,
-                    glm::scale(glm::translate(along, Vector3(0, end, 0)), Vector3(g.radius)), color,
-                    pose.position);
+          DrawMesh(sphere_,
+                   glm::scale(glm::translate(along, Vector3(0, end, 0)), Vector3(g.radius)), color);
         }
       }
     }
   }
-  DrawQueued();
   DrawParticles();
   if (ownPlayer) DrawViewWeapon(*const_cast<engine::GameObject*>(ownPlayer), view, aspect, width,
                                 height);

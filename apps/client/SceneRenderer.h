@@ -67,17 +67,6 @@ class SceneRenderer {
   };
   void Upload(Mesh& mesh, const std::vector<float>& data);
   void DrawMesh(const Mesh& mesh, const engine::Matrix4& model, const engine::Color& color);
-  // The scenery's shapes wait in a queue and are drawn together, nearest first.
-  struct Queued {
-    const Mesh* mesh;
-    engine::Matrix4 model;
-    engine::Color color;
-    float distance2;
-  };
-  void QueueMesh(const Mesh& mesh, const engine::Matrix4& model, const engine::Color& color,
-                 const engine::Vector3& centre);
-  void DrawQueued();
-  std::vector<Queued> queued_;
   // A remote player's posed body and the weapon in its hands; returns its head.
   engine::Vector3 DrawBody(engine::GameObject& root);
   // The live particles of the systems met while drawing the shapes.
