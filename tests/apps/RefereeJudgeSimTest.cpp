@@ -7,6 +7,7 @@
 #include <string>
 
 #include "ExampleRuns.h"
+#include "InfectedRoom.h"
 #include "engine/core/App.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
@@ -81,29 +82,8 @@ INSTANTIATE_TEST_SUITE_P(Latency, HonestLatencyTest,
 
 // A room of four bots until the first infection, then calls sent from phones as no honest
 // client would send them.
-struct Cheats {
-  std::ostringstream notes, log;
-  Simulator sim{QuietConfig(4, 200, 6), notes, &log};
-  net::SimHarness& h = sim.harness();
-  int zombie = -1, human = -1;
-
-  Cheats() {
-    while (h.now() < 40 && zombie < 0) {
-      sim.Step();
-      for (int i = 0; i < h.size(); ++i) {
-        if (Own(i) && Own(i)->IsZombie() && !Own(i)->playerHealth->death) zombie = i;
-      }
-    }
-    for (int i = 0; i < h.size(); ++i) {
-      if (Own(i) && Own(i)->IsHuman()) human = i;
-    }
-  }
-  PlayerManager* Own(int phone) {
-    engine::AppScope scope(h.app(phone));
-    GameManager* match = GameManager::Instance->Get();
-    return match ? match->localPlayerManager.Get() : nullptr;
-  }
-  std::string Nick(int phone) { return h.client(phone).NickName(); }
+struct Cheats : InfectedRoom {
+  Cheats() : InfectedRoom(QuietConfig(4, 200, 6)) {}
   // Sends `method` from phone `from` on its copy of `victim`'s player, to the victim's owner.
   void Send(int from, int victim, const std::string& method, engine::ValueArray args) {
     engine::AppScope scope(h.app(from));

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ExampleRuns.h"
+#include "InfectedRoom.h"
 #include "ShortRoundAssets.h"
 #include "engine/core/App.h"
 #include "game/GameTypes.h"
@@ -37,29 +38,8 @@ namespace fs = std::filesystem;
 
 // A room of four bots until the first infection; then a human's phone can send hits no
 // honest one would.
-struct InfectedRoom {
-  std::ostringstream notes, log;
-  Simulator sim;
-  net::SimHarness& h = sim.harness();
-  int zombie = -1, human = -1;
-
-  explicit InfectedRoom(SimConfig config) : sim(config, notes, &log) {
-    while (h.now() < 40 && zombie < 0) {
-      sim.Step();
-      for (int i = 0; i < h.size(); ++i) {
-        if (Own(i) && Own(i)->IsZombie() && !Own(i)->playerHealth->death) zombie = i;
-      }
-    }
-    for (int i = 0; i < h.size(); ++i) {
-      if (Own(i) && Own(i)->IsHuman()) human = i;
-    }
-  }
-  PlayerManager* Own(int phone) {
-    engine::AppScope scope(h.app(phone));
-    GameManager* match = GameManager::Instance->Get();
-    return match ? match->localPlayerManager.Get() : nullptr;
-  }
-  std::string Nick(int phone) { return h.client(phone).NickName(); }
+struct InfectedRoomWithCheats : InfectedRoom {
+  using InfectedRoom::InfectedRoom;
   // A tenfold hit from the human on the zombie, sent to the zombie's owner as shots are.
   void CheatingHit() {
     engine::AppScope scope(h.app(human));
@@ -92,7 +72,7 @@ TEST(RefereeRecordSimTest, EachViolationIsALineAndTheLimitsSetDecideTheRemoval) 
     SCOPED_TRACE(c.what);
     SimConfig config = QuietConfig(4, 200, 6);
     config.refereeLimits = c.limits;
-    InfectedRoom r(config);
+    InfectedRoomWithCheats r(config);
     ASSERT_GE(r.zombie, 0);
     ASSERT_GE(r.human, 0);
     auto removed = [&] {
