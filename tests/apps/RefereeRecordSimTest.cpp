@@ -164,41 +164,60 @@ TEST(MatchLogsTest, ARoomsNameKeepsOnlyWhatIsSafeInAFileName) {
   for (const auto& c : cases) EXPECT_EQ(MatchLogs::FilePart(c.room), c.part) << c.room;
 }
 
-// Six bots play a map of two short rounds to its end: the referee's board at the change
-// of map counts what the phones' own board counts (whose kills are a zombie's infections
-// too), and each player's time on a side adds up to the map's length at most.
+// The referee's board at the change of map against what the phones' own board counts
+// (whose kills are a zombie's infections too); each player's time on a side adds up to
+// the map's length at most. Returns the kills the board holds.
+int ExpectTheBoardsAgree(FinishedRun& run, std::size_t players, int rounds) {
+  EXPECT_TRUE(run.sim.mapWatch() && run.sim.mapWatch()->mapOver());
+  if (!run.sim.mapWatch()) return 0;
+  const Scoreboard& game = run.sim.mapWatch()->scoreboard();
+  const std::vector<Json> boards = Lines(run.events, "scoreboard", "referee");
+  EXPECT_GE(boards.size(), 1u);
+  if (boards.empty()) return 0;
+  const Json& board = boards[0];
+  EXPECT_EQ(board["map"], game.map);
+  EXPECT_EQ(board["complete"], true);
+  EXPECT_EQ(board["players"].size(), players) << board.dump();
+  std::map<std::string, ScoreRow> rows;
+  for (const auto* side : {&game.humans, &game.zombies}) {
+    for (const ScoreRow& r : *side) rows[r.nickname] = r;
+  }
+  int roundsWon = 0, kills = 0;
+  for (const Json& p : board["players"]) {
+    SCOPED_TRACE(p.dump());
+    const std::string nick = p["nick"];
+    EXPECT_TRUE(rows.count(nick));
+    kills += p["kills"].get<int>();
+    EXPECT_EQ(p["deaths"].get<int>(), rows[nick].deaths);
+    EXPECT_EQ(p["kills"].get<int>() + p["infections"].get<int>(), rows[nick].kills);
+    EXPECT_TRUE(p["account"].is_null());
+    EXPECT_LE(p["human_s"].get<double>() + p["zombie_s"].get<double>(), run.sim.harness().now());
+    EXPECT_GT(p["human_s"].get<double>(), 0);
+    EXPECT_LE(p["rounds_won"].get<int>(), rounds);
+    roundsWon += p["rounds_won"].get<int>();
+  }
+  EXPECT_GT(roundsWon, 0);
+  return kills;
+}
+
+// Six bots play a map of two short rounds to its end.
 TEST(RefereeRecordSimTest, TheRefereesScoreboardAtTheMapsEndAgreesWithTheGamesBoard) {
   ShortRoundAssets assets(R"("roundTime": 30, "timeToStartInfection": 5, "rounds": 2,)");
   SimConfig config = QuietConfig(6, 200, 5);
   config.assetsDir = assets.path();
   config.wholeMap = true;
   FinishedRun run(config);
-  ASSERT_TRUE(run.sim.mapWatch() && run.sim.mapWatch()->mapOver());
-  const Scoreboard& game = run.sim.mapWatch()->scoreboard();
-  const std::vector<Json> boards = Lines(run.events, "scoreboard", "referee");
-  ASSERT_EQ(boards.size(), 1u);
-  const Json& board = boards[0];
-  EXPECT_EQ(board["map"], game.map);
-  EXPECT_EQ(board["complete"], true);
-  ASSERT_EQ(board["players"].size(), 6u) << board.dump();
-  std::map<std::string, ScoreRow> rows;
-  for (const auto* side : {&game.humans, &game.zombies}) {
-    for (const ScoreRow& r : *side) rows[r.nickname] = r;
-  }
-  int roundsWon = 0;
-  for (const Json& p : board["players"]) {
-    SCOPED_TRACE(p.dump());
-    const std::string nick = p["nick"];
-    ASSERT_TRUE(rows.count(nick));
-    EXPECT_EQ(p["deaths"].get<int>(), rows[nick].deaths);
-    EXPECT_EQ(p["kills"].get<int>() + p["infections"].get<int>(), rows[nick].kills);
-    EXPECT_TRUE(p["account"].is_null());
-    EXPECT_LE(p["human_s"].get<double>() + p["zombie_s"].get<double>(), run.sim.harness().now());
-    EXPECT_GT(p["human_s"].get<double>(), 0);
-    EXPECT_LE(p["rounds_won"].get<int>(), 2);
-    roundsWon += p["rounds_won"].get<int>();
-  }
-  EXPECT_GT(roundsWon, 0);
+  ExpectTheBoardsAgree(run, 6, 2);
+}
+
+// On the game's own first map humans shoot zombies dead as well: a death the referee's
+// copy of the victim shows is a kill for its last hitter.
+TEST(RefereeRecordSimTest, OnTheGamesOwnMapTheHumansKillsAreOnTheRefereesBoard) {
+  SimConfig config = QuietConfig(10, 600, 1);
+  config.assetsDir = HF_ASSETS_DIR;
+  config.wholeMap = true;
+  FinishedRun run(config);
+  EXPECT_GT(ExpectTheBoardsAgree(run, 10, 3), 0);
 }
 
 TEST(RefereeRecordSimTest, TheBoardOfTheMapAClosingRoomWasOnReachesTheSettingsCallback) {

@@ -4,10 +4,13 @@
 
 #include "engine/core/App.h"
 #include "engine/core/Scene.h"
+#include "game/core/NetworkObjectManager.h"
 #include "game/core/PlayerProperties.h"
 #include "game/core/PlayerType.h"
 #include "game/core/RoomProperties.h"
 #include "game/match/GameManager.h"
+#include "game/player/PlayerManager.h"
+#include "game/weapons/PlayerHealth.h"
 #include "net/client/RoomClient.h"
 #include "net/view/NetworkView.h"
 
@@ -20,6 +23,13 @@ constexpr double kCreditWindowS = 5.0;
 template <class T>
 const T* Arg(const net::JudgedCall& call, std::size_t i) {
   return i < call.args.size() ? call.args[i].get<T>() : nullptr;
+}
+
+bool DeadHere(const std::string& nickname) {
+  NetworkObjectManager* registry = NetworkObjectManager::Instance();
+  PlayerManager* player = registry ? registry->GetPlayer(nickname) : nullptr;
+  const PlayerHealth* health = player ? player->playerHealth.Get() : nullptr;
+  return health && health->death;
 }
 
 }  // namespace
@@ -97,7 +107,9 @@ void RefereeScoreKeeper::AfterFrame(double dt) {
     if (p->actorNumber == self || p->nickName.empty()) continue;
     Tally& t = Of(p->nickName);
     const int side = static_cast<int>(PlayerProperties::GetPlayerType(*p));
-    const bool dead = PlayerProperties::IsDeath(*p);
+    // Dead as the referee's own copy of the player shows it (its death call), not as a
+    // room property, which no phone keeps up to date.
+    const bool dead = DeadHere(p->nickName);
     if (side == static_cast<int>(PlayerType::Human)) t.line.humanSeconds += dt, anyHuman = true;
     if (side == static_cast<int>(PlayerType::Zombie)) t.line.zombieSeconds += dt;
     if (dead && !t.dead) {
