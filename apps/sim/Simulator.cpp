@@ -201,9 +201,11 @@ Simulator::Simulator(SimConfig config, std::ostream& notes, std::ostream* events
       matchLogs_->Install(referee);
     }
     if (!roomKey.empty()) {
-      // Posted from the poster's own thread: its outcomes are read after the run.
+      // Posted from the poster's own thread: its outcomes are read after the run. Runs
+      // against one backend name their matches apart.
       results_ = std::make_unique<RefereeResults>(
-          services::ResultPosterSettings{.baseUrl = backendUrl, .key = roomKey}, "sim",
+          services::ResultPosterSettings{.baseUrl = backendUrl, .key = roomKey},
+          "sim-" + services::RandomHex(4).value_or("run"),
           [] { return static_cast<std::int64_t>(std::time(nullptr)); }, nullptr);
       results_->Install(referee);
     }

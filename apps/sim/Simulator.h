@@ -99,8 +99,6 @@ class Simulator {
   // Runs after each frame of each phone, after its bot, on the phone's thread (tests
   // play a modified phone with it).
   void SetAfterPhoneFrame(std::function<void(int phone)> hook) { afterPhoneFrame_ = std::move(hook); }
-  // The embedded backend (null with an external one).
-  services::BackendHost* backend() { return backend_.get(); }
   // What posts the referees' results (null without a shared key).
   RefereeResults* results() { return results_.get(); }
   // The referees running now, one per room.

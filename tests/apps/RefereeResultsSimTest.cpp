@@ -29,14 +29,15 @@ MatchScoreboard BoardOf(const Json& line) {
   board.map = line["map"];
   board.mode = line["mode"];
   for (const Json& p : line["players"]) {
-    board.players.push_back({.nickname = p["nick"],
-                             .accountId = p["account"].is_string() ? p["account"].get<std::string>() : "",
-                             .kills = p["kills"],
-                             .deaths = p["deaths"],
-                             .infections = p["infections"],
-                             .roundsWon = p["rounds_won"],
-                             .humanSeconds = p["human_s"],
-                             .zombieSeconds = p["zombie_s"]});
+    board.players.push_back(
+        {.nickname = p["nick"],
+         .accountId = p["account"].is_string() ? p["account"].get<std::string>() : "",
+         .kills = p["kills"],
+         .deaths = p["deaths"],
+         .infections = p["infections"],
+         .roundsWon = p["rounds_won"],
+         .humanSeconds = p["human_s"],
+         .zombieSeconds = p["zombie_s"]});
   }
   return board;
 }
@@ -48,8 +49,8 @@ TEST(RefereeResultsSimTest, ABotMatchCreditsEachAccountOnceAndARepostChangesNoth
   const fs::path keyFile = scratch.path() / "room.key";
   std::ofstream(keyFile) << key << "\n";
   std::string error;
-  auto backend = services::BackendHost::Start(scratch.path() / "backend.db", "127.0.0.1", 0, {}, error,
-                                              services::BackendServer::DefaultLimits(),
+  auto backend = services::BackendHost::Start(scratch.path() / "backend.db", "127.0.0.1", 0, {},
+                                              error, services::BackendServer::DefaultLimits(),
                                               engine::Durability::Scratch,
                                               services::BackendServerOptions{.roomKey = key});
   ASSERT_TRUE(backend) << error;
@@ -76,7 +77,8 @@ TEST(RefereeResultsSimTest, ABotMatchCreditsEachAccountOnceAndARepostChangesNoth
   auto statsOf = [&](const ScoreboardLine& line) {
     services::PlayerStats stats;
     std::string error;
-    EXPECT_TRUE(backend->store().GetPlayerStats(std::stoll(line.accountId), 20, stats, error)) << error;
+    EXPECT_TRUE(backend->store().GetPlayerStats(std::stoll(line.accountId), 20, stats, error))
+        << error;
     return stats;
   };
   std::map<std::string, services::PlayerStats> before;

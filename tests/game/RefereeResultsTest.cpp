@@ -15,8 +15,14 @@ namespace {
 constexpr std::size_t kLimit = services::protocol::kMaxBodyBytes;
 
 ScoreboardLine Line(const std::string& nick, const std::string& account) {
-  return {.nickname = nick, .accountId = account, .kills = 3, .deaths = 2, .infections = 1, .roundsWon = 1,
-          .humanSeconds = 12.345678, .zombieSeconds = 0.04};
+  return {.nickname = nick,
+          .accountId = account,
+          .kills = 3,
+          .deaths = 2,
+          .infections = 1,
+          .roundsWon = 1,
+          .humanSeconds = 12.345678,
+          .zombieSeconds = 0.04};
 }
 
 MatchScoreboard Board(const std::string& map, const std::string& mode) {
@@ -53,7 +59,8 @@ TEST(RefereeResultsTest, OnlyPlayersWithAnAccountAreReportedAndABoardWithNoneIsN
 TEST(RefereeResultsTest, AFullRoomOfLongNamesIsSharedAmongBodiesTheBackendTakes) {
   MatchScoreboard board = Board(std::string(64, 'm'), std::string(32, 'g'));
   for (int i = 0; i < 30; ++i) {
-    ScoreboardLine line = Line(std::string(64, 'a' + i % 26), std::to_string(100000000000000000LL + i));
+    ScoreboardLine line =
+        Line(std::string(64, 'a' + i % 26), std::to_string(100000000000000000LL + i));
     line.kills = line.deaths = line.infections = line.roundsWon = 999999;
     line.humanSeconds = line.zombieSeconds = 99999.999;
     board.players.push_back(line);

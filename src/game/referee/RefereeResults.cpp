@@ -13,12 +13,16 @@ namespace {
 // Room for the "-N" of a board shared among several results.
 constexpr std::size_t kMaxMatchIdBase = services::protocol::kMaxMatchIdLength - 8;
 
-double Tenths(double seconds) { return std::round(seconds * 10) / 10; }
+double Tenths(double seconds) {
+  return std::round(seconds * 10) / 10;
+}
 
 }  // namespace
 
-std::vector<services::PostedMatchResult> ResultsOfBoard(const MatchScoreboard& board, const std::string& matchId,
-                                                  std::int64_t endedAt, std::size_t maxBodyBytes) {
+std::vector<services::PostedMatchResult> ResultsOfBoard(const MatchScoreboard& board,
+                                                        const std::string& matchId,
+                                                        std::int64_t endedAt,
+                                                        std::size_t maxBodyBytes) {
   services::PostedMatchResult all;
   all.matchId = matchId;
   all.map = board.map;
@@ -48,13 +52,15 @@ std::vector<services::PostedMatchResult> ResultsOfBoard(const MatchScoreboard& b
     services::PostedMatchResult& part = parts.emplace_back(all);
     part.players = {std::move(p)};
   }
-  for (std::size_t i = 0; i < parts.size(); ++i) parts[i].matchId = matchId + "-" + std::to_string(i + 1);
+  for (std::size_t i = 0; i < parts.size(); ++i)
+    parts[i].matchId = matchId + "-" + std::to_string(i + 1);
   return parts;
 }
 
 std::string MatchIdOf(const std::string& node, const std::string& room, std::int64_t startedAt,
                       std::uint64_t sequence) {
-  const std::string id = node + "/" + room + "/" + std::to_string(startedAt) + "/" + std::to_string(sequence);
+  const std::string id =
+      node + "/" + room + "/" + std::to_string(startedAt) + "/" + std::to_string(sequence);
   if (id.size() <= kMaxMatchIdBase) return id;
   return services::Sha256Hex(id).substr(0, kMaxMatchIdBase);
 }
@@ -67,7 +73,8 @@ RefereeResults::RefereeResults(services::ResultPosterSettings poster, std::strin
       poster_(std::move(poster)) {}
 
 void RefereeResults::Install(RefereeSettings& settings) {
-  settings.scoreboard = [this, before = std::move(settings.scoreboard)](const MatchScoreboard& board) {
+  settings.scoreboard = [this,
+                         before = std::move(settings.scoreboard)](const MatchScoreboard& board) {
     if (before) before(board);
     Report(board);
   };
@@ -80,7 +87,8 @@ void RefereeResults::Report(const MatchScoreboard& board) {
   const std::string matchId = MatchIdOf(node_, board.room, startedAt, ++sequence_);
   std::vector<services::PostedMatchResult> results =
       ResultsOfBoard(board, matchId, endedAt, services::protocol::kMaxBodyBytes);
-  if (results.empty() && log_) log_(false, "results: " + matchId + " had no player with an account; not posted");
+  if (results.empty() && log_)
+    log_(false, "results: " + matchId + " had no player with an account; not posted");
   for (services::PostedMatchResult& result : results) {
     const std::size_t players = result.players.size();
     poster_.Post(std::move(result), [this, players](const services::PostReport& report) {
@@ -91,8 +99,9 @@ void RefereeResults::Report(const MatchScoreboard& board) {
       if (!log_) return;
       const bool failed = report.outcome == services::PostOutcome::Refused ||
                           report.outcome == services::PostOutcome::GaveUp;
-      log_(failed, "results: " + report.matchId + " (" + std::to_string(players) + " players): " +
-                       services::PostOutcomeName(report.outcome) + " after " + std::to_string(report.attempts) +
+      log_(failed, "results: " + report.matchId + " (" + std::to_string(players) +
+                       " players): " + services::PostOutcomeName(report.outcome) + " after " +
+                       std::to_string(report.attempts) +
                        (report.attempts == 1 ? " attempt" : " attempts") +
                        (report.detail.empty() ? "" : "; " + report.detail));
     });

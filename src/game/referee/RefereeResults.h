@@ -23,8 +23,10 @@ struct RefereeSettings;
 // account, seconds to a tenth. When one body of all of them would be larger than
 // `maxBodyBytes` (the backend refuses those), the players are shared among as few
 // results as fit, named `matchId` + "-1", "-2", ...: each account is still in one.
-std::vector<services::PostedMatchResult> ResultsOfBoard(const MatchScoreboard& board, const std::string& matchId,
-                                                  std::int64_t endedAt, std::size_t maxBodyBytes);
+std::vector<services::PostedMatchResult> ResultsOfBoard(const MatchScoreboard& board,
+                                                        const std::string& matchId,
+                                                        std::int64_t endedAt,
+                                                        std::size_t maxBodyBytes);
 
 // The id of a map played on `node` in `room`, started at unix second `startedAt`, the
 // `sequence`-th map this node reported: readable when short enough, else a digest of
