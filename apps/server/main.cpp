@@ -5,6 +5,7 @@
 #include <CLI/CLI.hpp>
 #include <enet/enet.h>
 #include <signal.h>
+#include <unistd.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 
@@ -23,6 +24,7 @@
 #include "ServerMetrics.h"
 #include "game/match/SpawnPointData.h"
 #include "game/referee/Referee.h"
+#include "game/referee/RefereeResults.h"
 #include "net/fleet/RedisDirectory.h"
 #include "net/fleet/RedisUrl.h"
 #include "net/server/RoomServer.h"
@@ -65,6 +67,9 @@ struct RoomNetworkOptions {
   std::string referee = "on";
   // Set: only players with a room ticket signed with this file's key are admitted.
   std::string backendKeyFile;
+  // Where the referees' results go with that key: a backend of its own; empty: the
+  // embedded one.
+  std::string backendUrl;
   hf::RefereeLimits refereeLimits;
   std::string matchLogs;  // a folder: one event log per refereed match; empty: none
   RoomNetworkGuardOptions guard;
@@ -181,6 +186,13 @@ void AddOptions(CLI::App& cli, ServerOptions& o) {
                  "players whose login brought a valid room ticket signed with it are "
                  "admitted; the embedded backend signs with it too. Default: anyone is "
                  "admitted")
+      ->group(group);
+  cli.add_option("--backend-url", rn.backendUrl,
+                 "http://HOST:PORT of the backend the referees post each map's results to, signed "
+                 "with --backend-key. Default: the embedded backend")
+      ->check([](const std::string& url) {
+        return url.rfind("http://", 0) == 0 ? std::string() : "expected http://HOST:PORT";
+      })
       ->group(group);
   cli.add_option("--referee", rn.referee,
                  "on: a referee of the server's own in every room, its master client; "
@@ -316,8 +328,19 @@ class Drain {
   int closingPasses_ = 0;
 };
 
+// How this node is named in the ids of the matches it reports: its fleet address, else
+// its host name and port.
+std::string NodeLabel(const FleetOptions& fleet, std::uint16_t boundPort) {
+  if (!fleet.nodeAddress.empty()) return fleet.nodeAddress;
+  char host[256] = {};
+  if (gethostname(host, sizeof host - 1) != 0 || host[0] == '\0') std::snprintf(host, sizeof host, "server");
+  return std::string(host) + ":" + std::to_string(boundPort);
+}
+
+// Results are posted where the key is shared: `resultsUrl` is the backend to post to
+// (empty: none is known, nothing is posted).
 int RunRoomNetwork(const RoomNetworkOptions& o, const FleetOptions& fleet, const MetricsOptions& metricsOptions,
-                   const std::string& backendKey) {
+                   const std::string& backendKey, const std::string& resultsUrl) {
   hf::net::RedisUrl redisUrl;
   if (!fleet.directory.empty()) {
     std::string error;
@@ -360,6 +383,7 @@ int RunRoomNetwork(const RoomNetworkOptions& o, const FleetOptions& fleet, const
   if (!backendKey.empty()) server->SetHelloCheck(hf::services::RoomTicketGate(backendKey));
   const bool referees = o.referee == "on";
   std::unique_ptr<hf::sim::MatchLogs> matchLogs;
+  std::unique_ptr<hf::RefereeResults> results;
   if (referees) {
     hf::RefereeSettings referee;
     referee.seed = static_cast<std::uint64_t>(std::random_device{}());
@@ -376,6 +400,22 @@ int RunRoomNetwork(const RoomNetworkOptions& o, const FleetOptions& fleet, const
           },
           [] { return static_cast<std::int64_t>(std::time(nullptr)); });
       matchLogs->Install(referee);
+    }
+    if (!backendKey.empty() && !resultsUrl.empty()) {
+      results = std::make_unique<hf::RefereeResults>(
+          hf::services::ResultPosterSettings{.baseUrl = resultsUrl, .key = backendKey}, NodeLabel(fleet, boundPort),
+          [] { return static_cast<std::int64_t>(std::time(nullptr)); },
+          [](bool error, const std::string& line) {
+            if (error) {
+              spdlog::error("referee: {}", line);
+            } else {
+              spdlog::info("referee: {}", line);
+            }
+          });
+      results->Install(referee);
+      spdlog::info("room network: the referees post each map's results to {}", resultsUrl);
+    } else if (!backendKey.empty()) {
+      spdlog::warn("room network: no backend to post results to (the embedded one is off; see --backend-url)");
     }
     hf::InstallReferees(*server, std::move(referee));
   } else if (!o.matchLogs.empty()) {
@@ -472,6 +512,8 @@ int RunRoomNetwork(const RoomNetworkOptions& o, const FleetOptions& fleet, const
   // destruction says goodbye to every peer.
   server.reset();
   matchLogs.reset();
+  if (results) results->Flush();
+  results.reset();
   transport.reset();
   spdlog::info("room network: closed with {} peers in {} rooms; {} messages in, {} out, {} refused, "
                "{} malformed, {} peers dropped",
@@ -579,7 +621,9 @@ int main(int argc, char** argv) {
   bool backendFatal = false;
   auto backend = StartBackend(backendOptions, backendKey, backendFatal);
   if (backendFatal) return 1;
-  int rc = RunRoomNetwork(options.roomNetwork, options.fleet, options.metrics, backendKey);
+  const std::string resultsUrl =
+      !options.roomNetwork.backendUrl.empty() ? options.roomNetwork.backendUrl : backend ? backend->url() : "";
+  int rc = RunRoomNetwork(options.roomNetwork, options.fleet, options.metrics, backendKey, resultsUrl);
   backend.reset();
   return rc;
 }

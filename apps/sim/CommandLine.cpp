@@ -127,8 +127,14 @@ std::optional<int> ParseCommandLine(const std::vector<std::string>& args, SimCon
       ->check(CLI::ExistingDirectory);
 
   cli.add_flag("--tickets", config.tickets,
-               "The embedded backend signs room tickets with a key made for the run and the "
-               "embedded server admits only phones whose login brought one");
+               "The embedded backend signs room tickets with a key made for the run, the "
+               "embedded server admits only phones whose login brought one, and its referees "
+               "post each map's results to that backend");
+  cli.add_option("--backend-key", config.backendKeyFile,
+                 "With --backend: the file of the key that backend signs room tickets with (its "
+                 "--room-key): the embedded server admits only phones it logged in and its "
+                 "referees post each map's results there")
+      ->check(CLI::ExistingFile);
 
   // CLI11 wants argv; the program name comes first.
   std::vector<std::string> storage;
@@ -163,6 +169,11 @@ std::optional<int> ParseCommandLine(const std::vector<std::string>& args, SimCon
   if (config.tickets && (!server.empty() || !config.backendUrl.empty())) {
     err << "--tickets signs and checks with the embedded backend and server; an external "
            "one keeps its own key (--room-key, --backend-key)\n";
+    return 2;
+  }
+  if (!config.backendKeyFile.empty() && (config.backendUrl.empty() || !server.empty())) {
+    err << "--backend-key is for the embedded server and an external backend (--backend); "
+           "without one, --tickets makes a key for the run\n";
     return 2;
   }
   if (config.transport == TransportKind::Enet &&

@@ -41,6 +41,10 @@ struct SimConfig {
   // The embedded backend signs room tickets and the embedded server admits only phones
   // that present one, with a key made for the run in its scratch folder.
   bool tickets = false;
+  // With an external backend: the key it signs room tickets with (its --room-key file),
+  // so that the embedded server admits the phones it logged in and its referees post
+  // each map's results there.
+  std::filesystem::path backendKeyFile;
   // Violations a player may commit within the window before its referee removes it.
   RefereeLimits refereeLimits;
   // Set: the embedded server's referees write each match's event log in this folder.

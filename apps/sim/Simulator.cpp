@@ -21,6 +21,7 @@
 #include "game/player/PlayerManager.h"
 #include "game/weapons/PlayerHealth.h"
 #include "game/referee/Referee.h"
+#include "game/referee/RefereeResults.h"
 #include "net/sim/SimHarness.h"
 #include "physics/PhysicsSetup.h"
 #include "services/AdvertService.h"
@@ -138,6 +139,12 @@ Simulator::Simulator(SimConfig config, std::ostream& notes, std::ostream* events
   // More threads than phones would only wait.
   o.threads = std::clamp(config_.threads, 1, std::max(config_.clients, 1));
   std::string roomKey = config_.tickets ? MakeRoomKey(scratch_->path() / "room.key") : "";
+  if (!config_.backendKeyFile.empty()) {
+    std::string error;
+    std::optional<std::string> key = services::ReadSharedKey(config_.backendKeyFile, error);
+    if (!key) throw std::runtime_error("--backend-key: " + error);
+    roomKey = std::move(*key);
+  }
   // The backend: the one named on the command line, or one of the run's own.
   std::string backendUrl = config_.backendUrl;
   if (backendUrl.empty()) {
@@ -192,6 +199,15 @@ Simulator::Simulator(SimConfig config, std::ostream& notes, std::ostream* events
           },
           [] { return static_cast<std::int64_t>(std::time(nullptr)); });
       matchLogs_->Install(referee);
+    }
+    if (!roomKey.empty()) {
+      // Posted from the poster's own thread: its outcomes are read after the run. Runs
+      // against one backend name their matches apart.
+      results_ = std::make_unique<RefereeResults>(
+          services::ResultPosterSettings{.baseUrl = backendUrl, .key = roomKey},
+          "sim-" + services::RandomHex(4).value_or("run"),
+          [] { return static_cast<std::int64_t>(std::time(nullptr)); }, nullptr);
+      results_->Install(referee);
     }
     InstallReferees(*harness_->server(), std::move(referee));
   }
@@ -348,6 +364,14 @@ RunResult Simulator::Run(const std::atomic<bool>* stop, std::ostream* progress) 
   }
   events_.Flush();
   if (!events_.good()) notes_ << "hordefall-sim: writing the event log failed\n";
+  if (results_) {
+    results_->Flush();
+    for (const services::PostReport& r : results_->reports()) {
+      if (r.outcome == services::PostOutcome::Refused || r.outcome == services::PostOutcome::GaveUp) {
+        notes_ << "hordefall-sim: the result " << r.matchId << " was not stored: " << r.detail << "\n";
+      }
+    }
+  }
   result.simulatedSeconds = harness_->now();
   result.wallSeconds = std::chrono::duration<double>(WallClock::now() - wallStart).count();
   result.peakMemoryKb = PeakMemoryKb();

@@ -21,6 +21,9 @@
 #include "sim/SimConfig.h"
 #include "sim/SimScript.h"
 
+namespace hf {
+class RefereeResults;
+}
 namespace hf::engine {
 class App;
 }
@@ -96,6 +99,8 @@ class Simulator {
   // Runs after each frame of each phone, after its bot, on the phone's thread (tests
   // play a modified phone with it).
   void SetAfterPhoneFrame(std::function<void(int phone)> hook) { afterPhoneFrame_ = std::move(hook); }
+  // What posts the referees' results (null without a shared key).
+  RefereeResults* results() { return results_.get(); }
   // The referees running now, one per room.
   std::vector<engine::App*> Referees() const;
 
@@ -112,6 +117,7 @@ class Simulator {
   std::string mode_, map_;
   std::unique_ptr<ScratchDir> scratch_;
   std::unique_ptr<services::BackendHost> backend_;  // the embedded one; outlives the phones
+  std::unique_ptr<RefereeResults> results_;          // outlives the referees
   EventLog events_;
   std::unique_ptr<RoundLog> rounds_;
   std::unique_ptr<net::SimHarness> harness_;

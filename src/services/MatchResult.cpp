@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 namespace hf::services {
-std::string MatchResultJson(const MatchResult& result) {
+std::string MatchResultJson(const PostedMatchResult& result) {
   nlohmann::json players = nlohmann::json::array();
   for (const MatchPlayerResult& p : result.players) {
     players.push_back({{"account", p.account},

@@ -19,7 +19,8 @@ struct MatchPlayerResult {
   int roundsWon = 0;
 };
 
-struct MatchResult {
+// As a room server sends it (the backend reads it into its own MatchResult).
+struct PostedMatchResult {
   // Unique per match, the same on every retry: the node, the room and when the map
   // started, so the backend stores a result posted twice once.
   std::string matchId;
@@ -32,6 +33,6 @@ struct MatchResult {
 // The body posted to the backend: {"matchId", "map", "mode", "endedAt", "players": [{
 // "account", "nickname", "kills", "deaths", "infections", "humanSeconds",
 // "zombieSeconds", "roundsWon"}]}.
-std::string MatchResultJson(const MatchResult& result);
+std::string MatchResultJson(const PostedMatchResult& result);
 
 }  // namespace hf::services

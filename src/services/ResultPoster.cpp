@@ -75,7 +75,7 @@ const char* PostOutcomeName(PostOutcome outcome) {
   return "gave up";
 }
 
-PostReport PostMatchResult(const ResultPosterSettings& settings, const MatchResult& result,
+PostReport PostMatchResult(const ResultPosterSettings& settings, const PostedMatchResult& result,
                            const std::function<bool()>& stopping) {
   PostReport report;
   report.matchId = result.matchId;
@@ -126,7 +126,7 @@ ResultPoster::~ResultPoster() {
   worker_.join();
 }
 
-void ResultPoster::Post(MatchResult result, Done done) {
+void ResultPoster::Post(PostedMatchResult result, Done done) {
   {
     std::lock_guard lock(mutex_);
     jobs_.push_back(Job{std::move(result), std::move(done)});

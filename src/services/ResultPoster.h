@@ -44,7 +44,7 @@ struct PostReport {
 
 // Posts one result and its retries, waiting for the outcome. `stopping`, when given and
 // set, cuts the pauses between attempts short and ends the posting.
-PostReport PostMatchResult(const ResultPosterSettings& settings, const MatchResult& result,
+PostReport PostMatchResult(const ResultPosterSettings& settings, const PostedMatchResult& result,
                            const std::function<bool()>& stopping = {});
 
 class ResultPoster {
@@ -59,13 +59,13 @@ class ResultPoster {
   ResultPoster& operator=(const ResultPoster&) = delete;
 
   // Queues a result; `done` is called on the poster's thread with its outcome.
-  void Post(MatchResult result, Done done = {});
+  void Post(PostedMatchResult result, Done done = {});
   // Waits until every queued result has its outcome (tests, orderly shutdown).
   void Flush();
 
  private:
   struct Job {
-    MatchResult result;
+    PostedMatchResult result;
     Done done;
   };
   void Run();

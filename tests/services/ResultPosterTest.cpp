@@ -68,8 +68,8 @@ class StandInBackend {
   std::thread thread_;
 };
 
-MatchResult ResultOf(const std::string& matchId) {
-  MatchResult r;
+PostedMatchResult ResultOf(const std::string& matchId) {
+  PostedMatchResult r;
   r.matchId = matchId;
   r.map = "Hospital";
   r.mode = "Rotvane";

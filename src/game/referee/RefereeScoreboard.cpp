@@ -43,6 +43,12 @@ RefereeScoreKeeper::Tally& RefereeScoreKeeper::Of(const std::string& nickname) {
   return it->second;
 }
 
+RefereeScoreKeeper::Tally& RefereeScoreKeeper::Of(const net::Player& player) {
+  Tally& t = Of(player.nickName);
+  if (t.line.accountId.empty()) t.line.accountId = player.account;
+  return t;
+}
+
 void RefereeScoreKeeper::Passed(const net::JudgedCall& call) {
   if (!call.sender || !call.view) return;
   const std::string* by = Arg<std::string>(call, 0);
@@ -50,13 +56,13 @@ void RefereeScoreKeeper::Passed(const net::JudgedCall& call) {
     // A victim's own word on which zombie turned it, as its client decided among the
     // hits that reached it: credited when the referee passed that zombie's hit.
     if (call.method == "Infection" && by && *by != "game" && *by != "Infection" && !call.sender->nickName.empty()) {
-      Of(call.sender->nickName).turnedBy = *by;
+      Of(*call.sender).turnedBy = *by;
     }
     return;
   }
   const net::Player* victim = call.view->Owner();
   if (!victim || victim->nickName.empty()) return;
-  Tally& t = Of(victim->nickName);
+  Tally& t = Of(*victim);
   const double now = client_.Time();
   if (call.method == "TakeDamage") {
     t.lastHitBy = call.sender->nickName;
@@ -95,8 +101,10 @@ void RefereeScoreKeeper::AfterFrame(double dt) {
     Raise(true);
     tallies_.clear();
     roundOver_ = false;
+    seconds_ = 0;
     map_ = scene;
   }
+  seconds_ += dt;
   mode_ = RoomProperties::GetGameMode();
   const double now = client_.Time();
   const std::int32_t self = client_.LocalPlayer().actorNumber;
@@ -105,7 +113,7 @@ void RefereeScoreKeeper::AfterFrame(double dt) {
   for (net::Player* p : players) {
     // A player whose nickname has not reached the room yet is counted from when it has.
     if (p->actorNumber == self || p->nickName.empty()) continue;
-    Tally& t = Of(p->nickName);
+    Tally& t = Of(*p);
     const int side = static_cast<int>(PlayerProperties::GetPlayerType(*p));
     // Dead as the referee's own copy of the player shows it (its death call), not as a
     // room property, which no phone keeps up to date.
@@ -147,6 +155,7 @@ void RefereeScoreKeeper::Close() {
   if (!map_.empty()) Raise(false);
   map_.clear();
   tallies_.clear();
+  seconds_ = 0;
 }
 
 void RefereeScoreKeeper::Raise(bool complete) {
@@ -155,6 +164,7 @@ void RefereeScoreKeeper::Raise(bool complete) {
   board.map = map_;
   board.mode = mode_;
   board.complete = complete;
+  board.seconds = seconds_;
   std::vector<const Tally*> order;
   for (const auto& [nick, t] : tallies_) order.push_back(&t);
   std::sort(order.begin(), order.end(), [](const Tally* a, const Tally* b) { return a->order < b->order; });

@@ -21,6 +21,7 @@ class App;
 }
 namespace hf::net {
 class RoomClient;
+struct Player;
 struct JudgedCall;
 }  // namespace hf::net
 
@@ -28,7 +29,9 @@ namespace hf {
 
 struct ScoreboardLine {
   std::string nickname;
-  std::string accountId;  // empty while players have no accounts
+  // The account the player's connection was admitted for, as the referee first saw it
+  // (empty: the server admits players without accounts).
+  std::string accountId;
   int kills = 0, deaths = 0, infections = 0, roundsWon = 0;
   double humanSeconds = 0, zombieSeconds = 0;
 };
@@ -37,6 +40,7 @@ struct MatchScoreboard {
   std::string room, map, mode;
   // False when the room closed before the map was over.
   bool complete = true;
+  double seconds = 0;  // how long the map was played, on the referee's clock
   std::vector<ScoreboardLine> players;  // in the order they first played on the map
 };
 
@@ -68,6 +72,8 @@ class RefereeScoreKeeper {
     std::string turnedBy;  // the zombie its own client said turned it
   };
   Tally& Of(const std::string& nickname);
+  // A player's tally, holding its account from the first time it is seen with one.
+  Tally& Of(const net::Player& player);
   // The zombie a human that just turned is credited to; clears what led to it.
   static std::string InfectedBy(Tally& t, double now);
   void Raise(bool complete);
@@ -77,6 +83,7 @@ class RefereeScoreKeeper {
   std::string room_, map_, mode_;
   std::map<std::string, Tally> tallies_;
   bool roundOver_ = false;
+  double seconds_ = 0;
 };
 
 }  // namespace hf
