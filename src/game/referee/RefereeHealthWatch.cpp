@@ -12,6 +12,7 @@
 #include "game/player/PlayerManager.h"
 #include "game/referee/PlayerStreamSlots.h"
 #include "game/weapons/PlayerHealth.h"
+#include "game/referee/RefereeReads.h"
 #include "net/client/RoomClient.h"
 #include "net/view/NetworkView.h"
 
@@ -20,11 +21,6 @@ namespace {
 
 // Rounding of health on its way.
 constexpr float kHpSlack = 0.5f;
-
-bool Dead(const PlayerManager& p) {
-  const PlayerHealth* health = p.playerHealth.Get();
-  return health && health->death;
-}
 
 // Whether the victim's own client takes a hit from this shooter: the same sides it holds
 // hits to.
@@ -55,7 +51,7 @@ void RefereeHealthWatch::Close(Account& a) {
 
 void RefereeHealthWatch::HitPassed(const PlayerManager& shooter, const PlayerManager& victim, float damage) {
   net::NetworkView* view = victim.photonView();
-  if (!view || !std::isfinite(damage) || damage <= 0 || Dead(victim) || !VictimTakes(shooter, victim)) return;
+  if (!view || !std::isfinite(damage) || damage <= 0 || IsDead(victim) || !VictimTakes(shooter, victim)) return;
   Account& a = *AccountOf(*view);
   if (!a.hp) return;  // nothing streamed yet to hold it to
   if (!a.open) {
@@ -80,7 +76,7 @@ void RefereeHealthWatch::Streamed(net::NetworkView& view, const engine::ValueArr
   float owed = 0;
   for (Hit& h : a.hits) {
     const PlayerManager* shooter = h.shooter.Get();
-    if (shooter && !Dead(*shooter)) owed += h.damage;
+    if (shooter && !IsDead(*shooter)) owed += h.damage;
     if (h.followed || a.startHp - a.lowestHp < std::min(owed, a.startHp) - kHpSlack) continue;
     h.followed = true;
     ++figures_.followed;
@@ -100,7 +96,7 @@ void RefereeHealthWatch::Update() {
     }
     ++it;
     if (!a.open) continue;
-    if (Dead(*victim)) {
+    if (IsDead(*victim)) {
       Close(a);
       continue;
     }
@@ -109,7 +105,7 @@ void RefereeHealthWatch::Update() {
     for (const Hit& h : a.hits) {
       if (h.passedT + followS_ > now) break;
       const PlayerManager* shooter = h.shooter.Get();
-      if (shooter && !Dead(*shooter)) owed += h.damage;
+      if (shooter && !IsDead(*shooter)) owed += h.damage;
       ++due;
     }
     if (due == 0) continue;

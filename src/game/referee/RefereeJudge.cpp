@@ -29,6 +29,7 @@
 #include "game/weapons/PlayerHealth.h"
 #include "game/weapons/WeaponData.h"
 #include "game/weapons/WeaponDatabase.h"
+#include "game/referee/RefereeReads.h"
 #include "net/client/RoomClient.h"
 #include "net/view/NetworkTransformSync.h"
 #include "net/view/NetworkView.h"
@@ -86,18 +87,8 @@ constexpr double kMaxRewindS = 1.0;
 // How long a removed player's calls may still arrive after the removal went out.
 constexpr double kRemovalInFlightS = 2.0;
 
-template <class T>
-const T* Arg(const net::JudgedCall& call, std::size_t i) {
-  return i < call.args.size() ? call.args[i].get<T>() : nullptr;
-}
-
 PlayerManager* PlayerOf(engine::GameObject& object) {
   return object.transform().root().gameObject().GetComponent<PlayerManager>();
-}
-
-bool Dead(const PlayerManager& p) {
-  const PlayerHealth* health = p.playerHealth.Get();
-  return health && health->death;
 }
 
 // The master's decisions: while a referee runs it is the master, so one of these from a
@@ -172,7 +163,7 @@ void RefereeJudge::CountViolation(const net::Player& player, std::string kind, R
 std::string RefereeJudge::Check(const net::JudgedCall& call) {
   // The referee is the master from the start, whatever it has loaded.
   if (MasterOnly(call.method)) return Refuse("master", {}, "only the room's master sends it");
-  if (const std::string* by = Arg<std::string>(call, 0); call.method == "Infection" && by && *by == "Infection") {
+  if (const std::string* by = CallArg<std::string>(call, 0); call.method == "Infection" && by && *by == "Infection") {
     return Refuse("master", {}, "the first infection is the master's pick");
   }
   // Before its match has loaded, a referee has nothing to judge by.
@@ -214,11 +205,11 @@ double RefereeJudge::SeenAt(const net::JudgedCall& call) const {
 
 std::string RefereeJudge::CheckPlayerDamage(const net::JudgedCall& call, PlayerManager& shooter,
                                             PlayerManager& victim) {
-  const std::string* attacker = Arg<std::string>(call, 4);
+  const std::string* attacker = CallArg<std::string>(call, 4);
   if (!attacker || *attacker != call.sender->nickName) {
     return Refuse("sender", {}, "it names another attacker (" + (attacker ? *attacker : std::string("none")) + ")");
   }
-  if (Dead(shooter)) return "its sender is dead";
+  if (IsDead(shooter)) return "its sender is dead";
   // The shooter's side is judged, the victim's is not: a hit sent just before the victim
   // turned, died or came back for a new round is one its own client shows (or ignores)
   // as it always has.
@@ -228,7 +219,7 @@ std::string RefereeJudge::CheckPlayerDamage(const net::JudgedCall& call, PlayerM
     return Refuse("side", {}, "a zombie's hands infect, they do no damage");
   }
   if (!shooter.IsHuman() && !shooter.IsZombie()) return Refuse("side", {}, "its sender is on no side");
-  const float* damage = Arg<float>(call, 0);
+  const float* damage = CallArg<float>(call, 0);
   if (!damage || !std::isfinite(*damage) || *damage < 0) return "no damage figure";
   const float most = LimitsFor(shooter.playerType).damage * kDamageSlack;
   if (*damage > most) {
@@ -252,7 +243,7 @@ std::string RefereeJudge::CheckPlayerDamage(const net::JudgedCall& call, PlayerM
   }
   if (count == 0) shortest = longest = MaxDistance(shooter.playerType);
   float distance = 0;
-  const auto* claimed = Arg<engine::Vector3>(call, 1);
+  const auto* claimed = CallArg<engine::Vector3>(call, 1);
   if (!(why = CheckSight(st, vt, victim, claimed, firedAt, call.timestamp, shortest, longest, distance)).empty()) {
     return why;
   }
@@ -281,12 +272,12 @@ std::string RefereeJudge::CheckPlayerDamage(const net::JudgedCall& call, PlayerM
 
 std::string RefereeJudge::CheckInfection(const net::JudgedCall& call, PlayerManager& zombie,
                                          PlayerManager& victim) {
-  const std::string* by = Arg<std::string>(call, 0);
+  const std::string* by = CallArg<std::string>(call, 0);
   if (!by || *by != call.sender->nickName) {
     return Refuse("sender", {}, "it names another zombie (" + (by ? *by : std::string("none")) + ")");
   }
   if (!zombie.IsZombie()) return Refuse("side", {}, "its sender is no zombie");
-  if (Dead(zombie)) return "its sender is dead";
+  if (IsDead(zombie)) return "its sender is dead";
   // A victim that has turned already ignores the hit on its own client.
   PlayerTrack& zt = TrackOf(zombie);
   PlayerTrack& vt = TrackOf(victim);
@@ -314,8 +305,8 @@ std::string RefereeJudge::CheckInfection(const net::JudgedCall& call, PlayerMana
 }
 
 std::string RefereeJudge::CheckSceneryDamage(const net::JudgedCall& call, PlayerManager& shooter) {
-  if (Dead(shooter)) return "its sender is dead";
-  const float* damage = Arg<float>(call, 0);
+  if (IsDead(shooter)) return "its sender is dead";
+  const float* damage = CallArg<float>(call, 0);
   if (!damage || !std::isfinite(*damage) || *damage < 0) return "no damage figure";
   const float most = SceneryLimit() * kDamageSlack;
   if (*damage > most) {
@@ -348,11 +339,11 @@ std::string RefereeJudge::CheckSceneryDamage(const net::JudgedCall& call, Player
 }
 
 std::string RefereeJudge::CheckThrow(const net::JudgedCall& call, PlayerManager& thrower) {
-  const std::string* name = Arg<std::string>(call, 0);
-  const auto* from = Arg<engine::Vector3>(call, 1);
-  const std::string* by = Arg<std::string>(call, 3);
+  const std::string* name = CallArg<std::string>(call, 0);
+  const auto* from = CallArg<engine::Vector3>(call, 1);
+  const std::string* by = CallArg<std::string>(call, 3);
   if (!by || *by != call.sender->nickName) return Refuse("sender", {}, "it names another thrower (" + (by ? *by : std::string("none")) + ")");
-  if (Dead(thrower)) return "its sender is dead";
+  if (IsDead(thrower)) return "its sender is dead";
   if (!thrower.IsHuman()) return Refuse("side", {}, "only humans throw grenades");
   GameManager* match = GameManager::Instance->Get();
   const WeaponData* grenade = name ? match->weaponDatabase->FindHuman(*name) : nullptr;

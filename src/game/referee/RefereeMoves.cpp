@@ -21,6 +21,7 @@
 #include "game/weapons/HitLimits.h"
 #include "game/weapons/PlayerHealth.h"
 #include "game/weapons/PlayerKnockback.h"
+#include "game/referee/RefereeReads.h"
 #include "net/client/RoomClient.h"
 #include "net/view/NetworkView.h"
 
@@ -35,11 +36,6 @@ constexpr float kSpawnJumpM = 1.0f;
 // A push lasts no longer than this after the hit that gave it (its length shrinks by a
 // tenth a frame: a hit's 20 / 3 in under 70 frames).
 constexpr double kPushLastsS = 3;
-
-bool Dead(const PlayerManager& p) {
-  const PlayerHealth* health = p.playerHealth.Get();
-  return health && health->death;
-}
 
 }  // namespace
 
@@ -165,7 +161,7 @@ bool RefereeMoves::NearSpawnPoint(const engine::Vector3& at) const {
 }
 
 bool RefereeMoves::SpawnAllowed(const Track& t, const PlayerManager& player, double now) const {
-  return Dead(player) || std::abs(now - t.respawnT) <= slack_.respawnWindowS;
+  return IsDead(player) || std::abs(now - t.respawnT) <= slack_.respawnWindowS;
 }
 
 void RefereeMoves::Accept(Track& t, PlayerManager& player, const engine::Vector3& at, double now,
@@ -274,7 +270,7 @@ void RefereeMoves::HitPassed(const PlayerManager& victim, float impact) {
   GameManager* match = GameManager::Instance->Get();
   if (!match || !match->gameMode || !match->gameMode->knockback || !std::isfinite(impact)) return;
   // A dead body is not pushed, and its next life starts at rest.
-  if (Dead(victim)) return;
+  if (IsDead(victim)) return;
   const net::NetworkView* view = victim.photonView();
   auto it = view ? tracks_.find(view->viewId) : tracks_.end();
   if (it == tracks_.end()) return;
@@ -303,7 +299,7 @@ void RefereeMoves::Update() {
       it = tracks_.erase(it);
       continue;
     }
-    if (Dead(*player)) t.push = 0;
+    if (IsDead(*player)) t.push = 0;
     if (t.spawn) {
       if (SpawnAllowed(t, *player, now)) {
         ++figures_.spawns;

@@ -11,6 +11,7 @@
 #include "game/match/GameManager.h"
 #include "game/player/PlayerManager.h"
 #include "game/weapons/PlayerHealth.h"
+#include "game/referee/RefereeReads.h"
 #include "net/client/RoomClient.h"
 #include "net/view/NetworkView.h"
 
@@ -20,16 +21,10 @@ namespace {
 // A death or a turn counts for the last player who hit the victim this recently.
 constexpr double kCreditWindowS = 5.0;
 
-template <class T>
-const T* Arg(const net::JudgedCall& call, std::size_t i) {
-  return i < call.args.size() ? call.args[i].get<T>() : nullptr;
-}
-
 bool DeadHere(const std::string& nickname) {
   NetworkObjectManager* registry = NetworkObjectManager::Instance();
   PlayerManager* player = registry ? registry->GetPlayer(nickname) : nullptr;
-  const PlayerHealth* health = player ? player->playerHealth.Get() : nullptr;
-  return health && health->death;
+  return player && IsDead(*player);
 }
 
 }  // namespace
@@ -51,7 +46,7 @@ RefereeScoreKeeper::Tally& RefereeScoreKeeper::Of(const net::Player& player) {
 
 void RefereeScoreKeeper::Passed(const net::JudgedCall& call) {
   if (!call.sender || !call.view) return;
-  const std::string* by = Arg<std::string>(call, 0);
+  const std::string* by = CallArg<std::string>(call, 0);
   if (call.view->ownerActorNr() == call.senderActor) {
     // A victim's own word on which zombie turned it, as its client decided among the
     // hits that reached it: credited when the referee passed that zombie's hit.
